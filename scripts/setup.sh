@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing KORVEL needs, from Debian's packages.
+# As root it installs what is missing; otherwise it prints the one line that does.
+set -euo pipefail
+
+packages=(cmake g++ make libgtest-dev libgmock-dev tmux sdcc sdcc-ucsim as31 dis51)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+line="apt-get update && apt-get install -y ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q "${missing[@]}" >/dev/null
+else
+  echo "KORVEL needs these packages; as root run:"
+  echo "  $line"
+  exit 1
+fi

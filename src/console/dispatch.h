@@ -1,0 +1,19 @@
+// The dispatch table and the dispatcher.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "console/handlers.h"
+
+struct DispatchEntry {
+  const char* word;     // compared with the same number of leading characters
+  Handler handler;
+  int8_t loaderDigit;   // LOAD 0, XLOAD 1: written into the register digit; -1 otherwise
+};
+
+// The table in comparison order: five-letter words, then four, three, two,
+// then "B" and "R"; "S" is matched against the whole line.
+std::span<const DispatchEntry> dispatchTable();
+
+// Split, then the handler of the first matching word, or error 80h.
+void dispatchCommand();

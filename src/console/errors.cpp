@@ -1,0 +1,34 @@
+#include "console/errors.h"
+
+#include <string>
+
+#include "console/output.h"
+#include "platform/screen.h"
+
+const char* errorClassText(uint8_t code) {
+  switch (code >> 4) {
+    case 0x0: return "Serial link";
+    case 0x3: return "File";
+    case 0x4: return "DOS";
+    case 0x6: return "Read/Write";
+    case 0x7: return "ASM syntax";
+    case 0x8: return "Syntax";
+    case 0x9: return "Macro";
+    default: return "Unknown";
+  }
+}
+
+void reportError(uint8_t code) {
+  bool savedScreenOutput = screenOutput;
+  screenOutput = true;
+  // End the current line, then step back onto it, so that the error line
+  // takes the row and no empty line stays on the screen. The log keeps the
+  // line end.
+  endLine();
+  platform::screenGotoXY(1, platform::screenRow() - 1);
+  std::string text = "ERROR " + hexByteText(code) + ": " + errorClassText(code) + " error";
+  setColour(kErrorColour);
+  writeLine(text);
+  setColour(kNormalColour);
+  screenOutput = savedScreenOutput;
+}

@@ -1,0 +1,165 @@
+#include "console/output.h"
+
+#include <cstdio>
+
+#include "console/state.h"
+#include "console/tokens.h"
+#include "platform/charset.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+bool screenOutput = true;
+bool logging = false;
+ColourEntry colourTable[8];
+
+namespace {
+FILE* logFile = nullptr;
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+void logText(std::string_view text) {
+  if (!logging || !logFile) return;
+  std::string utf8 = platform::pcTextToUtf8(text);
+  fwrite(utf8.data(), 1, utf8.size(), logFile);
+}
+
+void logLineEnd() {
+  if (!logging || !logFile) return;
+  fputc('\n', logFile);
+  fflush(logFile);
+}
+
+void resetOutput() {
+  static const uint8_t kForegrounds[8] = {14, 14, 12, 3, 14, 7, 15, 11};
+  for (int i = 0; i < 8; ++i) colourTable[i] = {kForegrounds[i], 1};
+  screenOutput = true;
+  closeLog();
+}
+KORVEL_ON_RESET(resetOutput);
+}  // namespace
+
+void setColour(int entry) {
+  const ColourEntry& colour = colourTable[entry & 7];
+  platform::screenSetColours(colour.foreground, colour.background);
+}
+
+void setInverseColour(int entry) {
+  const ColourEntry& colour = colourTable[entry & 7];
+  platform::screenSetColours(colour.background, colour.foreground);
+}
+
+void writeText(std::string_view text) {
+  if (screenOutput) platform::screenWrite(text);
+  logText(text);
+}
+
+void endLine() {
+  if (screenOutput) platform::screenNewLine();
+  logLineEnd();
+}
+
+void writeLine(std::string_view text) {
+  writeText(text);
+  endLine();
+}
+
+void newLine() {
+  if (screenOutput) {
+    setColour(kNormalColour);
+    platform::screenNewLine();
+  }
+  logLineEnd();
+}
+
+void writeSpaces(int count) {
+  if (count <= 0) return;
+  writeText(std::string(static_cast<size_t>(count), ' '));
+}
+
+std::string hexByteText(uint8_t value) {
+  return std::string{kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
+}
+
+std::string hexWordText(uint16_t value) {
+  return hexByteText(static_cast<uint8_t>(value >> 8)) + hexByteText(static_cast<uint8_t>(value));
+}
+
+void appendHexByte(std::string& text, uint8_t value) {
+  text += hexByteText(value);
+  cutToLine(text);
+}
+
+void writeHexByte(uint8_t value) { writeText(hexByteText(value)); }
+
+void writeHexByteScreen(uint8_t value) {
+  if (screenOutput) platform::screenWrite(hexByteText(value));
+}
+
+void writeDecimalByte(uint8_t value) { writeText(std::to_string(value)); }
+
+void writeDataLine(std::string_view text) {
+  if (screenOutput) {
+    size_t position = 0;
+    std::string label = nextToken(text, position);
+    setColour(kLabelColour);
+    platform::screenWrite(label);
+    setColour(kNormalColour);
+    if (position < text.size()) platform::screenWrite(text.substr(position));
+    platform::screenNewLine();
+  }
+  logText(text);
+  logLineEnd();
+}
+
+void writeScreenText(std::string_view text) {
+  if (screenOutput) platform::screenWrite(text);
+}
+
+bool pagePrompt() {
+  if (!screenOutput || platform::lineInput()) return false;
+  setColour(kLabelColour);
+  platform::screenWrite("Press any key to continue or ESC to abort...");
+  setColour(kNormalColour);
+  platform::screenNewLine();
+  platform::screenGotoXY(45, 24);
+  int key = platform::readKey();
+  if (key == 0) key = 0x100 | platform::readKey();
+  if (key == platform::kKeyEscape) {
+    platform::screenGotoXY(1, 24);
+    platform::screenNewLine();
+    platform::screenGotoXY(1, 24);
+    return true;
+  }
+  platform::screenClear();
+  platform::screenGotoXY(1, 1);
+  return false;
+}
+
+bool escapePressed() {
+  if (!platform::keyWaiting()) return false;
+  int key = platform::readKey();
+  if (key == 0) {
+    platform::readKey();
+    return false;
+  }
+  return key == platform::kKeyEscape;
+}
+
+bool openLog(const std::string& hostFileName) {
+  closeLog();
+  logFile = fopen(hostFileName.c_str(), "w");
+  logging = logFile != nullptr;
+  return logging;
+}
+
+void closeLog() {
+  if (logFile) fclose(logFile);
+  logFile = nullptr;
+  logging = false;
+}
+
+void writeLogLine(std::string_view text) {
+  logText(text);
+  logLineEnd();
+}

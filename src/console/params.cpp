@@ -1,0 +1,164 @@
+#include "console/params.h"
+
+#include "console/errors.h"
+#include "console/output.h"
+#include "console/state.h"
+#include "console/tokens.h"
+#include "platform/screen.h"
+#include "target/target.h"
+
+CommandParameters commandParameters;
+
+namespace {
+
+void resetParameters() { commandParameters = CommandParameters{}; }
+KORVEL_ON_RESET(resetParameters);
+
+struct Splitter {
+  CommandParameters& p = commandParameters;
+  size_t position = 0;
+  bool toSeen = false, lengthSeen = false, equalsSeen = false, failed = false;
+  std::string token;
+
+  bool moreText() const { return position < commandLine.size(); }
+
+  void take() {
+    token = nextToken(commandLine, position);
+    if (token == "=") {
+      if (equalsSeen) {
+        failed = true;
+      } else {
+        p.commandWord += "=";
+        equalsSeen = true;
+      }
+    }
+  }
+
+  void values() {
+    int i = 1;
+    while (position < commandLine.size()) {
+      take();
+      bool lastRound = false;
+      if (isNumber(token)) {
+        p.values[i] = numberValue(token);
+      } else {
+        if (p.extraWord.empty())
+          p.extraWord = token;
+        else
+          failed = true;
+        lastRound = true;
+      }
+      ++i;
+      if (lastRound || failed || i > kMaxParameterValues) break;
+    }
+    p.valueCount = static_cast<uint8_t>(i - 1);
+  }
+
+  void run() {
+    p = CommandParameters{};
+    p.commandWord = nextToken(commandLine, position);
+    if (!p.commandWord.empty() && p.commandWord[0] == ':') p.commandWord.erase(0, 1);
+    if (!p.commandWord.empty() && p.commandWord.back() == '=') {
+      equalsSeen = true;
+      values();
+      finish();
+      return;
+    }
+    if (!p.commandWord.empty() && p.commandWord.back() >= '0' && p.commandWord.back() <= '9') {
+      p.registerDigit = static_cast<uint8_t>(p.commandWord.back() - '0');
+      p.commandWord.pop_back();
+    }
+    if (addresses()) values();
+    finish();
+  }
+
+  // Address part; true when a value part follows.
+  bool addresses() {
+    // First address.
+    if (!moreText()) return false;
+    for (;;) {
+      take();
+      if (equalsSeen) return true;
+      if (isNumber(token)) {
+        p.firstAddress = numberValue(token);
+        p.firstGiven = true;
+        break;
+      }
+      if (token == "FR" || token == "FRO" || token == "FROM") {
+        if (!moreText()) break;
+        continue;
+      }
+      p.extraWord = token;
+      break;
+    }
+    if (token == "PC") {
+      p.firstAddress = target.pc;
+      p.firstGiven = true;
+      p.extraWord.clear();
+    }
+    p.secondAddress = p.firstAddress;
+
+    // Range keyword.
+    if (!moreText()) return false;
+    take();
+    if (equalsSeen) return true;
+    if (token == "T" || token == "TO") {
+      toSeen = true;
+    } else if (token == "L" || token == "LE" || token == "LEN" || token == "LENG" || token == "LENGT" ||
+               token == "LENGTH") {
+      lengthSeen = true;
+    }
+
+    // Second operand.
+    if (!moreText()) return false;
+    take();
+    if ((toSeen || lengthSeen) && equalsSeen) {
+      // Straight to the screen, whether or not screen output is on.
+      platform::screenWrite(" TO without ADR2 ");
+      platform::screenNewLine();
+      failed = true;
+      return false;
+    }
+    uint16_t n = 0;
+    if (isNumber(token)) {
+      n = numberValue(token);
+      p.secondGiven = true;
+    } else {
+      p.extraWord = token;
+    }
+    if (token == "PC") {
+      p.secondGiven = true;
+      n = target.pc;
+      p.extraWord.clear();
+    }
+    if (toSeen) p.secondAddress = n;
+    if (lengthSeen) {
+      if (n == 0)
+        p.secondAddress = p.firstAddress;
+      else if (n > 0xFFFF - p.firstAddress)
+        p.secondAddress = 0xFFFF;
+      else
+        p.secondAddress = static_cast<uint16_t>(p.firstAddress + n - 1);
+    }
+    if (p.secondAddress < p.firstAddress) p.secondAddress = 0xFFFF;
+    if (equalsSeen) return true;
+    if (!moreText()) return false;
+    take();
+    if (token == "=") return true;
+    reportError(0x8E);
+    failed = true;
+    return false;
+  }
+
+  void finish() {
+    if (failed) reportError(0x8F);
+  }
+};
+
+}  // namespace
+
+void splitCommandLine() {
+  if (parseSuppressed) return;
+  Splitter splitter;
+  splitter.run();
+}

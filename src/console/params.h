@@ -1,0 +1,24 @@
+// The command-line split that runs before every handler, and its result.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int kMaxParameterValues = 33;
+
+struct CommandParameters {
+  std::string commandWord;     // first token; ":" dropped, digit split off, "=" appended
+  uint8_t registerDigit = 255; // 0..9, or 255 when the word ended in no digit
+  std::string extraWord;       // first non-number in address position, or from the values
+  uint16_t firstAddress = 0;
+  uint16_t secondAddress = 0;
+  bool firstGiven = false;
+  bool secondGiven = false;
+  uint8_t valueCount = 0;      // value positions after "=" (see splitCommandLine)
+  uint16_t values[kMaxParameterValues + 1] = {};  // entries 1..33
+};
+
+extern CommandParameters commandParameters;
+
+// Splits commandLine into commandParameters; does nothing while
+// parseSuppressed is on. Reports 8Eh and 8Fh.
+void splitCommandLine();

@@ -1,0 +1,225 @@
+#include "console/scripts.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/execute.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "console/symbols.h"
+#include "console/tokens.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+MacroStore macroStore;
+
+void clearMacros() {
+  for (std::string& line : macroStore.lines) line.clear();
+  for (std::string& name : macroStore.names) name.clear();
+  for (uint16_t& end : macroStore.endLine) end = 0;
+  macroStore.linesUsed = 0;
+  macroStore.macroCount = 0;
+}
+
+namespace {
+KORVEL_ON_RESET(clearMacros);
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+bool readTextLine(FILE* file, std::string& line) {
+  line.clear();
+  int c = fgetc(file);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    line += static_cast<char>(c);
+    c = fgetc(file);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+namespace {
+
+// The name of a header line: from its last ":" at position 4 or later, or
+// from its fourth character.
+std::string headerName(const std::string& line) {
+  size_t colon = line.find_last_of(':');
+  std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
+  if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
+  return name;
+}
+
+// The last blank-separated word of text.
+std::string lastWord(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  if (end == std::string::npos) return "";
+  size_t start = text.find_last_of(' ', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+void includeScript(const std::string& name) {
+  if (!fileExists(name)) return;
+  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
+  if (!file) {
+    reportError(0x30);
+    return;
+  }
+  int first = macroStore.linesUsed + 1;
+  int last = macroStore.linesUsed;
+  std::string line;
+  // The store has 200 lines: a longer script is loaded up to the store's end.
+  while (last < kMacroStoreLines && readTextLine(file, line) && !line.empty()) {
+    if (line.size() > kMacroLineLength) line.resize(kMacroLineLength);
+    ++last;
+    macroStore.lines[last] = line;
+    writeLine(line);
+  }
+  fclose(file);
+  for (int h = first; h <= last; ++h) {
+    if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
+    // The table has room for 20 macros; later headers join the last macro.
+    if (macroStore.macroCount >= kMacroCapacity) break;
+    ++macroStore.macroCount;
+    macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
+    macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
+  }
+  if (macroStore.macroCount > 0) macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
+  macroStore.linesUsed = static_cast<uint16_t>(last);
+}
+
+}  // namespace
+
+bool fileExists(std::string_view name) {
+  std::vector<platform::DirectoryEntry> found;
+  platform::FindResult result = platform::findFiles(name, found);
+  if (result == platform::FindResult::NoDirectory ||
+      (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
+    reportError(0x31);
+    return false;
+  }
+  if (result == platform::FindResult::NoMatch) {
+    reportError(0x30);
+    return false;
+  }
+  return true;
+}
+
+void handleInclude() {
+  if (endsWith(commandLine, "SYMBOL")) {
+    std::string body = commandLine.substr(0, commandLine.size() - 6);
+    while (!body.empty() && body.back() == ' ') body.pop_back();
+    includeSymbolFile(lastWord(body.size() > 3 ? body.substr(3) : ""));
+    return;
+  }
+  includeScript(lastWord(commandLine.size() > 3 ? commandLine.substr(3) : ""));
+}
+
+void runMacro() {
+  bool savedSuppressed = parseSuppressed;
+  parseSuppressed = false;
+  splitCommandLine();
+  parseSuppressed = savedSuppressed;
+  uint8_t argumentCount = commandParameters.valueCount;
+  uint16_t arguments[kMaxParameterValues + 1];
+  for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
+
+  size_t nameEnd = commandLine.find_first_of(",=");
+  std::string name = commandLine.substr(0, nameEnd);
+
+  for (int j = 1; j <= macroStore.macroCount; ++j) {
+    if (macroStore.names[j] != name) continue;
+    for (int i = macroStore.endLine[j - 1] + 2; i <= macroStore.endLine[j]; ++i) {
+      std::string line = macroStore.lines[i];
+      bool stop = false;
+      for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
+        if (line[k] != '%') continue;
+        char digit = line[k + 1];
+        if (digit < '1' || digit > '9') {
+          commandFailed = true;
+          reportError(0x93);
+          stop = true;
+          break;
+        }
+        int n = digit - '0';
+        if (n > argumentCount) {
+          commandFailed = true;
+          reportError(0x94);
+          stop = true;
+          break;
+        }
+        line.replace(k, 2, hexWordText(arguments[n]));
+      }
+      if (stop) {
+        parseSuppressed = false;
+        return;
+      }
+      parseSuppressed = false;
+      commandLine = line;
+      cutToLine(commandLine);
+      splitCommandLine();
+      parseSuppressed = true;
+      commandLine = removeBlanks(line);
+      commandFailed = true;
+      normaliseLine(commandLine);
+      expandAliases();
+      executeLine();
+      if (commandFailed) {
+        std::string reply = line;
+        if (screenOutput) {
+          platform::screenWrite(commandLine);
+          platform::screenNewLine();
+          setColour(kLabelColour);
+          platform::screenWrite("ERR>");
+          setColour(kNormalColour);
+          platform::screenWrite(" ");
+          platform::readInputLine(reply, kLineLimit);
+          normaliseLine(reply);
+          platform::screenNewLine();
+        }
+        writeLogLine(commandLine);
+        writeLogLine("ERR> " + reply);
+        if (!reply.empty()) {
+          if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
+          macroStore.lines[i] = reply;
+        }
+        parseSuppressed = false;
+        return;
+      }
+    }
+  }
+  parseSuppressed = false;
+}
+
+void handleList() {
+  size_t blank = commandLine.find(' ');
+  if (blank == std::string::npos) {
+    reportError(0x80);
+    commandFailed = true;
+    return;
+  }
+  std::string name = commandLine.substr(blank + 1);
+  cutToLine(name);
+  if (name == "END" || name == "end") {
+    if (logging) closeLog();
+    return;
+  }
+  if (logging) {
+    reportError(0x32);
+    commandFailed = true;
+    return;
+  }
+  std::string directory = name;
+  while (!directory.empty() && directory.back() != ':' && directory.back() != '\\') directory.pop_back();
+  if (!fileExists(directory + "*.*")) return;
+  if (name.empty() || !openLog(platform::hostPath(name))) {
+    reportError(0x30);
+    commandFailed = true;
+  }
+}

@@ -1,0 +1,31 @@
+// Script files, the macro store and table, and the file test.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+constexpr int kMacroStoreLines = 200;
+constexpr size_t kMacroLineLength = 80;
+constexpr int kMacroCapacity = 20;
+constexpr size_t kMacroNameLength = 32;
+
+struct MacroStore {
+  std::string lines[kMacroStoreLines + 1];  // 1..200
+  uint16_t linesUsed;
+  std::string names[kMacroCapacity + 1];    // 1..20
+  uint16_t endLine[kMacroCapacity + 1];     // E(j); E(0) = 0
+  uint16_t macroCount;
+};
+extern MacroStore macroStore;
+
+// The first directory entry matching name (wildcards allowed). Reports 31h
+// when the directory is missing (or nothing matches a name ending in "*.*"),
+// 30h when nothing else matches.
+bool fileExists(std::string_view name);
+// Reads one text line of a file without its line end; false at the end.
+bool readTextLine(FILE* file, std::string& line);
+// Runs the macro named by commandLine (which begins with ":").
+void runMacro();
+// Deletes every macro and store line.
+void clearMacros();

@@ -1,0 +1,109 @@
+#include "console/session.h"
+
+#include "console/dispatch.h"
+#include "console/editor.h"
+#include "console/errors.h"
+#include "console/execute.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "target/target.h"
+
+void resetDefaults() {
+  runResetFunctions();
+  showAboutScreen();
+  screenOutput = true;
+}
+
+void runStartupScript() {
+  platform::screenClear();
+  setColour(kLabelColour);
+  platform::screenWrite("Please, wait. Execute KORVEL.INI");
+  platform::screenNewLine();
+  history.index = 0;
+  for (uint8_t& port : target.portWritten) port = 0xFF;
+  commandLine.clear();
+  screenOutput = false;
+  if (fileExists("korvel.ini")) {
+    setColour(kNormalColour);
+    commandLine = "INCLUDE KORVEL.INI";
+    dispatchCommand();
+    commandLine = ":KORVEL";
+    runMacro();
+  }
+  screenOutput = true;
+  platform::screenClearToEndOfLine();
+}
+
+namespace {
+
+// Batch mode and line-mode tests: the next input line is the command line as
+// it stands. The prompt and the line are shown as if typed.
+bool readScriptLine(std::string& line) {
+  setColour(kPromptColour);
+  platform::screenWrite(prompt);
+  if (!platform::readInputLine(line, kLineLimit)) {
+    // The input has ended: take the prompt back.
+    platform::screenGotoXY(1, platform::screenRow());
+    platform::screenClearToEndOfLine();
+    return false;
+  }
+  setColour(kTypedColour);
+  platform::screenWrite(line);
+  platform::screenNewLine();
+  return true;
+}
+
+}  // namespace
+
+void runMainLoop() {
+  for (;;) {
+    prompt = target.workMode ? "work> " : "demo> ";
+    commandFailed = true;
+    if (platform::lineInput()) {
+      if (!readScriptLine(commandLine)) return;
+    } else {
+      readCommandLine(commandLine);
+      if (platform::inputEnded()) return;
+    }
+    echoLine = prompt + commandLine;
+    cutToLine(echoLine);
+    writeLogLine(echoLine);
+    if (!commandLine.empty() && commandLine[0] == ':') {
+      normaliseLine(commandLine);
+      runMacro();
+      continue;
+    }
+    if (commandLine.compare(0, 4, "EXIT") == 0 || commandLine.compare(0, 4, "exit") == 0) return;
+    if (!commandLine.empty()) {
+      setColour(kNormalColour);
+      normaliseLine(commandLine);
+      expandAliases();
+      executeLine();
+    }
+  }
+}
+
+void shutDown() {
+  closeLog();
+  platform::plainViewEmitAll();
+  showExitBanner();
+}
+
+int runKorvel() {
+  resetDefaults();
+  runStartupScript();
+  runMainLoop();
+  shutDown();
+  return 0;
+}
+
+void handleNothing() {}
+
+void handleCls() {
+  platform::screenClear();
+}

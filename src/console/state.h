@@ -1,0 +1,45 @@
+// The console's own globals: the command line, the prompt, the flags through
+// which handlers talk back, and the value list.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr size_t kLineLimit = 122;  // command lines, value lists, echo lines
+
+extern std::string commandLine;
+extern std::string prompt;
+extern std::string echoLine;
+
+// Set before every line; cleared by the dispatcher when it knows the word;
+// set again by a handler that fails. Value lists and macros stop on it.
+extern bool commandFailed;
+// On while a command named inside a value list runs: displays then append
+// their bytes to the value list instead of printing.
+extern bool collectMode;
+// On while one line of a macro runs: the command-line split leaves
+// CommandParameters alone.
+extern bool parseSuppressed;
+
+struct ValueList {
+  uint8_t bytes[kLineLimit + 1];  // entries 1..count
+  uint16_t count;
+};
+extern ValueList valueList;
+
+// Appends one byte; reports error 82h and returns false when the list is full.
+bool appendValue(uint8_t value);
+
+// Cuts a text to the line limit.
+void cutToLine(std::string& text);
+
+// Every subsystem registers the function that brings its globals back to
+// their start values; resetDefaults calls them all.
+using ResetFunction = void (*)();
+struct ResetRegistration {
+  ResetRegistration(ResetFunction function, int order = 0);
+};
+void runResetFunctions();
+#define KORVEL_RESET_CONCAT2(a, b) a##b
+#define KORVEL_RESET_CONCAT(a, b) KORVEL_RESET_CONCAT2(a, b)
+#define KORVEL_ON_RESET(function) \
+  static ResetRegistration KORVEL_RESET_CONCAT(resetRegistration_, __LINE__)(function)

@@ -1,0 +1,63 @@
+#include "console/symbols.h"
+
+#include <cstdio>
+
+#include "console/errors.h"
+#include "console/output.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "platform/files.h"
+
+SymbolTable symbolTable;
+
+void clearSymbols() {
+  for (std::string& entry : symbolTable.entries) entry.clear();
+  symbolTable.count = 0;
+}
+
+namespace {
+KORVEL_ON_RESET(clearSymbols);
+}
+
+void substituteSymbols() {
+  for (size_t i = 0; i < commandLine.size(); ++i) {
+    if (commandLine[i] != '.') continue;
+    size_t end = commandLine.find(' ', i);
+    if (end == std::string::npos) end = commandLine.size();
+    std::string word = commandLine.substr(i, end - i);
+    if (word.size() > kSymbolLength) word.resize(kSymbolLength);
+    std::string current = word;
+    bool matched = false;
+    for (int entry = 1; entry <= symbolTable.count; ++entry) {
+      const std::string& text = symbolTable.entries[entry];
+      if (text.size() > current.size() && text.compare(0, current.size(), current) == 0 &&
+          text[current.size()] == '=') {
+        current = text.substr(current.size() + 1);
+        matched = true;
+      }
+    }
+    if (matched) {
+      commandLine.replace(i, word.size(), current);
+      cutToLine(commandLine);
+    }
+  }
+}
+
+void includeSymbolFile(const std::string& name) {
+  if (!fileExists(name)) return;
+  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
+  if (!file) {
+    reportError(0x30);
+    return;
+  }
+  int entry = symbolTable.count;
+  std::string line;
+  // The table holds 100 entries: a longer file is read up to the table's end.
+  while (entry < kSymbolCapacity && readTextLine(file, line) && !line.empty()) {
+    if (line.size() > kSymbolLength) line.resize(kSymbolLength);
+    symbolTable.entries[++entry] = line;
+    writeLine(line);
+  }
+  fclose(file);
+  symbolTable.count = static_cast<uint8_t>(entry);
+}

@@ -1,0 +1,215 @@
+#include "console/tokens.h"
+
+#include <cctype>
+
+#include "console/errors.h"
+#include "console/state.h"
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == ';' || c == '='; }
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allOf(std::string_view text, bool (*test)(char)) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!test(c)) return false;
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string nextToken(std::string_view text, size_t& position) {
+  while (position < text.size() && (text[position] == ' ' || text[position] == ',' || text[position] == '\t'))
+    ++position;
+  std::string token;
+  if (position >= text.size()) return token;
+  if (text[position] == ';') {
+    position = text.size();
+    return token;
+  }
+  if (text[position] == '=') {
+    ++position;
+    return "=";
+  }
+  while (position < text.size() && !isSeparator(text[position])) {
+    token += static_cast<char>(std::toupper(static_cast<unsigned char>(text[position])));
+    ++position;
+  }
+  return token;
+}
+
+bool isNumber(std::string_view token) {
+  if (token.size() > 32) token = token.substr(0, 32);
+  if (token.empty()) return false;
+  char last = token.back();
+  if (last == 'h' || last == 'H') return allOf(token.substr(0, token.size() - 1), isHexDigit);
+  if (last == 't' || last == 'T') return allOf(token.substr(0, token.size() - 1), isDecimalDigit);
+  return allOf(token, isHexDigit);
+}
+
+uint16_t numberValue(std::string_view token) {
+  if (token.empty()) return 0;
+  uint32_t sum = 0;
+  char last = token.back();
+  if (last == 'T' || last == 't') {
+    std::string_view digits = token.substr(0, token.size() - 1);
+    uint32_t weight = 1;
+    for (size_t k = 0; k < digits.size(); ++k) {
+      char c = digits[digits.size() - 1 - k];
+      if (!isDecimalDigit(c)) return 0;
+      if (k < 6) sum += static_cast<uint32_t>(c - '0') * weight;
+      weight = (weight * 10) % 65536;
+    }
+    return static_cast<uint16_t>(sum % 65536);
+  }
+  std::string_view digits = token;
+  if (last == 'H' || last == 'h') digits = token.substr(0, token.size() - 1);
+  for (size_t k = 0; k < digits.size(); ++k) {
+    int value = hexValue(digits[digits.size() - 1 - k]);
+    if (value < 0) return 0;
+    if (k < 4) sum += static_cast<uint32_t>(value) << (4 * k);
+  }
+  return static_cast<uint16_t>(sum % 65536);
+}
+
+namespace {
+
+// Shared reader of parseNumberBytes and parseMapNumber: 0 ok, 0x80 bad
+// digit, 0x81 above FFFFh.
+int readExactNumber(std::string_view token, uint32_t& value) {
+  if (token.size() > 32) token = token.substr(0, 32);
+  value = 0;
+  if (token == "0") return 0;
+  unsigned radix = 16;
+  std::string_view digits = token;
+  if (!token.empty() && token.back() == 'T') {
+    radix = 10;
+    digits = token.substr(0, token.size() - 1);
+  } else if (!token.empty() && token.back() == 'H') {
+    digits = token.substr(0, token.size() - 1);
+  }
+  bool tooBig = false;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (radix == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return 0x80;
+    if (static_cast<unsigned>(digit) >= radix) return 0x80;
+    if (!tooBig) {
+      value = value * radix + static_cast<uint32_t>(digit);
+      if (value > 0xFFFF) tooBig = true;
+    }
+  }
+  // An empty digit string reads as 0, as the exact reader has nothing to add.
+  return tooBig ? 0x81 : 0;
+}
+
+}  // namespace
+
+bool parseNumberBytes(std::string_view token, uint8_t& high, uint8_t& low) {
+  uint32_t value;
+  int error = readExactNumber(token, value);
+  if (error) {
+    reportError(static_cast<uint8_t>(error));
+    commandFailed = true;
+    low = 0;
+    return false;
+  }
+  high = static_cast<uint8_t>(value >> 8);
+  low = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool parseNumberWord(std::string_view token, uint16_t& value) {
+  uint8_t high = 0, low = 0;
+  bool ok = parseNumberBytes(token, high, low);
+  value = ok ? static_cast<uint16_t>(high << 8 | low) : 0;
+  return ok;
+}
+
+int32_t parseMapNumber(std::string& text) {
+  uint32_t value;
+  int error = readExactNumber(text, value);
+  if (error) {
+    reportError(static_cast<uint8_t>(error));
+    text = " off";
+    return -1;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::string removeBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  cutToLine(out);
+  return out;
+}
+
+LocationOperands splitLocation(std::string_view text) {
+  LocationOperands result;
+  std::string accumulated;
+  size_t position = 0;
+  auto append = [&](char c) {
+    if (accumulated.size() >= 8) {
+      reportError(0x80);
+      commandFailed = true;
+      result.ok = false;
+      return false;
+    }
+    accumulated += c;
+    return true;
+  };
+  bool second = false;
+  while (!second) {
+    if (position >= text.size()) {
+      result.operand1 = accumulated;
+      return result;
+    }
+    if (text[position] == '=') {
+      result.operand1 = accumulated;
+      result.kind += 10;
+      return result;
+    }
+    if (text.substr(position, 2) == "TO") {
+      result.kind = kToRange;
+      position += 2;
+      second = true;
+    } else if (text.substr(position, 3) == "LEN") {
+      result.kind = kLengthRange;
+      position += 3;
+      second = true;
+    } else {
+      if (!append(text[position])) return result;
+      ++position;
+    }
+  }
+  result.operand1 = accumulated;
+  accumulated.clear();
+  for (;;) {
+    if (position >= text.size()) {
+      result.operand2 = accumulated;
+      return result;
+    }
+    if (text[position] == '=') {
+      result.operand2 = accumulated;
+      result.kind += 10;
+      return result;
+    }
+    if (!append(text[position])) return result;
+    ++position;
+  }
+}

@@ -1,0 +1,15 @@
+// The PC character set (code page 437) as UTF-8, for the terminal, the log
+// and the plain text of batch mode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// UTF-8 form of one PC character (control codes below 32 other than the
+// printable glyphs are shown as their CP437 pictures).
+const char* pcCharacterUtf8(uint8_t character);
+std::string pcTextToUtf8(std::string_view text);
+
+}  // namespace platform

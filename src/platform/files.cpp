@@ -1,0 +1,118 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The name of an entry of directory whose name equals component without
+// regard to case; component itself when there is none.
+std::string matchComponent(const std::string& directory, const std::string& component) {
+  if (component == "." || component == "..") return component;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return component;
+  std::string found = component;
+  bool exact = false;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == component) {
+      exact = true;
+      found = name;
+      break;
+    }
+    if (sameIgnoringCase(name, component)) found = name;
+  }
+  closedir(dir);
+  return exact ? component : found;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view dosName) {
+  std::string name(dosName);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string path;
+  size_t position = 0;
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    path = "/";
+    position = 2;
+    while (position < name.size() && name[position] == '/') ++position;
+  } else if (!name.empty() && name[0] == '/') {
+    path = "/";
+    position = 1;
+  }
+  while (position <= name.size()) {
+    size_t slash = name.find('/', position);
+    if (slash == std::string::npos) slash = name.size();
+    std::string component = name.substr(position, slash - position);
+    if (!component.empty()) {
+      std::string directory = path;
+      std::string matched = matchComponent(directory, component);
+      if (!path.empty() && path.back() != '/') path += '/';
+      path += matched;
+    }
+    position = slash + 1;
+  }
+  return path;
+}
+
+FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
+                     bool includeDirectories) {
+  found.clear();
+  std::string name(dosPattern);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  size_t cut = name.find_last_of("/:");
+  std::string directoryPart = cut == std::string::npos ? "" : name.substr(0, cut + 1);
+  std::string pattern = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::string directory = directoryPart.empty() ? "." : hostPath(directoryPart);
+  if (directory.empty()) directory = ".";
+  if (!isDirectory(directory)) return FindResult::NoDirectory;
+  if (pattern.empty()) pattern = "*";
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return FindResult::NoDirectory;
+  // DOS reads "*.*" as every name, with or without a dot.
+  bool everything = pattern == "*.*" || pattern == "*";
+  while (dirent* entry = readdir(dir)) {
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    if (!everything && fnmatch(pattern.c_str(), entryName.c_str(), FNM_CASEFOLD) != 0) continue;
+    std::string full = directory + "/" + entryName;
+    struct stat info;
+    if (stat(full.c_str(), &info) != 0) continue;
+    bool directoryEntry = S_ISDIR(info.st_mode);
+    if (directoryEntry && !includeDirectories) continue;
+    if (!directoryEntry && !S_ISREG(info.st_mode)) continue;
+    found.push_back({entryName, directoryEntry, static_cast<uint64_t>(info.st_size)});
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return found.empty() ? FindResult::NoMatch : FindResult::Found;
+}
+
+bool changeDirectory(std::string_view dosName) {
+  std::string path = hostPath(dosName);
+  return !path.empty() && chdir(path.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The DOS view of the disk on the host file system. Names come upper-cased
+// from the console: they are looked up without regard to case, "\" separates
+// directories, and a drive prefix such as "A:" names the root. New files are
+// created with the name as given.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The host path for a DOS name: every existing component is matched without
+// regard to case; components that do not exist keep the spelling given.
+std::string hostPath(std::string_view dosName);
+
+enum class FindResult { Found, NoMatch, NoDirectory };
+
+struct DirectoryEntry {
+  std::string name;  // host name as it is
+  bool isDirectory;
+  uint64_t size;
+};
+
+// Entries of the directory part of the pattern whose names match its last
+// component ("*" and "?" wildcards, without regard to case). Normal files
+// only unless includeDirectories.
+FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
+                     bool includeDirectories = false);
+// Changes the current directory; false when it does not exist.
+bool changeDirectory(std::string_view dosName);
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace {
+
+std::deque<int> virtualKeys;
+bool virtualLines = true;
+bool ended = false;
+
+// Batch input: bytes read from standard input and not yet taken.
+std::deque<int> batchBytes;
+bool batchEof = false;
+
+// Reads more of standard input; waits when wait is true, else only takes
+// what is already there.
+void fillBatch(bool wait) {
+  if (batchEof) return;
+  if (!wait) {
+    pollfd descriptor{STDIN_FILENO, POLLIN, 0};
+    if (poll(&descriptor, 1, 0) <= 0) return;
+  }
+  char buffer[4096];
+  ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (got <= 0) {
+    batchEof = true;
+    return;
+  }
+  for (ssize_t i = 0; i < got; ++i) batchBytes.push_back(static_cast<unsigned char>(buffer[i]));
+}
+
+// The next byte of the line input, or -1 at its end.
+int nextInputByte() {
+  if (backend() == Backend::Virtual) {
+    if (virtualKeys.empty()) return -1;
+    int key = virtualKeys.front();
+    virtualKeys.pop_front();
+    return key;
+  }
+  if (batchBytes.empty()) fillBatch(true);
+  if (batchBytes.empty()) return -1;
+  int key = batchBytes.front();
+  batchBytes.pop_front();
+  return key;
+}
+
+}  // namespace
+
+bool virtualLineInputMode() { return virtualLines; }
+
+bool keyWaiting() {
+  switch (backend()) {
+    case Backend::Terminal: return terminalKeyWaiting();
+    case Backend::Virtual:
+      if (virtualLines) return !virtualKeys.empty() && virtualKeys.front() == kKeyEscape;
+      return !virtualKeys.empty();
+    case Backend::Batch:
+      if (batchBytes.empty()) fillBatch(false);
+      return !batchBytes.empty() && batchBytes.front() == kKeyEscape;
+  }
+  return false;
+}
+
+int readKey() {
+  screenFlush();
+  if (backend() == Backend::Terminal) {
+    int key = terminalReadKey();
+    if (key < 0) {
+      ended = true;
+      return kKeyEscape;
+    }
+    return key;
+  }
+  int key = nextInputByte();
+  if (key < 0) {
+    ended = true;
+    return kKeyEscape;
+  }
+  return key;
+}
+
+bool readInputLine(std::string& line, size_t maxLength) {
+  screenFlush();
+  line.clear();
+  if (backend() == Backend::Terminal) {
+    // A whole line read from the keyboard itself: a simple echoing input.
+    for (;;) {
+      int key = terminalReadKey();
+      if (key < 0) {
+        ended = true;
+        return false;
+      }
+      if (key == 0) {
+        terminalReadKey();
+        continue;
+      }
+      if (key == kKeyEnter || key == '\n') return true;
+      if ((key == kKeyBackspace || key == 127) && !line.empty()) {
+        line.pop_back();
+        screenGotoXY(screenColumn() - 1, screenRow());
+        screenWrite(" ");
+        screenGotoXY(screenColumn() - 1, screenRow());
+        screenFlush();
+        continue;
+      }
+      if (key >= 32 && key != 127 && line.size() < maxLength) {
+        line += static_cast<char>(key);
+        screenWrite(std::string_view(&line.back(), 1));
+        screenFlush();
+      }
+    }
+  }
+  int byte = nextInputByte();
+  if (byte < 0) {
+    ended = true;
+    return false;
+  }
+  while (byte >= 0 && byte != '\n') {
+    if (line.size() < maxLength) line += static_cast<char>(byte);
+    byte = nextInputByte();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool inputEnded() { return ended; }
+
+void pushKeys(std::string_view bytes) {
+  ended = false;
+  for (unsigned char c : bytes) virtualKeys.push_back(c);
+}
+
+void pushScanCode(int scanCode) {
+  ended = false;
+  virtualKeys.push_back(0);
+  virtualKeys.push_back(scanCode);
+}
+
+void clearKeys() {
+  virtualKeys.clear();
+  ended = false;
+}
+
+void setVirtualLineInput(bool on) { virtualLines = on; }
+
+}  // namespace platform

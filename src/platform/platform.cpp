@@ -1,0 +1,41 @@
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace {
+Backend currentBackend = Backend::Virtual;
+bool started = false;
+}  // namespace
+
+bool virtualLineInputMode();
+
+void platformStart(Backend chosen) {
+  currentBackend = chosen;
+  screenReset();
+  if (currentBackend == Backend::Terminal) terminalStart();
+  started = true;
+}
+
+void platformStop() {
+  if (!started) return;
+  started = false;
+  if (currentBackend == Backend::Terminal) terminalStop();
+}
+
+Backend backend() { return currentBackend; }
+
+bool lineInput() {
+  switch (currentBackend) {
+    case Backend::Batch: return true;
+    case Backend::Terminal: return false;
+    case Backend::Virtual: return virtualLineInputMode();
+  }
+  return false;
+}
+
+}  // namespace platform

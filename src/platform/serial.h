@@ -1,0 +1,35 @@
+// COM1: the serial line to the pod. The device is named by the environment
+// variable KORVEL_COM1 (default /dev/ttyS0) and set up with termios at the
+// speed of the parameter byte, 8 data bits, no parity, 2 stop bits. A missing
+// device behaves like a silent line. Tests may plug an in-process stand-in
+// into the same interface.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint8_t kLineDataReady = 0x01;
+constexpr uint8_t kLineBreak = 0x10;
+constexpr uint8_t kLineTransmitterEmpty = 0x20;
+
+// An in-process device standing in for the serial line.
+struct SerialDevice {
+  void (*init)(uint8_t parameterByte);
+  uint8_t (*lineStatus)();
+  void (*send)(uint8_t byte);
+  uint8_t (*receive)();
+};
+
+// nullptr returns to the real device.
+void serialAttach(const SerialDevice* device);
+
+// Parameter bytes 0x97, 0xB7, 0xD7, 0xF7: 1200, 2400, 4800, 9600 baud.
+void serialInit(uint8_t parameterByte);
+uint8_t serialLineStatus();
+void serialSend(uint8_t byte);
+uint8_t serialReceive();
+// The line service's own blocking receive: waits up to its built-in time-out;
+// returns -1 when nothing arrived.
+int serialBlockingReceive();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "target/target.h"
+
+#include <cstring>
+
+#include "console/state.h"
+
+TargetState target;
+
+void resetTargetState() {
+  std::memset(target.directSpace, 0, sizeof target.directSpace);
+  target.directSpace[sfr::SP] = 0x07;
+  target.directSpace[sfr::P0] = 0xFF;
+  target.directSpace[sfr::P1] = 0xFF;
+  target.directSpace[sfr::P2] = 0xFF;
+  target.directSpace[sfr::P3] = 0xFF;
+  target.pc = 0;
+  target.elapsedTime = {0, 0, 0};
+  for (int i = 0; i < kBlockCount; ++i) target.codeBlockMap[i] = target.dataBlockMap[i] = false;
+  target.workMode = false;
+  target.accessAddress = 0;
+  target.podAddress = 0;
+  target.podAddressKnown = false;
+  for (uint8_t& port : target.portWritten) port = 0xFF;
+}
+
+namespace {
+KORVEL_ON_RESET(resetTargetState);
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds KORVEL with its tests and runs every test.
+# KORVEL_SANITIZE=1 builds and runs them under the address and
+# undefined-behaviour sanitizers, in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/setup.sh
+build=build
+options=()
+if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
+  build=build-sanitize
+  options+=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S . -B "$build" "${options[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
