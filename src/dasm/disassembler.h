@@ -1,0 +1,24 @@
+// The disassembler and the name tables of SFRs and bits.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Disassembly {
+  std::string text;  // "MOV A,#01"
+  uint8_t length;    // 1..3
+};
+
+// The text and length of the instruction made of opcode and the two bytes
+// after it. Reads no memory; keeps no state.
+Disassembly disassemble(uint8_t opcode, uint8_t operand1, uint8_t operand2);
+
+// Reads three code bytes at address with readCodeAt, advances address by the
+// instruction length and returns prefix + three blanks + the line text
+// (object bytes padded to 8 characters, then the instruction).
+std::string formatDisassemblyLine(uint16_t& address, std::string_view prefix);
+
+// The name of an SFR direct address, or nullptr.
+const char* sfrName(uint8_t address);
+// The name of a bit address, or nullptr.
+const char* bitName(uint8_t bitAddress);
