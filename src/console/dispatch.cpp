@@ -93,7 +93,9 @@ void run(const DispatchEntry& entry) {
 std::span<const DispatchEntry> dispatchTable() { return {std::begin(kTable), std::end(kTable)}; }
 
 void dispatchCommand() {
-  splitCommandLine();
+  // ASM reads its operands from the line itself; the split still runs, but
+  // what it would take as errors in an instruction is not shown.
+  splitCommandLine(commandLine.compare(0, 3, "ASM") == 0);
   for (const DispatchEntry& entry : kTable) {
     if (commandLine.compare(0, std::strlen(entry.word), entry.word) == 0) {
       run(entry);

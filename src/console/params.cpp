@@ -16,6 +16,7 @@ KORVEL_ON_RESET(resetParameters);
 
 struct Splitter {
   CommandParameters& p = commandParameters;
+  bool quiet = false;  // no error lines (an ASM line reads its own operands)
   size_t position = 0;
   bool toSeen = false, lengthSeen = false, equalsSeen = false, failed = false;
   std::string token;
@@ -114,8 +115,10 @@ struct Splitter {
     take();
     if ((toSeen || lengthSeen) && equalsSeen) {
       // Straight to the screen, whether or not screen output is on.
-      platform::screenWrite(" TO without ADR2 ");
-      platform::screenNewLine();
+      if (!quiet) {
+        platform::screenWrite(" TO without ADR2 ");
+        platform::screenNewLine();
+      }
       failed = true;
       return false;
     }
@@ -145,20 +148,21 @@ struct Splitter {
     if (!moreText()) return false;
     take();
     if (token == "=") return true;
-    reportError(0x8E);
+    if (!quiet) reportError(0x8E);
     failed = true;
     return false;
   }
 
   void finish() {
-    if (failed) reportError(0x8F);
+    if (failed && !quiet) reportError(0x8F);
   }
 };
 
 }  // namespace
 
-void splitCommandLine() {
+void splitCommandLine(bool quiet) {
   if (parseSuppressed) return;
   Splitter splitter;
+  splitter.quiet = quiet;
   splitter.run();
 }

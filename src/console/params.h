@@ -20,5 +20,5 @@ struct CommandParameters {
 extern CommandParameters commandParameters;
 
 // Splits commandLine into commandParameters; does nothing while
-// parseSuppressed is on. Reports 8Eh and 8Fh.
-void splitCommandLine();
+// parseSuppressed is on. Reports 8Eh and 8Fh unless quiet.
+void splitCommandLine(bool quiet = false);
