@@ -56,7 +56,9 @@ TEST(Robustness, RandomLinesNeverCrash) {
     ++lines;
   }
   std::string shown = korvel_test::run(script);
-  EXPECT_FALSE(shown.empty());
+  size_t echoed = 0;
+  for (size_t at = shown.find("demo>"); at != std::string::npos; at = shown.find("demo>", at + 1)) ++echoed;
+  EXPECT_EQ(echoed, 3000u);
   EXPECT_LE(commandLine.size(), kLineLimit);
   EXPECT_LE(valueList.count, kLineLimit);
 }
