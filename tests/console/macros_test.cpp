@@ -107,10 +107,20 @@ TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
   std::string log = readFile(workDirectory() + "/M.LOG");
   EXPECT_NE(log.find("   | PBYTE (ext.data ) |  location   |  TO location  |  = value     |\n"), std::string::npos);
   EXPECT_EQ(log.find("║"), std::string::npos);
-  for (int row = 1; row <= 25; ++row) {
-    std::string text = platform::screenRowText(row);
-    EXPECT_TRUE(text.empty() || text.size() == 69 || text.rfind("demo>", 0) == 0) << row << ": " << text.size();
+  // Every line of the box is 69 characters wide.
+  size_t boxLines = 0;
+  size_t start = 0;
+  while (start < shown.size()) {
+    size_t end = shown.find('\n', start);
+    std::string line = shown.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("   ", 0) != 0) continue;
+    size_t characters = 0;
+    for (unsigned char c : line) characters += (c & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 69u) << line;
+    ++boxLines;
   }
+  EXPECT_EQ(boxLines, 11u);
 }
 
 }  // namespace
