@@ -4,6 +4,8 @@
 #include "console/scripts.h"
 #include "console/state.h"
 #include "console/symbols.h"
+#include "console/session.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/session.h"
 
@@ -121,6 +123,26 @@ TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
     ++boxLines;
   }
   EXPECT_EQ(boxLines, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+// The "MAC>" lines typed key by key: completion on the first blank, ESC.
+TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :K\r");
+  platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
+  platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
+  platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  ASSERT_EQ(macroStore.macroCount, 1);
+  EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
+  EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
+  EXPECT_EQ(macroStore.lines[4], "EM");
 }
 
 }  // namespace
