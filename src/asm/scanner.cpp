@@ -112,11 +112,10 @@ AsmOperand classifyOperand(std::string_view token) {
 }
 
 void lookUpSfrName(std::string_view token, AsmOperand& operand) {
-  for (int address = 0x80; address <= 0xFF; ++address) {
-    const char* name = sfrName(static_cast<uint8_t>(address));
-    if (name && token == name) {
+  for (const NameEntry& entry : sfrNames) {
+    if (token == entry.name) {
       operand.cls = '-';
-      operand.value = static_cast<uint16_t>(address);
+      operand.value = entry.address;
       return;
     }
   }
