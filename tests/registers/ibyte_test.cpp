@@ -4,40 +4,16 @@
 
 #include <string>
 
-#include "console/dispatch.h"
-#include "console/state.h"
 #include "platform/screen.h"
+#include "registers/on_screen.h"
 #include "support/session.h"
 #include "target/target.h"
 
 using korvel_test::output;
+using korvel_test::roles;
+using korvel_test::runOnScreen;
 
 namespace {
-
-// The colour of each of the first length cells of a row, by role: l label,
-// n normal, h highlight, N and H the inverse of normal and highlight.
-std::string roles(int row, int length) {
-  std::string text;
-  for (int column = 0; column < length; ++column) {
-    switch (platform::screen.cells[row - 1][column].attribute) {
-      case 0x1B: text += 'l'; break;
-      case 0x17: text += 'n'; break;
-      case 0x1F: text += 'h'; break;
-      case 0x71: text += 'N'; break;
-      case 0xF1: text += 'H'; break;
-      default: text += '?';
-    }
-  }
-  return text;
-}
-
-// Runs one line on a clear screen and leaves its output on the grid.
-void runOnScreen(const char* line) {
-  platform::screenClear();
-  commandLine = line;
-  commandFailed = true;
-  dispatchCommand();
-}
 
 std::string repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
 
