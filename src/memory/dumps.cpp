@@ -80,8 +80,12 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
   DumpRow hexPart, characters;
   startRow(style, hexPart, characters, first & 0xFFF0);
   for (int skipped = first % 16; skipped > 0; --skipped) {
-    hexPart.append(style.pbyte ? " _  " : " _ ");
-    characters.append('_');
+    if (style.pbyte) {
+      hexPart.append(" _  ");
+    } else {
+      hexPart.append(" _ ");
+      characters.append('_');
+    }
   }
   for (int address = first; address <= last; ++address) {
     uint8_t value = style.code ? readCodeNext() : readDataNext();
