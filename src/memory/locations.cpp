@@ -9,7 +9,9 @@ namespace {
 
 // 0-based index of the first argument character in the blank-free text.
 size_t argumentStart(const std::string& text, bool pbyteWord) {
-  auto at = [&](size_t index, std::string_view letters) { return text.compare(index, letters.size(), letters) == 0; };
+  auto at = [&](size_t index, std::string_view letters) {
+    return index <= text.size() && std::string_view(text).substr(index).starts_with(letters);
+  };
   if (pbyteWord) {
     if (at(2, "YTE")) return 5;
     if (at(2, "YT")) return 4;

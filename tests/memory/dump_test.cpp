@@ -72,6 +72,13 @@ TEST_F(MemoryCommands, RangeFormsAndCommandWords) {
   for (const char* line : {"CDUMP 100 LEN 10", "CDUM 100 TO 10F", "CDU 100LEN10", "CD1 00 T O10F",
                            "CDUMP 00000100 LEN 10H", "CDUMP 256T LEN 16T", "cdump 100 len 10"})
     EXPECT_EQ(out(std::string(line) + "\n"), kRow0100) << line;
+  // Where the arguments start depends on how much of the word was typed.
+  for (const char* line : {"PB 100", "PBY100", "PBYT 100", "PBYTE 100", "PB Y100"})
+    EXPECT_EQ(out(std::string(line) + "\n"), "0100H:   00H\n") << line;
+  EXPECT_EQ(out("CD\n"), "0000H:   00" + spaces(52) + "_\n");
+  EXPECT_EQ(out("CD7\n"), "0007H:   07" + spaces(52) + "_\n");
+  EXPECT_EQ(out("DDUMPX\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(out("PBYTEX\n"), "ERROR 80: Syntax error\n");
   std::string lastPage;
   for (int row = 0; row < 16; ++row) lastPage += codeRow(hexWordText(0xFF00 + 16 * row) + "H:", 16 * row, 16);
   EXPECT_EQ(out("CDUMP FF00 LEN 100\n"), lastPage);
