@@ -1,6 +1,8 @@
 // The title screen and the exit banner.
 #include <string>
 
+#include "console/title.h"
+
 #include "console/session.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -80,8 +82,7 @@ void writeAt(int column, int row, const std::string& text) {
 
 }  // namespace
 
-void showAboutScreen() {
-  platform::plainViewSetMuted(true);
+void drawTitleScreen() {
   platform::screenSetColours(kWhite, kBlue);
   platform::screenClear();
   for (int i = 0; i < 3; ++i) platform::screenNewLine();
@@ -102,8 +103,13 @@ void showAboutScreen() {
   writeAt(64, 18, kFullNameLines[0]);
   writeAt(64, 19, kFullNameLines[1]);
   writeAt(64, 17, "8051");
-  // Batch mode shows no title: its waits would only delay the script, and
-  // the key test must not eat the script's first bytes.
+}
+
+void showAboutScreen() {
+  platform::plainViewSetMuted(true);
+  drawTitleScreen();
+  // Batch mode does not wait: the wait would only delay the script, and the
+  // key test must not eat the script's first bytes.
   if (platform::backend() != platform::Backend::Batch) {
     for (int step = 0; step < 60; ++step)
       if (!platform::keyWaiting()) platform::delayMs(50);
