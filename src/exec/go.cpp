@@ -39,37 +39,37 @@ struct RunResult {
 };
 
 
-struct PollState {
-  uint32_t countdown = 1;  // the first pass looks at once
-  uint32_t quietChecks = 0;
-  uint64_t lastMs = 0;
-};
-
-// True when it is time to ask the keyboard.
-bool keyPollDue(PollState& poll) {
-  poll.countdown = kPollInterval;
+// True when the poll is due and ESC was pressed: the clock has moved since
+// the last look at the keyboard, or it stood still for kMaxQuietChecks.
+bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   uint64_t now = platform::nowMs();
-  if (now == poll.lastMs && ++poll.quietChecks < kMaxQuietChecks) return false;
-  poll.lastMs = now;
-  poll.quietChecks = 0;
-  return true;
+  if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
+  lastMs = now;
+  quietChecks = 0;
+  return escapePressed();
 }
 
 RunResult runLoop(uint16_t stopAddress, unsigned flags) {
   RunResult result;
-  PollState poll;
-  poll.lastMs = platform::nowMs();
+  uint64_t lastMs = platform::nowMs();
+  uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once
+  uint32_t countdown = 1;
+  uint16_t lastPc = 0;
+  bool executed = false;
   for (;;) {
     uint16_t pc = target.pc;
     uint8_t opcode = readCodeAt(pc);
-    if (--poll.countdown == 0 && keyPollDue(poll) && escapePressed()) {
-      result.aborted = true;
-      break;
+    if (--countdown == 0) {
+      countdown = kPollInterval;
+      if (escapeSeen(lastMs, quietChecks)) {
+        result.aborted = true;
+        break;
+      }
     }
     if (pc == stopAddress) break;
-    result.lastPc = pc;
+    lastPc = pc;
     executeInstruction(opcode);
-    result.executed = true;
+    executed = true;
     if (flags) {
       if (flags & runflag::kTrace) recordTrace(pc);
       if ((flags & runflag::kBreakpoints) && breakpointMet()) {
@@ -79,6 +79,8 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
       if (flags & runflag::kSingleStep) break;
     }
   }
+  result.lastPc = lastPc;
+  result.executed = executed;
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "console/state.h"
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
+#include "platform/platform.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -256,10 +257,13 @@ void handleView() {
   if (oldest > trace.traceCount - 1u) oldest = trace.traceCount - 1u;
   writeViewHeader(true);
   if (p.firstAddress > oldest) return;
+  // Where no prompt can be shown (screen output off, batch input) the
+  // listing runs on in one piece, with the one header.
+  bool pages = screenOutput && !platform::lineInput();
   int lines = 0;
   for (unsigned age = oldest + 1; age-- > p.firstAddress;) {
     writeViewLine(static_cast<uint8_t>(age));
-    if (++lines % kViewPageLines == 0 && age > p.firstAddress) {
+    if (pages && ++lines % kViewPageLines == 0 && age > p.firstAddress) {
       if (pagePrompt()) return;
       writeViewHeader(false);
     }
