@@ -2,6 +2,7 @@
 // written to script files and removed; PUT and REMOVE also act on symbols.
 #include <cstdio>
 
+#include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/output.h"
@@ -85,6 +86,28 @@ void removeSymbol(int entry) {
   --symbolTable.count;
 }
 
+// Completion of a "MAC>" line: the first group of the command-word table
+// (without "DEFINE :") whose first name begins with the line's first two
+// characters. Unlike the prompt's completion there is no length condition.
+bool completeMacroLine(std::string& line) {
+  for (const CommandWordGroup& group : commandWordGroups) {
+    std::string_view first = group.names[0];
+    if (first == "DEFINE :" || first.substr(0, 2) != std::string_view(line).substr(0, 2)) continue;
+    if (!group.names[1]) {
+      line = first;
+      return true;
+    }
+    for (const char* name : group.names) {
+      if (name && std::string_view(name).substr(0, 3) == std::string_view(line).substr(0, 3)) {
+        line = std::string(name) + " ";
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
 // One "MAC>" line, key by key (or the next input line in batch mode).
 std::string readMacroLine() {
   std::string line;
@@ -93,6 +116,7 @@ std::string readMacroLine() {
     if (screenOutput) platform::screenWrite(line);
     return line;
   }
+  bool completionTried = false;  // only the first blank of a line completes
   for (;;) {
     int key = platform::readKey();
     if (platform::inputEnded()) return line.empty() ? "EM" : line;
@@ -108,6 +132,7 @@ std::string readMacroLine() {
         return "EM";
       }
       line.clear();
+      completionTried = false;
       platform::screenGotoXY(5, platform::screenRow());
       platform::screenClearToEndOfLine();
       platform::screenWrite(" ");
@@ -121,6 +146,15 @@ std::string readMacroLine() {
     }
     if (key >= 0x80) continue;
     if (key > 0x60) key -= 0x20;
+    if (key == ' ' && !completionTried && line.size() >= 2) {
+      completionTried = true;
+      if (completeMacroLine(line)) {
+        platform::screenGotoXY(5, platform::screenRow());
+        platform::screenClearToEndOfLine();
+        platform::screenWrite(" ");
+        platform::screenWrite(line);
+      }
+    }
     if (line.size() < kLineLimit) line += static_cast<char>(key);
     char shown = static_cast<char>(key);
     platform::screenWrite(std::string_view(&shown, 1));

@@ -4,6 +4,8 @@
 #include "console/scripts.h"
 #include "console/state.h"
 #include "console/symbols.h"
+#include "console/session.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/session.h"
 
@@ -107,10 +109,40 @@ TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
   std::string log = readFile(workDirectory() + "/M.LOG");
   EXPECT_NE(log.find("   | PBYTE (ext.data ) |  location   |  TO location  |  = value     |\n"), std::string::npos);
   EXPECT_EQ(log.find("║"), std::string::npos);
-  for (int row = 1; row <= 25; ++row) {
-    std::string text = platform::screenRowText(row);
-    EXPECT_TRUE(text.empty() || text.size() == 69 || text.rfind("demo>", 0) == 0) << row << ": " << text.size();
+  // Every line of the box is 69 characters wide.
+  size_t boxLines = 0;
+  size_t start = 0;
+  while (start < shown.size()) {
+    size_t end = shown.find('\n', start);
+    std::string line = shown.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("   ", 0) != 0) continue;
+    size_t characters = 0;
+    for (unsigned char c : line) characters += (c & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 69u) << line;
+    ++boxLines;
   }
+  EXPECT_EQ(boxLines, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+// The "MAC>" lines typed key by key: completion on the first blank, ESC.
+TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :K\r");
+  platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
+  platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
+  platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  ASSERT_EQ(macroStore.macroCount, 1);
+  EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
+  EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
+  EXPECT_EQ(macroStore.lines[4], "EM");
 }
 
 }  // namespace
