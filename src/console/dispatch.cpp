@@ -92,18 +92,19 @@ void run(const DispatchEntry& entry) {
 
 std::span<const DispatchEntry> dispatchTable() { return {std::begin(kTable), std::end(kTable)}; }
 
+const DispatchEntry* findDispatchEntry(const std::string& line) {
+  for (const DispatchEntry& entry : kTable)
+    if (line.compare(0, std::strlen(entry.word), entry.word) == 0) return &entry;
+  if (line == kWholeLineStep.word) return &kWholeLineStep;
+  return nullptr;
+}
+
 void dispatchCommand() {
   // ASM reads its operands from the line itself; the split still runs, but
   // what it would take as errors in an instruction is not shown.
   splitCommandLine(commandLine.compare(0, 3, "ASM") == 0);
-  for (const DispatchEntry& entry : kTable) {
-    if (commandLine.compare(0, std::strlen(entry.word), entry.word) == 0) {
-      run(entry);
-      return;
-    }
-  }
-  if (commandLine == kWholeLineStep.word) {
-    run(kWholeLineStep);
+  if (const DispatchEntry* entry = findDispatchEntry(commandLine)) {
+    run(*entry);
     return;
   }
   if (commandFailed) reportError(0x80);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "console/handlers.h"
 
@@ -14,6 +15,9 @@ struct DispatchEntry {
 // The table in comparison order: five-letter words, then four, three, two,
 // then "B" and "R"; "S" is matched against the whole line.
 std::span<const DispatchEntry> dispatchTable();
+
+// The entry that the leading letters of line select, or nullptr.
+const DispatchEntry* findDispatchEntry(const std::string& line);
 
 // Split, then the handler of the first matching word, or error 80h.
 void dispatchCommand();

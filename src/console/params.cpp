@@ -136,6 +136,8 @@ struct Splitter {
     }
     if (toSeen) p.secondAddress = n;
     if (lengthSeen) {
+      p.lengthGiven = true;
+      p.lengthCount = n;
       if (n == 0)
         p.secondAddress = p.firstAddress;
       else if (n > 0xFFFF - p.firstAddress)
@@ -154,6 +156,7 @@ struct Splitter {
   }
 
   void finish() {
+    p.splitFailed = failed;
     if (failed && !quiet) reportError(0x8F);
   }
 };

@@ -15,6 +15,9 @@ struct CommandParameters {
   bool secondGiven = false;
   uint8_t valueCount = 0;      // value positions after "=" (see splitCommandLine)
   uint16_t values[kMaxParameterValues + 1] = {};  // entries 1..33
+  bool lengthGiven = false;    // a length word (L .. LENGTH) stood before the second operand
+  uint16_t lengthCount = 0;    // the number after the length word, as given
+  bool splitFailed = false;    // the split reported 8Fh
 };
 
 extern CommandParameters commandParameters;

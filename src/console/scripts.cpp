@@ -12,6 +12,7 @@
 #include "console/tokens.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 
 MacroStore macroStore;
@@ -180,6 +181,8 @@ void runMacro() {
           setColour(kNormalColour);
           platform::screenWrite(" ");
           platform::readInputLine(reply, kLineLimit);
+          // A script's reply is shown as if it had been typed.
+          if (platform::lineInput()) platform::screenWrite(reply);
           normaliseLine(reply);
           platform::screenNewLine();
         }

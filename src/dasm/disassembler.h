@@ -18,6 +18,18 @@ Disassembly disassemble(uint8_t opcode, uint8_t operand1, uint8_t operand2);
 // (object bytes padded to 8 characters, then the instruction).
 std::string formatDisassemblyLine(uint16_t& address, std::string_view prefix);
 
+struct NameEntry {
+  uint8_t address;
+  const char* name;
+};
+
+// The system's names of direct addresses and bit addresses, in address
+// order. The assembler looks names up in the same tables.
+constexpr int kSfrNameCount = 26;
+constexpr int kBitNameCount = 89;
+extern const NameEntry sfrNames[kSfrNameCount];
+extern const NameEntry bitNames[kBitNameCount];
+
 // The name of an SFR direct address, or nullptr.
 const char* sfrName(uint8_t address);
 // The name of a bit address, or nullptr.

@@ -56,7 +56,7 @@ std::string output(std::string_view lines) {
   std::istringstream in(all);
   std::string line, kept;
   while (std::getline(in, line)) {
-    if (line.rfind("demo> ", 0) == 0 || line.rfind("work> ", 0) == 0) continue;
+    if (line.rfind("demo>", 0) == 0 || line.rfind("work>", 0) == 0) continue;
     kept += line + "\n";
   }
   return kept;

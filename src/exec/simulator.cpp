@@ -1,0 +1,334 @@
+// One 8051 instruction on the target model. Registers live only as their
+// bytes in directSpace; lengths and cycles come from the opcode table.
+// Timers, the serial port and interrupts are not modelled, and indirect
+// addresses 80h-FFh reach the SFR bytes.
+#include "exec/simulator.h"
+
+#include "console/state.h"
+#include "exec/opcodes.h"
+#include "target/access.h"
+#include "target/target.h"
+
+uint8_t branchTaken = 0;
+
+namespace {
+
+void resetSimulator() { branchTaken = 0; }
+KORVEL_ON_RESET(resetSimulator);
+
+constexpr uint8_t kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04, kParity = 0x01;
+
+// Even parity of each byte value: 1 when the byte holds an odd number of 1 bits.
+constexpr std::array<uint8_t, 256> buildParityTable() {
+  std::array<uint8_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    int ones = 0;
+    for (int bit = 0; bit < 8; ++bit) ones += (value >> bit) & 1;
+    table[value] = static_cast<uint8_t>(ones & 1);
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
+
+// Code bytes of the instruction are fetched through the access operations,
+// so that user code on the pod is read from the pod.
+inline uint8_t fetch(int offset) { return readCodeAt(static_cast<uint16_t>(target.pc + offset)); }
+
+inline uint8_t bitByteAddress(uint8_t bit) {
+  return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
+}
+inline bool readBit(uint8_t bit) { return (target.directSpace[bitByteAddress(bit)] >> (bit & 7)) & 1; }
+inline void writeBit(uint8_t bit, bool value) {
+  uint8_t& byte = target.directSpace[bitByteAddress(bit)];
+  const uint8_t mask = static_cast<uint8_t>(1 << (bit & 7));
+  byte = value ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+inline bool carry() { return target.directSpace[sfr::PSW] & kCarry; }
+inline void setCarry(bool value) { writeBit(0xD7, value); }
+
+inline void add(uint8_t operand, int carryIn) {
+  uint8_t& a = target.directSpace[sfr::ACC];
+  uint8_t& psw = target.directSpace[sfr::PSW];
+  const int sum = a + operand + carryIn;
+  const bool carryOut = sum > 0xFF;
+  const bool carry6 = (a & 0x7F) + (operand & 0x7F) + carryIn > 0x7F;
+  psw = static_cast<uint8_t>(psw & ~(kCarry | kAuxCarry | kOverflow));
+  if ((a & 0x0F) + (operand & 0x0F) + carryIn > 0x0F) psw |= kAuxCarry;
+  if (carryOut) psw |= kCarry;
+  if (carry6 != carryOut) psw |= kOverflow;
+  a = static_cast<uint8_t>(sum);
+}
+
+inline void subtractWithBorrow(uint8_t operand) {
+  uint8_t& a = target.directSpace[sfr::ACC];
+  uint8_t& psw = target.directSpace[sfr::PSW];
+  const int borrowIn = carry() ? 1 : 0;
+  const bool borrowOut = a < operand + borrowIn;
+  const bool borrow7 = (a & 0x7F) < (operand & 0x7F) + borrowIn;
+  psw = static_cast<uint8_t>(psw & ~(kCarry | kAuxCarry | kOverflow));
+  if ((a & 0x0F) < (operand & 0x0F) + borrowIn) psw |= kAuxCarry;
+  if (borrowOut) psw |= kCarry;
+  if (borrow7 != borrowOut) psw |= kOverflow;
+  a = static_cast<uint8_t>(a - operand - borrowIn);
+}
+
+inline void push(uint8_t value) {
+  uint8_t& sp = target.directSpace[sfr::SP];
+  ++sp;
+  target.directSpace[sp] = value;
+}
+
+inline uint8_t pop() {
+  uint8_t& sp = target.directSpace[sfr::SP];
+  return target.directSpace[sp--];
+}
+
+inline uint16_t dptr() { return static_cast<uint16_t>(target.directSpace[sfr::DPH] << 8 | target.directSpace[sfr::DPL]); }
+
+// Jumps relative to the next instruction when the condition holds.
+inline void jumpRelativeIf(bool condition, uint8_t offset, int length) {
+  if (!condition) return;
+  target.pc = static_cast<uint16_t>(target.pc + length + static_cast<int8_t>(offset));
+  branchTaken = 1;
+}
+
+inline void jumpTo(uint16_t address) {
+  target.pc = address;
+  branchTaken = 1;
+}
+
+inline void compareAndJump(uint8_t first, uint8_t second, uint8_t offset) {
+  setCarry(first < second);
+  jumpRelativeIf(first != second, offset, 3);
+}
+
+inline void advanceTime(int cycles) {
+  ElapsedTime& time = target.elapsedTime;
+  time.microseconds = static_cast<uint16_t>(time.microseconds + cycles);
+  while (time.microseconds >= 1000) {
+    time.microseconds = static_cast<uint16_t>(time.microseconds - 1000);
+    ++time.milliseconds;
+  }
+  while (time.milliseconds >= 1000) {
+    time.milliseconds = static_cast<uint16_t>(time.milliseconds - 1000);
+    ++time.seconds;
+  }
+}
+
+}  // namespace
+
+void executeInstruction(uint8_t opcode) {
+  uint8_t* const d = target.directSpace;
+  uint8_t& a = d[sfr::ACC];
+  const OpcodeInfo& info = opcodeTable[opcode];
+  branchTaken = 0;
+
+  // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
+  // byte Ri points at.
+  const uint8_t bank = d[sfr::PSW] & 0x18;
+  const uint8_t registerAddress =
+      (opcode & 0x08) ? static_cast<uint8_t>(bank + (opcode & 0x07)) : d[bank + (opcode & 0x01)];
+  uint8_t& reg = d[registerAddress];
+
+  const uint8_t o1 = info.length >= 2 ? fetch(1) : 0;
+  const uint8_t o2 = info.length == 3 ? fetch(2) : 0;
+  const uint16_t next = static_cast<uint16_t>(target.pc + info.length);
+
+  switch (opcode) {
+    // Absolute jumps and calls inside the 2-KB page of the next instruction.
+    case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1:
+      jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
+      break;
+    case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1:
+      push(static_cast<uint8_t>(next));
+      push(static_cast<uint8_t>(next >> 8));
+      jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
+      break;
+
+    // The register and indirect columns.
+    case 0x06 ... 0x0F: ++reg; break;
+    case 0x16 ... 0x1F: --reg; break;
+    case 0x26 ... 0x2F: add(reg, 0); break;
+    case 0x36 ... 0x3F: add(reg, carry()); break;
+    case 0x46 ... 0x4F: a |= reg; break;
+    case 0x56 ... 0x5F: a &= reg; break;
+    case 0x66 ... 0x6F: a ^= reg; break;
+    case 0x76 ... 0x7F: reg = o1; break;
+    case 0x86 ... 0x8F: d[o1] = reg; break;
+    case 0x96 ... 0x9F: subtractWithBorrow(reg); break;
+    case 0xA6 ... 0xAF: reg = d[o1]; break;
+    case 0xB6 ... 0xBF: compareAndJump(reg, o1, o2); break;
+    case 0xC6 ... 0xCF: { const uint8_t t = reg; reg = a; a = t; } break;
+    case 0xD6: case 0xD7: {
+      const uint8_t t = reg;
+      reg = static_cast<uint8_t>((reg & 0xF0) | (a & 0x0F));
+      a = static_cast<uint8_t>((a & 0xF0) | (t & 0x0F));
+    } break;
+    case 0xD8 ... 0xDF: --reg; jumpRelativeIf(reg != 0, o1, 2); break;
+    case 0xE6 ... 0xEF: a = reg; break;
+    case 0xF6 ... 0xFF: reg = a; break;
+
+    // Single opcodes, in the order of the opcode map.
+    case 0x00: break;
+    case 0x02: jumpTo(static_cast<uint16_t>(o1 << 8 | o2)); break;
+    case 0x03: a = static_cast<uint8_t>(a >> 1 | a << 7); break;
+    case 0x04: ++a; break;
+    case 0x05: ++d[o1]; break;
+    case 0x10:
+      if (readBit(o1)) {
+        writeBit(o1, false);
+        jumpRelativeIf(true, o2, 3);
+      }
+      break;
+    case 0x12:
+      push(static_cast<uint8_t>(next));
+      push(static_cast<uint8_t>(next >> 8));
+      jumpTo(static_cast<uint16_t>(o1 << 8 | o2));
+      break;
+    case 0x13: {
+      const bool out = a & 1;
+      a = static_cast<uint8_t>(a >> 1 | (carry() ? 0x80 : 0));
+      setCarry(out);
+    } break;
+    case 0x14: --a; break;
+    case 0x15: --d[o1]; break;
+    case 0x20: jumpRelativeIf(readBit(o1), o2, 3); break;
+    case 0x22:
+    case 0x32: {  // RETI acts as RET: no interrupt is ever in service
+      const uint8_t high = pop();
+      const uint8_t low = pop();
+      jumpTo(static_cast<uint16_t>(high << 8 | low));
+    } break;
+    case 0x23: a = static_cast<uint8_t>(a << 1 | a >> 7); break;
+    case 0x24: add(o1, 0); break;
+    case 0x25: add(d[o1], 0); break;
+    case 0x30: jumpRelativeIf(!readBit(o1), o2, 3); break;
+    case 0x33: {
+      const bool out = a & 0x80;
+      a = static_cast<uint8_t>(a << 1 | (carry() ? 1 : 0));
+      setCarry(out);
+    } break;
+    case 0x34: add(o1, carry()); break;
+    case 0x35: add(d[o1], carry()); break;
+    case 0x40: jumpRelativeIf(carry(), o1, 2); break;
+    case 0x42: d[o1] |= a; break;
+    case 0x43: d[o1] |= o2; break;
+    case 0x44: a |= o1; break;
+    case 0x45: a |= d[o1]; break;
+    case 0x50: jumpRelativeIf(!carry(), o1, 2); break;
+    case 0x52: d[o1] &= a; break;
+    case 0x53: d[o1] &= o2; break;
+    case 0x54: a &= o1; break;
+    case 0x55: a &= d[o1]; break;
+    case 0x60: jumpRelativeIf(a == 0, o1, 2); break;
+    case 0x62: d[o1] ^= a; break;
+    case 0x63: d[o1] ^= o2; break;
+    case 0x64: a ^= o1; break;
+    case 0x65: a ^= d[o1]; break;
+    case 0x70: jumpRelativeIf(a != 0, o1, 2); break;
+    case 0x72: if (readBit(o1)) setCarry(true); break;
+    case 0x73: jumpTo(static_cast<uint16_t>(a + dptr())); break;
+    case 0x74: a = o1; break;
+    case 0x75: d[o1] = o2; break;
+    case 0x80: jumpRelativeIf(true, o1, 2); break;
+    case 0x82: if (!readBit(o1)) setCarry(false); break;
+    case 0x83: a = readCodeAt(static_cast<uint16_t>(a + next)); break;
+    case 0x84: {
+      uint8_t& b = d[sfr::B];
+      uint8_t& psw = d[sfr::PSW];
+      psw = static_cast<uint8_t>(psw & ~(kCarry | kOverflow));
+      if (b == 0) {
+        psw |= kOverflow;
+      } else {
+        const uint8_t quotient = static_cast<uint8_t>(a / b);
+        b = static_cast<uint8_t>(a % b);
+        a = quotient;
+      }
+    } break;
+    case 0x85: d[o2] = d[o1]; break;  // source first, destination second
+    case 0x90:
+      d[sfr::DPH] = o1;
+      d[sfr::DPL] = o2;
+      break;
+    case 0x92: writeBit(o1, carry()); break;
+    case 0x93: a = readCodeAt(static_cast<uint16_t>(a + dptr())); break;
+    case 0x94: subtractWithBorrow(o1); break;
+    case 0x95: subtractWithBorrow(d[o1]); break;
+    case 0xA0: if (!readBit(o1)) setCarry(true); break;
+    case 0xA2: setCarry(readBit(o1)); break;
+    case 0xA3:
+      if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
+      break;
+    case 0xA4: {
+      uint8_t& b = d[sfr::B];
+      uint8_t& psw = d[sfr::PSW];
+      const unsigned product = static_cast<unsigned>(a) * b;
+      a = static_cast<uint8_t>(product);
+      b = static_cast<uint8_t>(product >> 8);
+      psw = static_cast<uint8_t>(psw & ~(kCarry | kOverflow));
+      if (b != 0) psw |= kOverflow;
+    } break;
+    case 0xA5: break;  // undefined: one byte, one cycle, no effect
+    case 0xB0: if (readBit(o1)) setCarry(false); break;
+    case 0xB2: writeBit(o1, !readBit(o1)); break;
+    case 0xB3: setCarry(!carry()); break;
+    case 0xB4: compareAndJump(a, o1, o2); break;
+    case 0xB5: compareAndJump(a, d[o1], o2); break;
+    case 0xC0: {
+      uint8_t& sp = d[sfr::SP];
+      ++sp;
+      d[sp] = d[o1];
+    } break;
+    case 0xC2: writeBit(o1, false); break;
+    case 0xC3: setCarry(false); break;
+    case 0xC4: a = static_cast<uint8_t>(a << 4 | a >> 4); break;
+    case 0xC5: { const uint8_t t = d[o1]; d[o1] = a; a = t; } break;
+    case 0xD0: {
+      // The popped byte is stored before SP goes down, so POP SP ends one
+      // below the byte popped.
+      uint8_t& sp = d[sfr::SP];
+      d[o1] = d[sp];
+      --sp;
+    } break;
+    case 0xD2: writeBit(o1, true); break;
+    case 0xD3: setCarry(true); break;
+    case 0xD4: {
+      uint8_t& psw = d[sfr::PSW];
+      if ((a & 0x0F) > 9 || (psw & kAuxCarry)) {
+        if (a + 0x06 > 0xFF) psw |= kCarry;
+        a = static_cast<uint8_t>(a + 0x06);
+      }
+      if ((a & 0xF0) > 0x90 || (psw & kCarry)) {
+        if (a + 0x60 > 0xFF) psw |= kCarry;
+        a = static_cast<uint8_t>(a + 0x60);
+      }
+    } break;
+    case 0xD5: --d[o1]; jumpRelativeIf(d[o1] != 0, o2, 3); break;
+    case 0xE0:
+      setAccessAddress(d[sfr::DPL], d[sfr::DPH]);
+      a = readDataHere();
+      break;
+    case 0xE2: case 0xE3:
+      setAccessAddress(d[bank + (opcode & 1)], d[sfr::P2]);
+      a = readDataNext();
+      break;
+    case 0xE4: a = 0; break;
+    case 0xE5: a = d[o1]; break;
+    case 0xF0:
+      setAccessAddress(d[sfr::DPL], d[sfr::DPH]);
+      writeDataHere(a);
+      break;
+    case 0xF2: case 0xF3:
+      setAccessAddress(d[bank + (opcode & 1)], d[sfr::P2]);
+      writeDataHere(a);
+      break;
+    case 0xF4: a = static_cast<uint8_t>(~a); break;
+    case 0xF5: d[o1] = a; break;
+  }
+
+  // The parity flag follows the accumulator in every cycle, as on the chip.
+  d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | kParityOf[a]);
+  advanceTime(info.cycles);
+  if (!branchTaken) target.pc = next;
+}

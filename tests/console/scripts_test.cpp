@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "console/output.h"
+#include "console/scripts.h"
+#include "console/session.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "support/session.h"
+
+namespace {
+
+using korvel_test::output;
+using korvel_test::readFile;
+using korvel_test::workDirectory;
+using korvel_test::writeFile;
+
+TEST(FileTest, MissingFilesAndDirectories) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/Prog.Obj", "x");
+  EXPECT_TRUE(fileExists("PROG.OBJ"));
+  EXPECT_TRUE(fileExists("*.OBJ"));
+  EXPECT_FALSE(fileExists("NONE.OBJ"));
+  EXPECT_FALSE(fileExists("NODIR\\X.OBJ"));
+  EXPECT_FALSE(fileExists("NODIR\\*.*"));
+  EXPECT_EQ(korvel_test::run(""),
+            "ERROR 30: File error\nERROR 31: File error\nERROR 31: File error\n");
+}
+
+TEST(List, OpensWritesAndClosesTheLog) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");  // the directory test needs a file
+  EXPECT_EQ(output("LIST\nLIST END\nLIST C:\\NO\\WHERE\\RUN.TXT\nLIST run.txt\nFOO\nLIST x.txt\nLIST END\nLIST END\n"),
+            "ERROR 80: Syntax error\nERROR 31: File error\nERROR 80: Syntax error\nERROR 32: File error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN.TXT"),
+            "demo> FOO\n\nERROR 80: Syntax error\ndemo> LIST x.txt\n\nERROR 32: File error\n"
+            "demo> LIST END\n");
+}
+
+TEST(List, LastLogLineIsTheExitLine) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  output("LIST S.LOG\nexit now\n");
+  shutDown();
+  EXPECT_EQ(readFile(workDirectory() + "/S.LOG"), "demo> exit now\n");
+}
+
+TEST(Include, LoadsHeadersAndBodiesUpToTheFirstEmptyLine) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET\nRESET\nDEFINE :B\nSX\n\nDEFINE :C\n");
+  EXPECT_EQ(output("INCLUDE M.TXT\n"), "DEFINE :A\nRESET\nRESET\nDEFINE :B\nSX\n");
+  EXPECT_EQ(macroStore.macroCount, 2);
+  EXPECT_EQ(macroStore.names[1], ":A");
+  EXPECT_EQ(macroStore.endLine[1], 3);
+  EXPECT_EQ(macroStore.endLine[2], 5);
+  EXPECT_EQ(output("INC\n"), "ERROR 30: File error\n");
+}
+
+TEST(Macros, ArgumentsErrorsAndTheCorrectionPrompt) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET=%1\nDEFINE :B\nRESET=%0\nDEFINE :E\nSX\n");
+  output("INCLUDE M.TXT\n");
+  EXPECT_EQ(output(":A=5\n"), "");
+  EXPECT_EQ(output(":A\n"), "ERROR 94: Macro error\n");
+  EXPECT_EQ(output(":B\n"), "ERROR 93: Macro error\n");
+  EXPECT_EQ(output(":A = 5\n"), "");  // the blank is part of the name: no such macro
+  // A failing line asks "ERR>"; the reply replaces the line in the macro.
+  EXPECT_EQ(output(":E\nRESET\n"), "ERROR 80: Syntax error\nSX\nERR> RESET\n");
+  EXPECT_EQ(macroStore.lines[6], "RESET");
+  EXPECT_EQ(output(":E\n"), "");
+}
+
+TEST(Startup, WithoutStartupFileReportsError30) {
+  korvel_test::startSession();
+  platform::screenReset();
+  runStartupScript();
+  EXPECT_EQ(platform::screenRowText(1), "Please, wait. Execute KORVEL.INI");
+  EXPECT_EQ(platform::screenRowText(2), "ERROR 30: File error");
+}
+
+TEST(Startup, RunsTheKorvelMacroSilently) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/KORVEL.INI", "REM nothing here\nDEFINE :KORVEL\nRESET=%1\nSX\n");
+  platform::screenReset();
+  runStartupScript();
+  EXPECT_TRUE(screenOutput);
+  EXPECT_EQ(platform::screenRowText(1), "Please, wait. Execute KORVEL.INI");
+  // The error of the failing line shows; no question is asked while the
+  // screen is off, and the first failing line (94h) stops the macro.
+  EXPECT_EQ(platform::screenRowText(2), "ERROR 94: Macro error");
+  EXPECT_EQ(platform::screenRowText(3), "");
+}
+
+}  // namespace
