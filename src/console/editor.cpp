@@ -1,12 +1,60 @@
-// A plain line reader for the prompt: characters, Backspace and Enter.
+// The prompt's line editor. The text of the line starts at column 7, after
+// the six characters of the prompt; a long line runs on into the next row,
+// which is why the editor never starts on the last row of the screen. The
+// screen is redrawn from column 1 after every change, which keeps the
+// arithmetic of the cursor in one place.
 #include "console/editor.h"
+
+#include <string_view>
 
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "target/target.h"
 
 CommandHistory history;
+
+const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
+    {{"CDUMP"}},
+    {{"DDUMP"}},
+    {{"XBYTE"}},
+    {{"PBYTE"}},
+    {{"PIN"}},
+    {{"TEST"}},
+    {{"CHECK", "CHDIR", "*"}},
+    {{"DIR"}},
+    {{"FILL"}},
+    {{"LOAD"}},
+    {{"SAVE"}},
+    {{"ASM ORG"}},
+    {{"DASM"}},
+    {{"STEP"}},
+    {{"ECHO"}},
+    {{"TRACE"}},
+    {{"TIME"}},
+    {{"BREAK", "BRR", "BRB"}},
+    {{"RBANK"}},
+    {{"REGS", "RESET", "REMOVE"}},
+    {{"IBYTE"}},
+    {{"DPTR", "DPL", "DPH"}},
+    {{"ACC"}},
+    {{"PSW"}},
+    {{"EXIT"}},
+    {{"QUIT"}},
+    {{"MAP", "MACRO"}},
+    {{"BAUD"}},
+    {{"LIST"}},
+    {{"COLOR"}},
+    {{"DEFINE :"}},
+    {{"INCLUDE"}},
+    {{"PUT"}},
+    {{"VIEW"}},
+    {{"MEMORY"}},
+    {{"HELP"}},
+    {{"ERROR"}},
+    {{"PAUSE"}},
+};
 
 void clearHistory() {
   for (std::string& entry : history.entries) entry.clear();
@@ -14,36 +62,243 @@ void clearHistory() {
 }
 
 namespace {
+
 KORVEL_ON_RESET(clearHistory);
+
+constexpr int kFirstTextColumn = 7;
+constexpr int kScanF6 = platform::kScanF1 + 5;
+// The editor's row and the part of the next row that the longest line uses.
+constexpr int kEditorColumns = 6 + static_cast<int>(kLineLimit);
+
+// What one call of readCommandLine works on.
+struct EditorState {
+  std::string text;
+  int column;       // on the logical line: 7 is the first character of the text
+  int row;          // the screen row of the prompt
+  int browseIndex;  // the history entry shown by Up and Down
+  bool browsing;    // Up or Down has been used in this call
+};
+EditorState editor;
+
+// Text position under the cursor, counted from 0.
+size_t cursorIndex() { return static_cast<size_t>(editor.column - kFirstTextColumn); }
+
+int endColumn() { return static_cast<int>(editor.text.size()) + kFirstTextColumn; }
+
+void placeCursor() {
+  if (editor.column <= platform::kScreenColumns)
+    platform::screenGotoXY(editor.column, editor.row);
+  else
+    platform::screenGotoXY(editor.column - platform::kScreenColumns, editor.row + 1);
 }
 
-void readCommandLine(std::string& line) {
-  line.clear();
+void redrawAndPlace() {
+  redrawLine();
+  placeCursor();
+}
+
+// Blanks the prompt, the text and the text's continuation on the next row,
+// so that a shorter text leaves nothing of the longer one behind.
+void blankEditorRows() {
+  if (!screenOutput) return;
+  platform::screenGotoXY(1, editor.row);
+  setColour(kTypedColour);
+  platform::screenWrite(std::string(kEditorColumns, ' '));
+}
+
+// Replaces a command word typed in short, followed by a blank, by its full
+// name; true when the text changed. The name must be at least as long as
+// what was typed, so a full word with its argument is left alone.
+bool completeCommandWord(std::string& text) {
+  size_t length = text.size();
+  if (length < 3 || text.back() != ' ') return false;
+  std::string_view typed(text);
+  for (const CommandWordGroup& group : commandWordGroups) {
+    std::string_view first = group.names[0];
+    if (first.size() < length || first.substr(0, 2) != typed.substr(0, 2)) continue;
+    if (!group.names[1]) {
+      // "DEFINE :" waits for the macro name right after the colon.
+      std::string name(first);
+      if (name.back() != ':') name += ' ';
+      text = name;
+      return true;
+    }
+    // Several names share the first two letters: the third one decides.
+    std::string typedStart(typed.substr(0, 3));
+    for (const char* name : group.names) {
+      if (name && std::string_view(name).substr(0, 3) == typedStart) {
+        text = std::string(name) + ' ';
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+void typeCharacter(int key) {
+  char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key);
+  if (cursorIndex() < editor.text.size()) {
+    editor.text[cursorIndex()] = c;
+  } else if (editor.text.size() < kLineLimit) {
+    editor.text += c;
+  } else {
+    return;  // a full line takes no more characters
+  }
+  ++editor.column;
+  if (c == ' ' && editor.text.find(' ', 6) == std::string::npos) {
+    size_t before = editor.text.size();
+    if (completeCommandWord(editor.text)) {
+      editor.column += static_cast<int>(editor.text.size()) - static_cast<int>(before);
+      if (screenOutput) platform::screenClearToEndOfLine();
+    }
+  }
+  redrawAndPlace();
+}
+
+void backspace() {
+  if (editor.column == kFirstTextColumn) return;
+  --editor.column;
+  editor.text.erase(cursorIndex(), 1);
+  blankEditorRows();
+  redrawAndPlace();
+}
+
+void deleteAtCursor() {
+  if (cursorIndex() >= editor.text.size()) return;
+  editor.text.erase(cursorIndex(), 1);
+  blankEditorRows();
+  redrawAndPlace();
+}
+
+void insertBlank() {
+  if (cursorIndex() >= editor.text.size()) return;
+  editor.text.insert(cursorIndex(), 1, ' ');
+  cutToLine(editor.text);
+  blankEditorRows();
+  redrawAndPlace();
+}
+
+void clearText() {
+  editor.text.clear();
+  editor.column = kFirstTextColumn;
+  blankEditorRows();
+  redrawAndPlace();
+}
+
+// Up goes one entry older, except that the first Up of a call shows the entry
+// stored last; Down goes one entry newer, round the ring.
+void recall(int step) {
+  if (step > 0 || editor.browsing) editor.browseIndex = (editor.browseIndex + step + kHistorySize) % kHistorySize;
+  editor.browsing = true;
+  editor.text = history.entries[editor.browseIndex];
+  editor.column = endColumn();
+  blankEditorRows();
+  redrawAndPlace();
+}
+
+// F1 to F10: the frequent commands, entered at once. The screen shows the
+// text of the key; F6 shows "PC" where the line has the program counter.
+void hotKey(int scanCode) {
+  static const char* const kShown[10] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
+                                         "DASM PC LEN 6", "REGS +", "IBYTE", "TIME",  "EXIT"};
+  editor.text = kShown[scanCode - platform::kScanF1];
+  editor.column = endColumn();
+  blankEditorRows();
+  redrawLine();
+  if (scanCode == kScanF6) editor.text = "DASM " + hexWordText(target.pc) + " LEN 6";
+}
+
+// Handles one extended key; true when it ends the line.
+bool extendedKey(int scanCode) {
+  switch (scanCode) {
+    case platform::kScanLeft:
+      if (editor.column > kFirstTextColumn) --editor.column;
+      placeCursor();
+      return false;
+    case platform::kScanRight:
+      if (editor.column < endColumn()) ++editor.column;
+      placeCursor();
+      return false;
+    case platform::kScanEnd:
+      editor.column = endColumn();
+      placeCursor();
+      return false;
+    case platform::kScanUp: recall(-1); return false;
+    case platform::kScanDown: recall(+1); return false;
+    case platform::kScanDel: deleteAtCursor(); return false;
+    case platform::kScanIns: insertBlank(); return false;
+    default: break;
+  }
+  if (scanCode >= platform::kScanF1 && scanCode <= platform::kScanF10) {
+    hotKey(scanCode);
+    return true;
+  }
+  return false;
+}
+
+void startEditing() {
+  editor.text.clear();
+  editor.column = kFirstTextColumn;
+  editor.browsing = false;
+  editor.browseIndex = history.index;
+  editor.row = platform::screenRow();
+  if (editor.row == platform::kScreenRows) {
+    // Scroll first, so that a long line has a row to run on into.
+    platform::screenNewLine();
+    editor.row = platform::kScreenRows - 1;
+  }
+  redrawAndPlace();
+}
+
+void storeInHistory(const std::string& line) {
+  if (line.empty() || line == " ") return;
+  history.index = (history.index + 1) % kHistorySize;
+  history.entries[history.index] = line;
+}
+
+}  // namespace
+
+void redrawLine() {
+  if (!screenOutput) return;
+  platform::screenGotoXY(1, editor.row);
   setColour(kPromptColour);
   platform::screenWrite(prompt);
   setColour(kTypedColour);
+  if (!editor.text.empty()) {
+    platform::screenWrite(editor.text);
+    return;
+  }
+  int column = platform::screenColumn(), row = platform::screenRow();
+  platform::screenWrite(std::string(platform::kScreenColumns - 6, ' '));
+  platform::screenGotoXY(column, row);
+}
+
+void readCommandLine(std::string& line) {
+  startEditing();
   for (;;) {
     int key = platform::readKey();
     if (platform::inputEnded()) break;
+    if (key == platform::kKeyEnter) {
+      // Below the whole text, also when the cursor stands on its first row.
+      editor.column = endColumn();
+      placeCursor();
+      break;
+    }
     if (key == 0) {
-      platform::readKey();
-      continue;
-    }
-    if (key == platform::kKeyEnter) break;
-    if (key == platform::kKeyBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
-        platform::screenWrite(" ");
-        platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
-      }
-      continue;
-    }
-    if (key >= 32 && line.size() < kLineLimit) {
-      char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
-      line += c;
-      platform::screenWrite(std::string_view(&c, 1));
+      int scanCode = platform::readKey();
+      if (platform::inputEnded()) break;
+      if (extendedKey(scanCode)) break;
+    } else if (key == platform::kKeyEscape) {
+      clearText();
+    } else if (key == platform::kKeyBackspace) {
+      backspace();
+    } else if (key >= ' ' && key != 127) {
+      typeCharacter(key);
     }
   }
-  platform::screenNewLine();
+  line = editor.text;
+  if (platform::inputEnded()) return;
+  storeInHistory(line);
+  if (screenOutput) platform::screenNewLine();
 }

@@ -7,6 +7,7 @@
 #include "console/scripts.h"
 #include "console/state.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 
 SymbolTable symbolTable;
 
@@ -60,4 +61,16 @@ void includeSymbolFile(const std::string& name) {
   }
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
+}
+
+void handleSymbol() {
+  if (!screenOutput) return;
+  int rows = (symbolTable.count + 1) / 2;
+  for (int row = 1; row <= rows; ++row) {
+    std::string line = "  " + symbolTable.entries[2 * row - 1];
+    line.resize(34, ' ');
+    line += "      " + symbolTable.entries[2 * row];
+    platform::screenWrite(line);
+    platform::screenNewLine();
+  }
 }

@@ -1,47 +1,100 @@
-// Model-only access operations; the pod routing arrives with the link layer.
+// The pod's side of the access operations, and the ports. Every path here
+// may fall back to the model at any step: a link that stops answering ends
+// work mode, and a pointer that could not be set is not used.
 #include "target/access.h"
 
-#include "target/target.h"
+#include "pod/link.h"
 
-void setAccessAddress(uint8_t low, uint8_t high) {
+namespace {
+
+bool podInStep() {
+  return target.workMode && target.podAddressKnown && target.accessAddress == target.podAddress;
+}
+
+// Before an access to a block of the user's: re-send the address unless the
+// pod's pointer already stands on it.
+void synchronisePodAddress() {
+  if (target.workMode && !podInStep())
+    setAccessAddress(static_cast<uint8_t>(target.accessAddress),
+                     static_cast<uint8_t>(target.accessAddress >> 8));
+}
+
+}  // namespace
+
+namespace pod_access {
+
+void setAddress(uint8_t low, uint8_t high) {
+  linkFlushInput();
   target.accessAddress = static_cast<uint16_t>(high << 8 | low);
   target.podAddressKnown = true;
+  if (!target.workMode) return;
+  if (linkSetAddress(target.accessAddress)) {
+    target.podAddress = target.accessAddress;
+  } else {
+    // Where the pod's pointer stands is now anybody's guess; the access
+    // goes to the model and the next one sends the address again.
+    target.podAddressKnown = false;
+  }
 }
 
-uint8_t readCodeNext() {
-  target.codeBlockMap[0] = target.codeBlockMap[1] = false;
-  if (!target.codeBlockMap[blockOf(target.accessAddress)]) target.podAddressKnown = false;
-  return target.codeMemory[target.accessAddress++];
+uint8_t readCode() {
+  synchronisePodAddress();
+  // Should the line fail, the model's byte stands in for the pod's.
+  uint8_t value = target.codeMemory[target.accessAddress];
+  if (podInStep()) {
+    linkExchange({pod::kCodeRead}, value);
+    ++target.podAddress;
+  }
+  ++target.accessAddress;
+  return value;
 }
 
-void writeCodeNext(uint8_t value) {
-  target.codeBlockMap[0] = target.codeBlockMap[1] = false;
-  target.podAddressKnown = false;
+void writeCode(uint8_t value) {
+  synchronisePodAddress();
+  if (podInStep() && linkWriteCode(value)) ++target.podAddress;
   target.codeMemory[target.accessAddress++] = value;
 }
 
-uint8_t readDataNext() { return target.dataMemory[target.accessAddress++]; }
-void writeDataNext(uint8_t& value) { target.dataMemory[target.accessAddress++] = value; }
-uint8_t readDataHere() { return target.dataMemory[target.accessAddress]; }
-void writeDataHere(uint8_t& value) { target.dataMemory[target.accessAddress] = value; }
-
-uint8_t readCodeAt(uint16_t address) {
-  setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
-  return readCodeNext();
+uint8_t readData(bool advance) {
+  synchronisePodAddress();
+  uint8_t value = target.dataMemory[target.accessAddress];
+  if (podInStep()) {
+    linkExchange({advance ? pod::kDataRead : pod::kReadHere}, value);
+    if (advance) ++target.podAddress;
+  }
+  if (advance) ++target.accessAddress;
+  return value;
 }
 
-void writeCodeAt(uint16_t address, uint8_t value) {
-  setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
-  writeCodeNext(value);
+void writeData(uint8_t& value, bool advance) {
+  synchronisePodAddress();
+  if (podInStep()) {
+    // The pod answers with what its memory now holds (read-only or absent
+    // memory keeps its old byte); that byte is the truth for the model too.
+    linkExchange({advance ? pod::kWrite : pod::kWriteHere, value}, value);
+    if (advance) ++target.podAddress;
+  }
+  target.dataMemory[target.accessAddress] = value;
+  if (advance) ++target.accessAddress;
 }
 
-uint8_t readPortPins(int port) { return target.directSpace[0x80 + 0x10 * (port & 3)]; }
+}  // namespace pod_access
+
+uint8_t readPortPins(int port) {
+  port &= 3;
+  uint8_t pins = target.directSpace[portLatchAddress(port)];
+  if (target.workMode) linkExchange({static_cast<uint8_t>(pod::kPortRead + port)}, pins);
+  return pins;
+}
 
 void writePort(int port, uint8_t value) {
   port &= 3;
   target.portWritten[port] = value;
+  // P3.0 and P3.1 are the serial port's RXD and TXD, whose latches must
+  // stay 1 for the port to work.
   if (port == 3) value = static_cast<uint8_t>((value & 0xFC) | 0x03);
-  target.directSpace[0x80 + 0x10 * port] = value;
+  if (target.workMode) linkWritePort(port, value);
+  target.directSpace[portLatchAddress(port)] = value;
 }
 
 void resetPorts() {

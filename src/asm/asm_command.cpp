@@ -1,0 +1,156 @@
+// ASM: assembled code into code memory, one instruction from the command
+// line, or line by line in an interactive mode that prompts with the address.
+#include <string>
+#include <string_view>
+
+#include "asm/encoder.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/state.h"
+#include "console/tokens.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "target/access.h"
+
+namespace {
+
+constexpr size_t kTypedLineLimit = 255;
+constexpr size_t kInstructionLimit = 40;
+constexpr size_t kAddressTextLimit = 7;
+constexpr int kTypedColumn = 32;  // after the prompt of 31 characters
+
+// Where the last ASM command stopped: the bare interactive forms go on
+// from here, so the user can come back to the code being typed in.
+uint16_t resumeAddress = 0;
+
+void resetAsm() { resumeAddress = 0; }
+KORVEL_ON_RESET(resetAsm);
+
+bool isBareInteractiveForm(const std::string& text) {
+  return text == "ASM" || text == "ASM " || text == "ASM ORG" || text == "ASM ORG " || text == "ASM  ORG";
+}
+
+void writeBytes(uint16_t address, const EncodedLine& encoded) {
+  for (uint8_t i = 0; i < encoded.length; ++i) writeCodeAt(static_cast<uint16_t>(address + i), encoded.bytes[i]);
+}
+
+void writePrompt(uint16_t address) {
+  setColour(kNormalColour);
+  writeSpaces(15);
+  setColour(kLabelColour);
+  writeText(hexWordText(address) + "H");
+  setColour(kNormalColour);
+  writeText(" ......... ");
+}
+
+void upperCase(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Reads the typed line; false when ESC ends the mode. Key by key there is
+// no editing: every key but ESC and Enter goes into the line as it comes.
+// Whole input lines stand for what was typed; an ESC byte in one ends the
+// mode, and so does the end of the input.
+bool readTypedLine(std::string& line) {
+  line.clear();
+  if (platform::lineInput()) {
+    if (!platform::readInputLine(line, kLineLimit)) return false;
+    if (line.find(static_cast<char>(platform::kKeyEscape)) != std::string::npos) return false;
+    upperCase(line);
+    return true;
+  }
+  for (;;) {
+    int key = platform::readKey();
+    if (key == platform::kKeyEscape) return false;
+    if (key == platform::kKeyEnter) return true;
+    if (line.size() >= kTypedLineLimit) continue;
+    char c = static_cast<char>(key);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    line += c;
+    writeScreenText(std::string_view(&line.back(), 1));
+  }
+}
+
+void runInteractiveMode(uint16_t address) {
+  std::string line;
+  for (;;) {
+    resumeAddress = address;
+    writePrompt(address);
+    if (!readTypedLine(line)) {
+      // Nothing more goes on the screen; the log still gets its line end,
+      // so that the next line of the log does not run on after the prompt.
+      writeLogLine("");
+      commandFailed = false;
+      return;
+    }
+    if (line == " ") line = "NOP";
+    platform::screenGotoXY(kTypedColumn, platform::screenRow());
+    writeLine(line);
+    if (line.empty()) {
+      // The console's next prompt takes the row of the empty prompt.
+      platform::screenGotoXY(1, platform::screenRow() - 1);
+      platform::screenClearToEndOfLine();
+      commandFailed = false;
+      return;
+    }
+    EncodedLine encoded = assembleLine(line);
+    if (encoded.isOrg) {
+      address = encoded.orgAddress;
+      continue;
+    }
+    if (encoded.length == 0) {
+      commandFailed = true;
+      return;
+    }
+    writeBytes(address, encoded);
+    address = static_cast<uint16_t>(address + encoded.length);
+  }
+}
+
+// The address after "ASM": the longest text of up to seven characters from
+// there that is a number once its leading blanks are dropped. Returns the
+// length of that text (0: no address, the instruction starts at once).
+size_t addressTextLength(std::string_view afterWord) {
+  size_t found = 0;
+  for (size_t k = 1; k <= kAddressTextLimit && k <= afterWord.size(); ++k) {
+    std::string_view candidate = afterWord.substr(0, k);
+    size_t start = candidate.find_first_not_of(' ');
+    if (start != std::string_view::npos && isNumber(candidate.substr(start))) found = k;
+  }
+  return found;
+}
+
+}  // namespace
+
+void handleAsm() {
+  if (isBareInteractiveForm(commandLine)) {
+    runInteractiveMode(resumeAddress);
+    return;
+  }
+  std::string_view afterWord = std::string_view(commandLine).substr(3);  // the word is ASM
+  size_t addressLength = addressTextLength(afterWord);
+  uint16_t address = 0;
+  if (addressLength > 0) {
+    std::string_view text = afterWord.substr(0, addressLength);
+    // Only the longest number is the address: a shorter one that is too big
+    // (65535 before 65535T) is no error. One that is too big itself ends the
+    // command with 81h rather than writing at a cut-down address.
+    if (!parseNumberWord(text.substr(text.find_first_not_of(' ')), address)) return;
+  }
+  std::string_view instruction = afterWord.substr(addressLength, kInstructionLimit);
+  EncodedLine encoded = assembleLine(instruction);
+  if (encoded.isOrg) {
+    runInteractiveMode(encoded.orgAddress);
+    return;
+  }
+  if (encoded.length == 0) {
+    resumeAddress = address;
+    commandFailed = true;
+    return;
+  }
+  commandFailed = false;
+  writeBytes(address, encoded);
+  resumeAddress = static_cast<uint16_t>(address + encoded.length);
+}

@@ -1,0 +1,19 @@
+// The line encoder: one source line becomes the bytes of one instruction, or
+// an ORG, DB or DW directive. It builds a pattern from the mnemonic and the
+// class letters of the three operands and looks it up in a fixed table; the
+// row found places the operand values. It knows nothing of addresses, so
+// relative operands are the displacement byte as written.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+struct EncodedLine {
+  uint8_t bytes[3] = {0, 0, 0};  // opcode first
+  uint8_t length = 0;            // 0: the line was refused (70h reported)
+  bool isOrg = false;
+  uint16_t orgAddress = 0;
+};
+
+// Encodes one line. Reports 70h when the line is refused, 76h for a register
+// above R7 and 77h for an operand above FFh (the last two still encode).
+EncodedLine assembleLine(std::string_view line);

@@ -1,0 +1,84 @@
+// HELP shows a topic of the help file; MEMORY the summary of the memory
+// commands.
+#include <cstdio>
+
+#include "console/errors.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace {
+
+const char* const kMemoryBox[] = {
+    "   \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
+    "   \xBA   MEMORY COMMANDS                                              \xBA",
+    "   \xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6",
+    "   \xBA IBYTE (int.data)  \xB3             \xB3               \xB3              \xBA",
+    "   \xBA PBYTE (ext.data ) \xB3  location   \xB3  TO location  \xB3              \xBA",
+    "   \xBA XBYTE (ext.data ) \xB3             \xB3  LENGTH n     \xB3  = value     \xBA",
+    "   \xBA FILL  (code)      \xB3             \xB3               \xB3              \xBA",
+    "   \xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6",
+    "   \xBA CDUMP (code dump) \xB3  location   \xB3  TO location  \xB3              \xBA",
+    "   \xBA DDUMP (data dump) \xB3             \xB3  LENGTH n     \xB3              \xBA",
+    "   \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
+};
+
+const char kPlainRule[] = "   |----------------------------------------------------------------|";
+const char* const kMemoryPlain[] = {
+    kPlainRule,
+    "   |   MEMORY COMMANDS                                              |",
+    kPlainRule,
+    "   | IBYTE (int.data)  |             |               |              |",
+    "   | PBYTE (ext.data ) |  location   |  TO location  |  = value     |",
+    "   | XBYTE (ext.data ) |             |  LENGTH n     |  = value     |",
+    "   | FILL  (code)      |             |               |              |",
+    kPlainRule,
+    "   | CDUMP (code dump) |  location   |  TO location  |              |",
+    "   | DDUMP (data dump) |             |  LENGTH n     |              |",
+    kPlainRule,
+};
+
+bool isTopicEnd(const std::string& line) { return line.empty() || line == " " || line == "END"; }
+
+}  // namespace
+
+void handleHelp() {
+  setColour(kLabelColour);
+  commandFailed = true;
+  bool savedScreenOutput = screenOutput;
+  screenOutput = true;
+  std::string topic = commandParameters.extraWord.empty() ? "HELP" : commandParameters.extraWord;
+  if (topic.size() <= 9 && fileExists("HELP.TXT")) {
+    std::string key = topic;
+    key.resize(10, ' ');
+    for (char c : topic) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (FILE* file = fopen(platform::hostPath("HELP.TXT").c_str(), "r")) {
+      setColour(kLabelColour);
+      std::string line;
+      while (readTextLine(file, line) && line != "END") {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        commandFailed = false;
+        while (readTextLine(file, line) && !isTopicEnd(line)) writeLine(line);
+        break;
+      }
+      fclose(file);
+    }
+  }
+  screenOutput = savedScreenOutput;
+  if (commandFailed) reportError(0x80);
+}
+
+void handleMemory() {
+  // The box goes to the screen; the log gets the plain form.
+  if (screenOutput) {
+    setColour(kAccentColour);
+    for (const char* line : kMemoryBox) {
+      platform::screenWrite(line);
+      platform::screenNewLine();
+    }
+  }
+  for (const char* line : kMemoryPlain) writeLogLine(line);
+}

@@ -1,0 +1,317 @@
+// DEFINE, MACRO, PUT and REMOVE: macros typed at the keyboard, listed,
+// written to script files and removed; PUT and REMOVE also act on symbols.
+#include <cstdio>
+
+#include "console/editor.h"
+#include "console/errors.h"
+#include "console/execute.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "console/symbols.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace {
+
+bool endsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int macroNamed(const std::string& name) {
+  for (int j = 1; j <= macroStore.macroCount; ++j)
+    if (macroStore.names[j] == name) return j;
+  return 0;
+}
+
+// Calls found(j) for every macro whose name equals the text accumulated
+// from a ":" of the line, after each character.
+template <typename Found>
+void forNamedMacros(const std::string& line, Found found) {
+  std::string accumulated;
+  bool started = false;
+  for (char c : line) {
+    if (c == ':') {
+      accumulated.clear();
+      started = true;
+    }
+    if (!started) continue;
+    accumulated += c;
+    for (int j = 1; j <= macroStore.macroCount; ++j)
+      if (macroStore.names[j] == accumulated) j = found(j);
+  }
+}
+
+// Calls found(entry) for every symbol entry that begins with the text
+// accumulated from a "." of the line followed by "=", after each character.
+template <typename Found>
+void forNamedSymbols(const std::string& line, Found found) {
+  std::string accumulated;
+  bool started = false;
+  for (char c : line) {
+    if (c == '.') {
+      accumulated.clear();
+      started = true;
+    }
+    if (!started) continue;
+    accumulated += c;
+    std::string key = accumulated + "=";
+    for (int entry = 1; entry <= symbolTable.count; ++entry)
+      if (symbolTable.entries[entry].compare(0, key.size(), key) == 0) entry = found(entry);
+  }
+}
+
+void removeMacro(int j) {
+  int first = macroStore.endLine[j - 1] + 1;
+  int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
+  for (int line = first; line + d <= macroStore.linesUsed; ++line)
+    macroStore.lines[line] = macroStore.lines[line + d];
+  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) macroStore.lines[line].clear();
+  for (int k = j; k < macroStore.macroCount; ++k) {
+    macroStore.names[k] = macroStore.names[k + 1];
+    macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
+  }
+  macroStore.names[macroStore.macroCount].clear();
+  macroStore.endLine[macroStore.macroCount] = 0;
+  --macroStore.macroCount;
+  macroStore.linesUsed = static_cast<uint16_t>(macroStore.linesUsed - d);
+}
+
+void removeSymbol(int entry) {
+  for (int k = entry; k < symbolTable.count; ++k) symbolTable.entries[k] = symbolTable.entries[k + 1];
+  symbolTable.entries[symbolTable.count].clear();
+  --symbolTable.count;
+}
+
+// Completion of a "MAC>" line: the first group of the command-word table
+// (without "DEFINE :") whose first name begins with the line's first two
+// characters. Unlike the prompt's completion there is no length condition.
+bool completeMacroLine(std::string& line) {
+  for (const CommandWordGroup& group : commandWordGroups) {
+    std::string_view first = group.names[0];
+    if (first == "DEFINE :" || first.substr(0, 2) != std::string_view(line).substr(0, 2)) continue;
+    if (!group.names[1]) {
+      line = first;
+      return true;
+    }
+    for (const char* name : group.names) {
+      if (name && std::string_view(name).substr(0, 3) == std::string_view(line).substr(0, 3)) {
+        line = std::string(name) + " ";
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+// One "MAC>" line, key by key (or the next input line in batch mode).
+std::string readMacroLine() {
+  std::string line;
+  if (platform::lineInput()) {
+    if (!platform::readInputLine(line, kLineLimit)) return "EM";
+    if (screenOutput) platform::screenWrite(line);
+    return line;
+  }
+  bool completionTried = false;  // only the first blank of a line completes
+  for (;;) {
+    int key = platform::readKey();
+    if (platform::inputEnded()) return line.empty() ? "EM" : line;
+    if (key == 0) {
+      int scan = platform::readKey();
+      if (scan != platform::kScanF10) continue;
+      key = platform::kKeyEscape;
+    }
+    if (key == platform::kKeyEnter) return line;
+    if (key == platform::kKeyEscape) {
+      if (line.empty()) {
+        platform::screenWrite("EM");
+        return "EM";
+      }
+      line.clear();
+      completionTried = false;
+      platform::screenGotoXY(5, platform::screenRow());
+      platform::screenClearToEndOfLine();
+      platform::screenWrite(" ");
+      continue;
+    }
+    if (key == platform::kKeyBackspace) {
+      platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
+      platform::screenClearToEndOfLine();
+      if (!line.empty()) line.pop_back();
+      continue;
+    }
+    if (key >= 0x80) continue;
+    if (key > 0x60) key -= 0x20;
+    if (key == ' ' && !completionTried && line.size() >= 2) {
+      completionTried = true;
+      if (completeMacroLine(line)) {
+        platform::screenGotoXY(5, platform::screenRow());
+        platform::screenClearToEndOfLine();
+        platform::screenWrite(" ");
+        platform::screenWrite(line);
+      }
+    }
+    if (line.size() < kLineLimit) line += static_cast<char>(key);
+    char shown = static_cast<char>(key);
+    platform::screenWrite(std::string_view(&shown, 1));
+  }
+}
+
+// The directory test of LIST and PUT: the directory part of name must exist.
+bool directoryOfNameExists(std::string name) {
+  while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
+  return fileExists(name + "*.*");
+}
+
+}  // namespace
+
+void handleDefine() {
+  const std::string& name = commandParameters.extraWord;
+  if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
+    reportError(0x80);
+    commandFailed = true;
+    return;
+  }
+  size_t colon = commandLine.find_last_of(':');
+  std::string macroName = colon != std::string::npos && colon >= 3 ? commandLine.substr(colon) : commandLine.substr(3);
+  if (macroName.size() > kMacroNameLength) macroName.resize(kMacroNameLength);
+  if (macroNamed(macroName)) {
+    reportError(0x91);
+    commandFailed = true;
+    return;
+  }
+  // The store must hold the header and at least one line.
+  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
+    if (screenOutput) reportError(0x92);
+    commandFailed = true;
+    return;
+  }
+  ++macroStore.linesUsed;
+  ++macroStore.macroCount;
+  macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
+  macroStore.names[macroStore.macroCount] = macroName;
+  std::string line;
+  do {
+    if (macroStore.linesUsed >= kMacroStoreLines) {
+      // The store is full: the definition ends with the lines it has.
+      reportError(0x92);
+      commandFailed = true;
+      return;
+    }
+    if (screenOutput) {
+      setColour(kLabelColour);
+      platform::screenWrite("MAC>");
+      setColour(kNormalColour);
+      platform::screenWrite(" ");
+    }
+    ++macroStore.linesUsed;
+    macroStore.endLine[macroStore.macroCount] = macroStore.linesUsed;
+    line = readMacroLine();
+    if (screenOutput) platform::screenNewLine();
+    normaliseLine(line);
+    writeLogLine("MAC> " + line);
+    macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
+  } while (line != "EM");
+}
+
+void handleMacro() {
+  std::string extra = commandParameters.extraWord;
+  bool listed = false;
+  if (!extra.empty()) {
+    forNamedMacros(commandLine, [&](int j) {
+      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+        writeLine(macroStore.lines[line]);
+      listed = true;
+      return j;
+    });
+  }
+  bool allLines = extra == "ALL";
+  if (!extra.empty() && extra != "DIR" && !allLines) {
+    if (!listed) {
+      reportError(0x80);
+      commandFailed = true;
+    }
+    return;
+  }
+  std::string savedLine = commandLine;
+  int shown = 0;
+  for (int line = 1; line <= macroStore.endLine[macroStore.macroCount]; ++line) {
+    const std::string& stored = macroStore.lines[line];
+    commandLine = stored;
+    // Stored lines are read for their words only: their syntax errors are
+    // not this listing's.
+    splitCommandLine(true);
+    if (allLines) {
+      writeText(stored);
+      newLine();
+      continue;
+    }
+    if (commandParameters.commandWord.compare(0, 3, "DEF") != 0) continue;
+    std::string name = commandParameters.extraWord;
+    if (name.size() <= 25) name.resize(26, ' ');
+    writeText(name);
+    if (++shown % 3 == 0) newLine();
+  }
+  if (shown % 3 != 0) newLine();
+  commandLine = savedLine;
+}
+
+void handlePut() {
+  commandFailed = true;
+  std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
+  name = name.substr(0, name.find_first_of(" ,"));
+  if (!directoryOfNameExists(name)) return;
+  FILE* file = fopen(platform::hostPath(name).c_str(), "w");
+  if (!file) {
+    reportError(0x30);
+    return;
+  }
+  auto put = [file](const std::string& line) {
+    fputs(line.c_str(), file);
+    fputc('\n', file);
+  };
+  if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {
+    for (int line = 1; line <= macroStore.linesUsed; ++line) put(macroStore.lines[line]);
+    commandFailed = false;
+  } else {
+    forNamedMacros(commandLine, [&](int j) {
+      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+        put(macroStore.lines[line]);
+      commandFailed = false;
+      return j;
+    });
+    size_t colons = 0;
+    for (char c : commandLine) colons += c == ':';
+    if (colons < 2) {
+      if (endsWith(commandLine, "SYMBOL")) {
+        for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
+        commandFailed = false;
+      } else {
+        forNamedSymbols(commandLine, [&](int entry) {
+          put(symbolTable.entries[entry]);
+          commandFailed = false;
+          return entry;
+        });
+      }
+    }
+  }
+  fclose(file);
+  if (commandFailed) reportError(0x80);
+}
+
+void handleRemove() {
+  forNamedSymbols(commandLine, [](int entry) {
+    removeSymbol(entry);
+    return entry - 1;
+  });
+  if (commandLine.size() > 8 && endsWith(commandLine, "SYMBOL")) clearSymbols();
+  forNamedMacros(commandLine, [](int j) {
+    removeMacro(j);
+    return j - 1;
+  });
+  if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
+}

@@ -1,0 +1,56 @@
+// The byte-level link to the pod on COM1: single bytes sent and received
+// with polled time-outs, stale input discarded, the pod's exchanges carried
+// and their replies checked, and the connect handshake. A line that stops
+// answering drops the system into demo mode.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+// Command bytes of the pod's exchanges. Each exchange is one command byte,
+// its address or data bytes (address low byte first) and one reply byte.
+namespace pod {
+constexpr uint8_t kSetAddress = 0x41;  // A, low, high -> the high byte
+constexpr uint8_t kCodeRead = 0x43;    // C -> code byte at the pointer, pointer + 1
+constexpr uint8_t kDataRead = 0x44;    // D -> data byte at the pointer, pointer + 1
+constexpr uint8_t kReadHere = 0x51;    // Q -> data byte at the pointer
+constexpr uint8_t kWrite = 0x4A;       // J, byte -> the byte now held, pointer + 1
+constexpr uint8_t kWriteHere = 0x52;   // R, byte -> the byte now held
+constexpr uint8_t kPortRead = 0x45;    // E..H for P0..P3 -> the pins
+constexpr uint8_t kPortWrite = 0x4B;   // K..N for P0..P3, value -> the value
+constexpr uint8_t kWakeUp = 0x56;      // V: first byte of the handshake
+constexpr uint8_t kProbe = 0x3F;       // ?: asks a waking pod to answer
+constexpr uint8_t kAcknowledge = 0x21; // !: a ready pod's answer to the last probe
+}  // namespace pod
+
+// Line-status polls of 1 ms before a send or receive gives up.
+constexpr int kLinkPollLimit = 100;
+// Stale bytes linkFlushInput discards at most before it marks the command.
+constexpr int kLinkFlushLimit = 6;
+
+// Sets up COM1 with the parameter byte; a break on the line ends work mode
+// and marks the command as failed.
+void linkInit(uint8_t parameterByte);
+// True when the byte went out. A transmitter that stays busy reports link
+// error 05h, marks the command and ends work mode; a break gives up silently.
+bool linkSend(uint8_t byte);
+// True when a byte arrived into byte (left unchanged otherwise). A silent
+// line marks the command (not during a macro line) and ends work mode.
+bool linkReceive(uint8_t& byte);
+// In work mode: discards bytes already waiting, at most six; the sixth marks
+// the command as failed.
+void linkFlushInput();
+// The connect handshake: leaves work mode on when the pod answers.
+void linkCheck();
+
+// One exchange: the bytes in order, then one reply into reply. False, with
+// reply unchanged, when a byte could not be sent or no reply came; the
+// exchange stops at the first byte the line did not take.
+bool linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply);
+// The set-address exchange; true when the pod echoed the high byte,
+// otherwise link error 06h.
+bool linkSetAddress(uint16_t address);
+// The write exchange of a code byte; true when the pod echoed it, otherwise
+// link error 04h.
+bool linkWriteCode(uint8_t value);
+// The port-write exchange; an echo other than the value is link error 03h.
+void linkWritePort(int port, uint8_t value);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "console/output.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "console/symbols.h"
+#include "console/session.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "support/session.h"
+
+namespace {
+
+using korvel_test::output;
+using korvel_test::readFile;
+using korvel_test::workDirectory;
+using korvel_test::writeFile;
+
+TEST(Define, TypedMacroEndsWithEmAndRuns) {
+  korvel_test::startSession();
+  EXPECT_EQ(output("DEFINE :T\nreset=%1\nEM\n"), "MAC> reset=%1\nMAC> EM\n");
+  ASSERT_EQ(macroStore.macroCount, 1);
+  EXPECT_EQ(macroStore.names[1], ":T");
+  EXPECT_EQ(output("MACRO :T\n"), "DEFINE :T\nRESET=%1\nEM\n");
+  EXPECT_EQ(output(":T=5\n"), "");
+  EXPECT_EQ(output("DEFINE :T\nDEFINE\nDEFINE X\nDEFINE ::X\n"),
+            "ERROR 91: Macro error\nERROR 80: Syntax error\nERROR 80: Syntax error\nERROR 80: Syntax error\n");
+}
+
+TEST(Define, TwentyMacrosAtMost) {
+  korvel_test::startSession();
+  std::string script;
+  for (int i = 0; i < 21; ++i) script += "DEFINE :M" + std::to_string(i) + "\nEM\n";
+  std::string shown = output(script);
+  EXPECT_EQ(macroStore.macroCount, 20);
+  EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+}
+
+TEST(MacroListing, NamesThreeToARowAndAllLines) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET\nDEFINE :B\nDEFINE :C\nDEFINE :D\n");
+  output("INCLUDE M.TXT\n");
+  std::string pad(24, ' ');
+  EXPECT_EQ(output("MACRO\n"), ":A" + pad + ":B" + pad + ":C\n:D\n");
+  EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :A\nRESET\nDEFINE :B\nDEFINE :C\nDEFINE :D\n");
+  EXPECT_EQ(output("MACRO :Z\n"), "ERROR 80: Syntax error\n");
+}
+
+TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET\nDEFINE :AB\nEM\nDEFINE :C\nRESET\nRESET\n");
+  writeFile(workDirectory() + "/s.sym", ".A=5\n.AB=6\n.START=0100\n");
+  output("INCLUDE M.TXT\nINCLUDE S.SYM SYMBOL\n");
+  EXPECT_EQ(symbolTable.count, 3);
+
+  EXPECT_EQ(output("PUT OUT.TXT :C\nPUT SYMS.TXT .AB\nPUT NONE.TXT .Q\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/OUT.TXT"), "DEFINE :C\nRESET\nRESET\n");
+  // .AB names .A too: the text is compared after each character.
+  EXPECT_EQ(readFile(workDirectory() + "/SYMS.TXT"), ".A=5\n.AB=6\n");
+
+  output("REMOVE :AB\n");  // also removes :A
+  ASSERT_EQ(macroStore.macroCount, 1);
+  EXPECT_EQ(macroStore.names[1], ":C");
+  EXPECT_EQ(macroStore.linesUsed, 3);
+  EXPECT_EQ(macroStore.lines[1], "DEFINE :C");
+  output("REMOVE .AB\n");
+  ASSERT_EQ(symbolTable.count, 1);
+  EXPECT_EQ(symbolTable.entries[1], ".START=0100");
+  output("REMOVE MACRO\nREMOVE SYMBOL\n");
+  EXPECT_EQ(macroStore.macroCount, 0);
+  EXPECT_EQ(symbolTable.count, 0);
+}
+
+TEST(Symbols, SubstitutedInCommandLinesAndListed) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/s.sym", ".STARTX=5\n.START=7\n.W=RES\n");
+  output("INCLUDE S.SYM SYMBOL\n");
+  commandLine = "GO .START .STARTX .A,.B";
+  substituteSymbols();
+  EXPECT_EQ(commandLine, "GO 7 5 .A,.B");
+  EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
+}
+
+TEST(Help, TopicsFromTheHelpFile) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/help.txt",
+            "HELP      help text\nfirst\n\nGO        go\nrun\nSTEP      step\nmore\n \nEND\nX         x\nnever\n");
+  EXPECT_EQ(output("HELP\n"), "first\n");
+  EXPECT_EQ(output("HELP 5\n"), "first\n");
+  EXPECT_EQ(output("help go\n"), "run\nSTEP      step\nmore\n");
+  EXPECT_EQ(output("HELP X\nHELP ABCDEFGHIJ\n"), "ERROR 80: Syntax error\nERROR 80: Syntax error\n");
+  std::remove((workDirectory() + "/help.txt").c_str());
+  EXPECT_EQ(output("HELP\n"), "ERROR 30: File error\nERROR 80: Syntax error\n");
+}
+
+TEST(Help, ShippedHelpFileHasEveryListedTopic) {
+  korvel_test::startSession();
+  std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
+  writeFile(workDirectory() + "/HELP.TXT", shipped);
+  for (const char* topic : {"HELP", "GO", "DASM", "ASM", "IBYTE", "EXIT"})
+    EXPECT_NE(output(std::string("HELP ") + topic + "\n").find(topic), std::string::npos) << topic;
+}
+
+TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  std::string shown = output("LIST M.LOG\nMEMORY\nLIST END\n");
+  EXPECT_NE(shown.find("║ PBYTE (ext.data ) │  location   │  TO location  │              ║"), std::string::npos);
+  std::string log = readFile(workDirectory() + "/M.LOG");
+  EXPECT_NE(log.find("   | PBYTE (ext.data ) |  location   |  TO location  |  = value     |\n"), std::string::npos);
+  EXPECT_EQ(log.find("║"), std::string::npos);
+  // Every line of the box is 69 characters wide.
+  size_t boxLines = 0;
+  size_t start = 0;
+  while (start < shown.size()) {
+    size_t end = shown.find('\n', start);
+    std::string line = shown.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("   ", 0) != 0) continue;
+    size_t characters = 0;
+    for (unsigned char c : line) characters += (c & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 69u) << line;
+    ++boxLines;
+  }
+  EXPECT_EQ(boxLines, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+// The "MAC>" lines typed key by key: completion on the first blank, ESC.
+TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :K\r");
+  platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
+  platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
+  platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  ASSERT_EQ(macroStore.macroCount, 1);
+  EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
+  EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
+  EXPECT_EQ(macroStore.lines[4], "EM");
+}
+
+}  // namespace
