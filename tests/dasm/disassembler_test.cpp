@@ -290,9 +290,9 @@ TEST(DasmCommand, ListsByAddressRangeAndCount) {
 TEST(DasmCommand, StopsAtTheEndOfMemory) {
   korvel_test::startSession();
   std::fill(target.codeMemory + 0xFFF0, target.codeMemory + 0x10000, 0x00);
-  target.codeMemory[0xFFFE] = 0x02;  // LJMP whose operands wrap to 0000h
-  target.codeMemory[0x0000] = 0x12;
-  target.codeMemory[0x0001] = 0x34;
+  target.codeMemory[0xFFFE] = 0x02;  // LJMP whose second operand is at 0000h
+  target.codeMemory[0xFFFF] = 0x12;
+  target.codeMemory[0x0000] = 0x34;
   // A reversed range runs to the end of memory, and not round again.
   EXPECT_EQ(korvel_test::output("DASM FFFC TO 10\n"),
             "               FFFCH   00      NOP\n"

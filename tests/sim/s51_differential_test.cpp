@@ -573,6 +573,22 @@ std::string describeDifferences(const Outcome& ours, const Outcome& theirs) {
   return out.str();
 }
 
+// The bytes of the first case after which the two differ: the programs of
+// the same seed cut after 1, 2, 3 ... cases are run until one differs.
+std::string firstDifferingCase(uint32_t seed, const std::string& directory) {
+  std::set<uint8_t> executed;
+  for (size_t cases = 1; cases < 1000; ++cases) {
+    Generator generator(seed);
+    const Program program = generator.generate(cases);
+    if (describeDifferences(runOnKorvel(program, executed), runOnS51(program, directory)).empty()) continue;
+    std::ostringstream bytes;
+    bytes << "first differing case at " << std::hex << generator.caseStarts.back() << ":";
+    for (size_t a = generator.caseStarts.back(); a < program.endAddress; ++a) bytes << " " << unsigned{program.image[a]};
+    return bytes.str();
+  }
+  return "no single case differs";
+}
+
 bool haveS51() { return std::system("command -v s51 > /dev/null 2>&1") == 0; }
 
 TEST(S51Differential, RandomProgramsEndInTheSameState) {
@@ -584,6 +600,7 @@ TEST(S51Differential, RandomProgramsEndInTheSameState) {
   const std::string directory = mkdtemp(pattern);
   const int programs = std::getenv("KORVEL_S51_PROGRAMS") ? std::atoi(std::getenv("KORVEL_S51_PROGRAMS")) : 40;
   std::set<uint8_t> executed;
+  int failures = 0;
   for (int n = 0; n < programs; ++n) {
     const uint32_t seed = 0x5E1D0000u + static_cast<uint32_t>(n);
     Generator generator(seed);
@@ -591,7 +608,11 @@ TEST(S51Differential, RandomProgramsEndInTheSameState) {
     const Outcome ours = runOnKorvel(program, executed);
     const Outcome theirs = runOnS51(program, directory);
     const std::string differences = describeDifferences(ours, theirs);
-    EXPECT_TRUE(differences.empty()) << "program " << n << " (seed " << std::hex << seed << "):" << differences;
+    if (differences.empty()) continue;
+    // Narrowed down for the first program that differs only: it takes a run
+    // of s51 per case.
+    ADD_FAILURE() << "program " << n << " (seed " << std::hex << seed << "):" << differences << "\n"
+                  << (failures++ == 0 ? firstDifferingCase(seed, directory) : "");
   }
   std::system(("rm -rf '" + directory + "'").c_str());
   for (int opcode = 0; opcode < 256; ++opcode)
@@ -599,25 +620,3 @@ TEST(S51Differential, RandomProgramsEndInTheSameState) {
 }
 
 }  // namespace
-
-// KORVEL_S51_NARROW=<seed in hex> finds the first case of that program after
-// which the two simulators differ, and prints its bytes.
-TEST(S51Differential, NarrowDown) {
-  const char* seedText = std::getenv("KORVEL_S51_NARROW");
-  if (!seedText) GTEST_SKIP() << "set KORVEL_S51_NARROW to a seed";
-  const uint32_t seed = static_cast<uint32_t>(std::stoul(seedText, nullptr, 16));
-  char pattern[] = "/tmp/korvel-s51-XXXXXX";
-  const std::string directory = mkdtemp(pattern);
-  std::set<uint8_t> executed;
-  for (size_t cases = 1; cases < 1000; ++cases) {
-    Generator generator(seed);
-    const Program program = generator.generate(cases);
-    const std::string differences = describeDifferences(runOnKorvel(program, executed), runOnS51(program, directory));
-    if (differences.empty()) continue;
-    std::ostringstream bytes;
-    bytes << std::hex;
-    for (size_t a = generator.caseStarts.back(); a < program.endAddress; ++a) bytes << " " << unsigned{program.image[a]};
-    FAIL() << "after case " << cases << " at " << std::hex << generator.caseStarts.back() << ":" << bytes.str()
-           << "\n" << differences;
-  }
-}
