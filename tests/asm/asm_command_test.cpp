@@ -119,7 +119,7 @@ TEST_F(AsmCommand, InteractiveModeAssemblesLineByLine) {
       "ORG 1000\n"
       "ADD A,#100H\n"
       "\n"
-      "CDUMP\n");
+      "FOO\n");
   EXPECT_EQ(transcript,
             "demo> ASM ORG 2000\n"
             "               2000H ......... MOV DPTR,#4000H\n"
@@ -129,7 +129,7 @@ TEST_F(AsmCommand, InteractiveModeAssemblesLineByLine) {
             "               1000H ......... ADD A,#100H\n"
             "ERROR 77: ASM syntax error\n"
             "\n"
-            "demo> CDUMP\n"
+            "demo> FOO\n"
             "ERROR 80: Syntax error\n");
   EXPECT_EQ(codeBytes(0x2000, 6), "90 40 00 00 E7 A5");
   EXPECT_EQ(codeBytes(0x1000, 3), "24 00 A5");

@@ -1,0 +1,285 @@
+#include "exec/breakpoints.h"
+
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "exec/simulator.h"
+#include "target/access.h"
+#include "target/target.h"
+
+BreakpointSet breakpoints;
+
+namespace {
+
+void resetBreakpoints() {
+  breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
+                              0xFF, regcode::kAcc};
+}
+KORVEL_ON_RESET(resetBreakpoints);
+
+uint16_t addressBit(int n) { return static_cast<uint16_t>(breakflag::kAddress0 << n); }
+bool isSet(uint16_t flag) { return (breakpoints.breakFlags & flag) != 0; }
+void setFlag(uint16_t flag) { breakpoints.breakFlags |= flag; }
+void clearFlag(uint16_t flag) { breakpoints.breakFlags &= static_cast<uint16_t>(~flag); }
+bool rangeUsable() { return breakpoints.rangeStart < breakpoints.rangeEnd; }
+
+void failWith(uint8_t code) {
+  reportError(code);
+  commandFailed = true;
+}
+
+void writeLabel(std::string_view label) {
+  setColour(kLabelColour);
+  writeText(label);
+  setColour(kNormalColour);
+}
+
+void writeRangeWords() {
+  writeText(hexWordText(breakpoints.rangeStart) + "H TO " + hexWordText(breakpoints.rangeEnd) + "H");
+}
+
+void writeRangeEntry() {
+  writeLabel("BRR=");
+  if (isSet(breakflag::kRange)) {
+    writeRangeWords();
+  } else {
+    writeText("off");
+    if (rangeUsable()) {
+      writeText(" (");
+      writeRangeWords();
+      writeText(")");
+    }
+  }
+}
+
+void writeAddressEntry(int n) {
+  writeLabel("BR" + std::to_string(n) + "=");
+  uint16_t address = breakpoints.breakAddress[n];
+  if (isSet(addressBit(n)))
+    writeText(hexWordText(address) + "H         ");
+  else if (address != kNoAddress)
+    writeText("off (" + hexWordText(address) + "H)   ");
+  else
+    writeText("off           ");
+}
+
+void writeOverview() {
+  writeLabel("BRB=");
+  writeText(isSet(breakflag::kBranch) ? "on   " : "off  ");
+  writeLabel("BRI=");
+  writeText(isSet(breakflag::kInterrupt) ? "on   " : "off  ");
+  writeLabel("BRV=");
+  writeText(isSet(breakflag::kValue) ? "on " : "off");
+  if (isSet(breakflag::kComparisons)) {
+    std::string text = " (i[" + hexByteText(breakpoints.watchRegister) + "H]";
+    text += isSet(breakflag::kMore) ? '>' : ' ';
+    text += isSet(breakflag::kEqual) ? '=' : ' ';
+    text += isSet(breakflag::kLess) ? '<' : ' ';
+    text += hexByteText(breakpoints.watchValue) + "H)   ";
+    writeText(text);
+  } else {
+    writeSpaces(18);
+  }
+  writeSpaces(1);
+  writeRangeEntry();
+  newLine();
+  for (int n = 0; n < 4; ++n) writeAddressEntry(n);
+  newLine();
+}
+
+// BREAK or BR: all kinds at once.
+void allBreakpoints(const std::string& word) {
+  if (word == "OFF") {
+    clearFlag(breakflag::kKinds);
+  } else if (word == "REMOVE") {
+    clearFlag(breakflag::kKinds);
+    for (uint16_t& address : breakpoints.breakAddress) address = kNoAddress;
+    breakpoints.rangeStart = kNoAddress;
+  } else if (word == "ON") {
+    for (int n = 0; n < 4; ++n)
+      if (breakpoints.breakAddress[n] != kNoAddress) setFlag(addressBit(n));
+    if (rangeUsable()) setFlag(breakflag::kRange);
+  }
+}
+
+// BR0..BR3.
+void oneBreakpoint(int n, bool withValues) {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.extraWord;
+  if (word == "OFF") {
+    clearFlag(addressBit(n));
+  } else if (word == "ON") {
+    if (breakpoints.breakAddress[n] == kNoAddress)
+      failWith(0x85);
+    else
+      setFlag(addressBit(n));
+  } else if (word == "REMOVE") {
+    clearFlag(addressBit(n));
+    breakpoints.breakAddress[n] = kNoAddress;
+  } else if (!word.empty()) {
+    // an unknown word sets nothing
+  } else if (withValues) {
+    if (p.valueCount == 1) {
+      breakpoints.breakAddress[n] = p.values[1];
+      setFlag(addressBit(n));
+    }
+  } else {
+    writeAddressEntry(n);
+    newLine();
+  }
+}
+
+void rangeBreakpoint(bool withValues) {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.extraWord;
+  bool fromAddresses = p.firstGiven && p.secondGiven;
+  bool fromValues = withValues && p.valueCount >= 2;
+  bool supplied = fromAddresses || fromValues;
+  auto takeSupplied = [&] {
+    breakpoints.rangeStart = fromAddresses ? p.firstAddress : p.values[1];
+    breakpoints.rangeEnd = fromAddresses ? p.secondAddress : p.values[2];
+    setFlag(breakflag::kRange);
+  };
+  if (word == "OFF") {
+    clearFlag(breakflag::kRange);
+  } else if (word == "REMOVE") {
+    clearFlag(breakflag::kRange);
+    breakpoints.rangeStart = kNoAddress;
+  } else if (word == "ON") {
+    if (supplied)
+      takeSupplied();
+    else if (rangeUsable())
+      setFlag(breakflag::kRange);
+    else
+      failWith(0x85);
+  } else if (!word.empty()) {
+    // an unknown word sets nothing
+  } else if (supplied) {
+    takeSupplied();
+  } else {
+    writeRangeEntry();
+    newLine();
+  }
+}
+
+void valueBreakpoint() {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.extraWord;
+  if (word == "OFF") {
+    clearFlag(breakflag::kValue);
+  } else if (word == "ON") {
+    setFlag(breakflag::kValue);
+    if (!isSet(breakflag::kComparisons)) setFlag(breakflag::kEqual);
+  }
+  if (word == "EQUAL") setFlag(breakflag::kEqual);
+  if (word == "MORE") setFlag(breakflag::kMore);
+  if (word == "LESS") setFlag(breakflag::kLess);
+  uint8_t code = 0;
+  if (registerCodeOfWord(word, code)) breakpoints.watchRegister = code;
+  if (p.firstGiven) {
+    if (p.firstAddress == 0x0ACC)
+      breakpoints.watchRegister = regcode::kAcc;
+    else if (p.firstAddress < 0x80)
+      breakpoints.watchRegister = static_cast<uint8_t>(p.firstAddress);
+  }
+  if (word == "REMOVE") {
+    clearFlag(breakflag::kValue | breakflag::kComparisons);
+    breakpoints.watchRegister = regcode::kAcc;
+  }
+  if (p.valueCount != 0) breakpoints.watchValue = static_cast<uint8_t>(p.values[1]);
+}
+
+void switchFlag(uint16_t flag) {
+  const std::string& word = commandParameters.extraWord;
+  if (word == "ON") setFlag(flag);
+  if (word == "OFF" || word == "REMOVE") clearFlag(flag);
+}
+
+}  // namespace
+
+uint8_t registerValue(uint8_t code) {
+  const uint8_t* direct = target.directSpace;
+  if (code < regcode::kPort0) return direct[code];
+  if (code <= regcode::kPort0 + 3) return readPortPins(code & 0x03);
+  if ((code & 0xF8) == regcode::kR0) return direct[(direct[sfr::PSW] & 0x18) | (code & 0x07)];
+  switch (code) {
+    case regcode::kAcc: return direct[sfr::ACC];
+    case regcode::kB: return direct[sfr::B];
+    case regcode::kSp: return direct[sfr::SP];
+    case regcode::kIsp: return direct[direct[sfr::SP]];
+    case regcode::kPsw: return direct[sfr::PSW];
+    case regcode::kIe: return direct[sfr::IE];
+    default: return 0;
+  }
+}
+
+bool registerCodeOfWord(std::string_view word, uint8_t& code) {
+  if (word.size() == 2 && word[1] >= '0') {
+    if (word[0] == 'P' && word[1] <= '3') {
+      code = static_cast<uint8_t>(regcode::kPort0 + (word[1] - '0'));
+      return true;
+    }
+    if (word[0] == 'R' && word[1] <= '7') {
+      code = static_cast<uint8_t>(regcode::kR0 + (word[1] - '0'));
+      return true;
+    }
+  }
+  static constexpr struct {
+    std::string_view word;
+    uint8_t code;
+  } kNamed[] = {{"SP", regcode::kSp}, {"ISP", regcode::kIsp}, {"PSW", regcode::kPsw}, {"IE", regcode::kIe}};
+  for (const auto& named : kNamed) {
+    if (word == named.word) {
+      code = named.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool breakpointMet() {
+  const BreakpointSet& b = breakpoints;
+  uint16_t flags = b.breakFlags;
+  uint16_t pc = target.pc;
+  for (int n = 0; n < 4; ++n)
+    if ((flags & addressBit(n)) && b.breakAddress[n] == pc) return true;
+  if ((flags & breakflag::kRange) && b.rangeStart <= pc && pc <= b.rangeEnd) return true;
+  if ((flags & breakflag::kBranch) && branchTaken) return true;
+  if (flags & breakflag::kValue) {
+    uint8_t value = registerValue(b.watchRegister);
+    if ((flags & breakflag::kEqual) && value == b.watchValue) return true;
+    if ((flags & breakflag::kMore) && value > b.watchValue) return true;
+    if ((flags & breakflag::kLess) && value < b.watchValue) return true;
+  }
+  return false;
+}
+
+void handleBreak() {
+  const CommandParameters& p = commandParameters;
+  std::string word = p.commandWord;
+  bool withValues = !word.empty() && word.back() == '=';
+  if (withValues) word.pop_back();
+  if (word == "BREAK" || word == "BR") {
+    if (p.registerDigit <= 3) {
+      oneBreakpoint(p.registerDigit, withValues);
+    } else if (p.registerDigit == 255 && !withValues) {
+      if (p.extraWord.empty()) {
+        if (screenOutput) writeOverview();
+      } else {
+        allBreakpoints(p.extraWord);
+      }
+    }
+  } else if (word == "BRR") {
+    rangeBreakpoint(withValues);
+  } else if (word == "BRV") {
+    valueBreakpoint();
+  } else if (word == "BRB") {
+    switchFlag(breakflag::kBranch);
+  } else if (word == "BRI") {
+    switchFlag(breakflag::kInterrupt);
+  }
+}

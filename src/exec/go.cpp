@@ -1,0 +1,182 @@
+// GO, STEP and S: run the simulated program, then show where it stopped.
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "dasm/disassembler.h"
+#include "exec/breakpoints.h"
+#include "exec/simulator.h"
+#include "exec/trace.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "target/access.h"
+#include "target/target.h"
+
+namespace {
+
+constexpr uint16_t kNoStopAddress = 0xFFFF;
+
+// The keyboard is looked at about once a millisecond: every kPollInterval
+// instructions the loop reads the clock (no system call), and it asks the
+// terminal only when the clock has moved, or after kMaxQuietChecks looks at
+// a clock that stands still (the virtual clock of the tests never moves).
+constexpr uint32_t kPollInterval = 4096;
+constexpr uint32_t kMaxQuietChecks = 64;
+
+// What the loop has to do besides executing; zero on the plain fast path.
+namespace runflag {
+constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4;
+}
+
+struct RunResult {
+  uint16_t lastPc = 0;
+  bool executed = false;
+  bool hit = false;
+  bool aborted = false;
+};
+
+
+// True when the poll is due and ESC was pressed: the clock has moved since
+// the last look at the keyboard, or it stood still for kMaxQuietChecks.
+bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
+  uint64_t now = platform::nowMs();
+  if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
+  lastMs = now;
+  quietChecks = 0;
+  return escapePressed();
+}
+
+RunResult runLoop(uint16_t stopAddress, unsigned flags) {
+  RunResult result;
+  uint64_t lastMs = platform::nowMs();
+  uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once
+  uint32_t countdown = 1;
+  uint16_t lastPc = 0;
+  bool executed = false;
+  for (;;) {
+    uint16_t pc = target.pc;
+    uint8_t opcode = readCodeAt(pc);
+    if (--countdown == 0) {
+      countdown = kPollInterval;
+      if (escapeSeen(lastMs, quietChecks)) {
+        result.aborted = true;
+        break;
+      }
+    }
+    if (pc == stopAddress) break;
+    lastPc = pc;
+    executeInstruction(opcode);
+    executed = true;
+    if (flags) {
+      if (flags & runflag::kTrace) recordTrace(pc);
+      if ((flags & runflag::kBreakpoints) && breakpointMet()) {
+        result.hit = true;
+        break;
+      }
+      if (flags & runflag::kSingleStep) break;
+    }
+  }
+  result.lastPc = lastPc;
+  result.executed = executed;
+  return result;
+}
+
+std::string lineAt(uint16_t address) { return formatDisassemblyLine(address, hexWordText(address) + "H"); }
+
+// An instruction line: the address and "H" as a label, the rest as text.
+void writeInstruction(const std::string& line) {
+  setColour(kLabelColour);
+  writeText(line.substr(0, 5));
+  setColour(kNormalColour);
+  writeText(line.substr(5));
+}
+
+void writeIndentedInstruction(const std::string& line) {
+  writeSpaces(15);
+  writeInstruction(line);
+}
+
+// Screen only: the notice stands on the line under the start line until the
+// run ends; the cursor waits at its start so the report overwrites it.
+void showRunningNotice() {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  int row = platform::screenRow();
+  platform::screenWrite("press ESC to stop");
+  platform::screenClearToEndOfLine();
+  platform::screenGotoXY(1, row);
+  setColour(kNormalColour);
+  platform::screenFlush();
+}
+
+void eraseRunningNotice() {
+  if (screenOutput && platform::screenColumn() == 1) platform::screenClearToEndOfLine();
+}
+
+void writeStatusLine() {
+  newLine();
+  setColour(kLabelColour);
+  writeText("Next command:  ");
+  std::string line = lineAt(target.pc);
+  writeInstruction(line);
+  if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
+  setColour(kLabelColour);
+  writeText("Time=");
+  setColour(kNormalColour);
+  const ElapsedTime& time = target.elapsedTime;
+  writeText(std::to_string(time.seconds) + "s " + std::to_string(time.milliseconds) + "ms " +
+            std::to_string(time.microseconds) + "mks");
+  newLine();
+}
+
+}  // namespace
+
+void handleGo() {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.commandWord;
+  bool isGo = word == "GO";
+  // Words glued to GO or STEP (GO1, GOTO, STEP=...) and stray words after
+  // the address (an unknown symbol, say) are refused rather than run from
+  // wherever the PC happens to be.
+  if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
+    reportError(0x80);
+    commandFailed = true;
+    return;
+  }
+  if (p.firstGiven) target.pc = p.firstAddress;
+  uint16_t stopAddress = isGo && p.secondGiven ? p.secondAddress : kNoStopAddress;
+  uint16_t startPc = target.pc;
+
+  writeIndentedInstruction(lineAt(startPc));
+  if (isGo) {
+    newLine();
+    showRunningNotice();
+  }
+
+  unsigned flags = 0;
+  if (trace.traceOn) flags |= runflag::kTrace;
+  if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
+  if (!isGo) flags |= runflag::kSingleStep;
+  RunResult run = runLoop(stopAddress, flags);
+  if (isGo) eraseRunningNotice();
+
+  bool movedOn = isGo && run.executed && run.lastPc != startPc;
+  if (movedOn) {
+    writeSpaces(15);
+    writeText("...");
+    newLine();
+    writeIndentedInstruction(lineAt(run.lastPc));
+  }
+  if (run.hit || run.aborted) {
+    if (movedOn || !isGo) newLine();
+    setColour(kLabelColour);
+    if (screenOutput) platform::screenClearToEndOfLine();
+    writeText(run.aborted ? "Abort with Escape" : "Meet Break");
+    setColour(kNormalColour);
+  }
+  if (echoMode & echobit::kOn) writeEchoBlock();
+  writeStatusLine();
+}

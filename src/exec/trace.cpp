@@ -1,0 +1,271 @@
+#include "exec/trace.h"
+
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "dasm/disassembler.h"
+#include "exec/breakpoints.h"
+#include "platform/platform.h"
+#include "target/access.h"
+#include "target/target.h"
+
+TraceBuffer trace;
+uint8_t echoMode = 0;
+
+namespace {
+
+void resetTrace() {
+  trace.traceOn = false;
+  trace.traceIndex = 0;
+  trace.traceCount = 0;
+  trace.traceColumns[0] = regcode::kR0;
+  trace.traceColumns[1] = regcode::kR0 + 1;
+  trace.traceColumns[2] = regcode::kAcc;
+  trace.traceColumns[3] = regcode::kPsw;
+  echoMode = 0;
+}
+KORVEL_ON_RESET(resetTrace);
+
+constexpr int kViewPageLines = 22;
+
+void failWith(uint8_t code) {
+  reportError(code);
+  commandFailed = true;
+}
+
+void writeLabel(std::string_view label) {
+  setColour(kLabelColour);
+  writeText(label);
+  setColour(kNormalColour);
+}
+
+std::string bitsText(uint8_t value) {
+  std::string text;
+  for (int bit = 7; bit >= 0; --bit) text += (value >> bit & 1) ? '1' : '0';
+  return text;
+}
+
+// How a column is named: in the TRACE settings line (wide = false) and in
+// the VIEW header (wide = true). Both are eight characters for every code
+// a command can set.
+std::string columnTitle(uint8_t code, bool wide) {
+  static const char* const kNarrow[] = {"   ACC ", "   B   ", "   SP  ", "   i[SP]", "   PSW ", "   IE  "};
+  static const char* const kWide[] = {"   ACC  ", "   B    ", "   SP   ", "   i[SP]", "   PSW  ", "   IE   "};
+  std::string padding = wide ? "   " : "";
+  if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) return "   P" + std::to_string(code & 3) + padding;
+  if ((code & 0xF8) == regcode::kR0) return "   R" + std::to_string(code & 7) + padding;
+  if (code >= regcode::kAcc && code <= regcode::kIe) return (wide ? kWide : kNarrow)[code - regcode::kAcc];
+  // Internal RAM and SFR bytes (and codes no command sets) by address.
+  return (wide ? "  i[" : "   i[") + hexByteText(code) + "H]";
+}
+
+void showTraceSettings() {
+  writeLabel("TRACE=");
+  std::string text = trace.traceOn ? "on   " : "off  ";
+  for (uint8_t code : trace.traceColumns) text += columnTitle(code, false);
+  writeText(text);
+  newLine();
+}
+
+void showEchoSettings() {
+  writeLabel("ECHO=");
+  std::string text = (echoMode & echobit::kOn) ? "on   " : "off  ";
+  if (echoMode & echobit::kAcc) text += "ACC ";
+  if (echoMode & echobit::kPsw) text += "PSW ";
+  if (echoMode & echobit::kSp) text += "SP ";
+  if (echoMode & echobit::kRegs) text += "REGS";
+  text += (echoMode & echobit::kPins) ? "+ " : " ";
+  if (echoMode & echobit::kPort) text += "PORT ";
+  writeText(text);
+  newLine();
+}
+
+// TRACE= on column j: the buffer starts again, and the values or the
+// register word choose the columns from j on.
+void setColumns(uint16_t column) {
+  const CommandParameters& p = commandParameters;
+  uint8_t code = 0;
+  bool named = registerCodeOfWord(p.extraWord, code);
+  if (column > 3 || (!p.extraWord.empty() && !named)) {
+    failWith(0x80);
+    return;
+  }
+  trace.traceOn = true;
+  trace.traceCount = 0;
+  if (p.valueCount != 0 && p.values[1] == 0x0ACC) {
+    trace.traceColumns[column] = regcode::kAcc;
+  } else if (p.extraWord.empty()) {
+    for (int i = 1; i <= p.valueCount && column + i - 1 <= 3; ++i)
+      trace.traceColumns[column + i - 1] = static_cast<uint8_t>(p.values[i] & 0x7F);
+  }
+  if (named) trace.traceColumns[column] = code;
+  showTraceSettings();
+}
+
+void traceCommand(bool withValues) {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.extraWord;
+  if (withValues) {
+    setColumns(p.firstAddress);
+  } else if (word == "ON") {
+    trace.traceOn = true;
+    showTraceSettings();
+  } else if (word == "OFF") {
+    trace.traceOn = false;
+  } else if (word.empty()) {
+    showTraceSettings();
+  } else {
+    failWith(0x80);
+  }
+}
+
+void echoCommand(bool withValues) {
+  const CommandParameters& p = commandParameters;
+  const std::string& word = p.extraWord;
+  using namespace echobit;
+  if (withValues) {
+    if (p.valueCount != 1 || !word.empty()) return failWith(0x80);
+    echoMode = static_cast<uint8_t>(p.values[1]);
+  } else if (word.empty() && p.firstGiven) {
+    if (p.firstAddress != 0x0ACC) return failWith(0x80);
+    echoMode |= kOn | kAcc;
+  } else if (word == "ON") {
+    echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
+  } else if (word == "ALL") {
+    echoMode = 0xBF;
+  } else if (word == "OFF") {
+    echoMode &= static_cast<uint8_t>(~kOn);
+    return;
+  } else if (word == "REMOVE") {
+    echoMode = 0;
+    return;
+  } else if (word == "PSW") {
+    echoMode |= kOn | kPsw;
+  } else if (word == "SP") {
+    echoMode |= kOn | kSp;
+  } else if (word == "REGS") {
+    echoMode |= kOn | kRegs;
+  } else if (word == "REGS+") {
+    echoMode |= kOn | kRegs | kPins;
+  } else if (word == "PORT") {
+    echoMode |= kOn | kPort;
+  } else if (!word.empty()) {
+    return failWith(0x80);
+  }
+  showEchoSettings();
+}
+
+void writeViewHeader(bool first) {
+  setColour(kLabelColour);
+  std::string text = first ? "trace           PC     OBJ     DASM         " : "trace    PC     OBJ     DASM                ";
+  for (uint8_t code : trace.traceColumns) text += columnTitle(code, true);
+  writeText(text);
+  newLine();
+}
+
+void writeViewLine(uint8_t age) {
+  uint8_t slot = static_cast<uint8_t>(trace.traceIndex - age);
+  uint16_t address = trace.tracePc[slot];
+  setColour(kLabelColour);
+  writeText("-" + hexByteText(age) + "H:          " + hexWordText(address) + "H");
+  setColour(kNormalColour);
+  std::string text = formatDisassemblyLine(address, "");
+  if (text.size() < 27) text.append(27 - text.size(), ' ');
+  for (int column = 0; column < 4; ++column) {
+    text += hexByteText(trace.traceValues[column][slot]) + "H";
+    if (column < 3) text += "     ";
+  }
+  writeText(text);
+  newLine();
+}
+
+}  // namespace
+
+void recordTrace(uint16_t address) {
+  uint8_t slot = ++trace.traceIndex;
+  if (trace.traceCount < 255) ++trace.traceCount;
+  trace.tracePc[slot] = address;
+  for (int column = 0; column < 4; ++column)
+    trace.traceValues[column][slot] = registerValue(trace.traceColumns[column]);
+}
+
+void writeEchoBlock() {
+  using namespace echobit;
+  const uint8_t* direct = target.directSpace;
+  uint8_t psw = direct[sfr::PSW];
+  uint8_t sp = direct[sfr::SP];
+  if (echoMode & (kPins | kSp | kPsw | kAcc)) newLine();
+  if (echoMode & kAcc) writeText("ACC=" + hexByteText(direct[sfr::ACC]) + "H   ");
+  if (echoMode & kPsw) writeText("PSW=" + hexByteText(psw) + "H (" + bitsText(psw) + "Y)  ");
+  if (echoMode & kSp) writeText("SP=" + hexByteText(sp) + "H DATA[SP]=" + hexByteText(direct[sp]) + "H    ");
+  if (echoMode & kPins) {
+    newLine();
+    std::string text;
+    for (int port = 0; port < 4; ++port) {
+      if (port > 0) text += "H   ";
+      text += "P" + std::to_string(port) + "=" + hexByteText(readPortPins(port));
+    }
+    writeText(text + "H");
+  }
+  if (echoMode & kRegs) {
+    newLine();
+    uint8_t bank = static_cast<uint8_t>(psw >> 3 & 3);
+    std::string text = "BANK " + hexByteText(bank) + "  ";
+    for (int n = 0; n < 8; ++n)
+      text += " R" + std::to_string(n) + "=" + hexByteText(direct[bank * 8 + n]) + "H";
+    writeText(text);
+  }
+  if (echoMode & kPort) {
+    newLine();
+    std::string text;
+    for (int port = 0; port < 4; ++port) {
+      uint8_t latch = direct[sfr::P0 + 0x10 * port];
+      text += "P" + std::to_string(port) + "=" + hexByteText(latch) + " (" + bitsText(latch) + "Y)  ";
+    }
+    writeText(text);
+  }
+}
+
+void handleTrace() {
+  const CommandParameters& p = commandParameters;
+  std::string word = p.commandWord;
+  bool withValues = !word.empty() && word.back() == '=';
+  if (withValues) word.pop_back();
+  if (p.registerDigit != 255) {
+    failWith(0x80);
+  } else if (word == "TRACE") {
+    traceCommand(withValues);
+  } else if (word == "ECHO") {
+    echoCommand(withValues);
+  } else {
+    failWith(0x80);
+  }
+}
+
+void handleView() {
+  if (trace.traceCount == 0) {
+    writeText("Trace buffer empty");
+    newLine();
+    return;
+  }
+  const CommandParameters& p = commandParameters;
+  unsigned oldest = p.secondAddress == 0 ? 255u : p.secondAddress;
+  if (oldest > trace.traceCount - 1u) oldest = trace.traceCount - 1u;
+  writeViewHeader(true);
+  if (p.firstAddress > oldest) return;
+  // Where no prompt can be shown (screen output off, batch input) the
+  // listing runs on in one piece, with the one header.
+  bool pages = screenOutput && !platform::lineInput();
+  int lines = 0;
+  for (unsigned age = oldest + 1; age-- > p.firstAddress;) {
+    writeViewLine(static_cast<uint8_t>(age));
+    if (pages && ++lines % kViewPageLines == 0 && age > p.firstAddress) {
+      if (pagePrompt()) return;
+      writeViewHeader(false);
+    }
+  }
+}

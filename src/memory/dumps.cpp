@@ -1,0 +1,172 @@
+// CDUMP, DDUMP and PBYTE: code and external data memory shown by location or
+// range, PBYTE also writing the value list. In collect mode the displays hand
+// their bytes to the value list instead of printing them, which is how one
+// line copies bytes from one memory into the other.
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/state.h"
+#include "memory/dump_row.h"
+#include "memory/locations.h"
+#include "target/access.h"
+#include "target/target.h"
+
+namespace {
+
+struct DumpStyle {
+  bool code;   // CDUMP reads code memory, DDUMP and PBYTE external data
+  bool pbyte;  // PBYTE's command word and row layout
+};
+
+constexpr DumpStyle kCdump{true, false};
+constexpr DumpStyle kDdump{false, false};
+constexpr DumpStyle kPbyte{false, true};
+
+// The row that a listing prints; the character column is kept apart and
+// joined at the row end.
+constexpr size_t kHexPartWidth = 63;
+constexpr uint8_t kRowsPerScreen = 23;
+
+void aimAt(uint16_t location) {
+  setAccessAddress(static_cast<uint8_t>(location), static_cast<uint8_t>(location >> 8));
+}
+
+// A single location saves the address exchange when the cursor already
+// stands there.
+void aimUnlessCurrent(uint16_t location) {
+  if (target.accessAddress != location || !target.podAddressKnown) aimAt(location);
+}
+
+void appendAddress(DumpRow& row, uint16_t address) {
+  row.appendHex(static_cast<uint8_t>(address >> 8));
+  row.appendHex(static_cast<uint8_t>(address));
+}
+
+void showOneLocation(const DumpStyle& style, uint16_t location) {
+  aimUnlessCurrent(location);
+  uint8_t value = style.code ? readCodeNext() : readDataHere();
+  if (collectMode) {
+    appendValue(value);
+    return;
+  }
+  DumpRow row;
+  appendAddress(row, location);
+  row.append("H:   ");
+  row.appendHex(value);
+  if (style.pbyte) {
+    row.append('H');
+    row.padTo(row.length + 52);
+  } else {
+    row.padTo(kHexPartWidth);
+    row.append(dumpCharacter(value));
+  }
+  writeDataLine(row.view());
+}
+
+void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uint16_t rowAddress) {
+  hexPart.clear();
+  characters.clear();
+  appendAddress(hexPart, rowAddress);
+  hexPart.append(style.pbyte ? "H:   " : "H:  ");
+}
+
+// The rows of a range: sixteen cells each, a first row that starts inside
+// its sixteen shown with blank cells in front, a page prompt after every 23
+// printed rows and ESC tested at every row end.
+void showRange(const DumpStyle& style, uint16_t first, int last) {
+  aimAt(first);
+  if (commandFailed) return;
+  uint8_t rowsShown = 0;
+  DumpRow hexPart, characters;
+  startRow(style, hexPart, characters, first & 0xFFF0);
+  for (int skipped = first % 16; skipped > 0; --skipped) {
+    if (style.pbyte) {
+      hexPart.append(" _  ");
+    } else {
+      hexPart.append(" _ ");
+      characters.append('_');
+    }
+  }
+  for (int address = first; address <= last; ++address) {
+    uint8_t value = style.code ? readCodeNext() : readDataNext();
+    if (commandFailed) return;
+    if (collectMode) {
+      if (!appendValue(value)) return;
+      continue;
+    }
+    if (style.pbyte) {
+      hexPart.appendHex(value);
+      hexPart.append("H ");
+    } else {
+      hexPart.append(' ');
+      hexPart.appendHex(value);
+      characters.append(dumpCharacter(value));
+    }
+    if ((address + 1) % 16 != 0 && address != last) continue;
+    if (!style.pbyte) hexPart.padTo(kHexPartWidth);
+    if (escapePressed()) return;
+    hexPart.append(characters.view());
+    writeDataLine(hexPart.view());
+    startRow(style, hexPart, characters, static_cast<uint16_t>(address + 1));
+    if (++rowsShown >= kRowsPerScreen) {
+      if (pagePrompt()) return;
+      rowsShown = 0;
+    }
+  }
+}
+
+// A write needs at least one value: an "=" whose items produced no byte
+// (two quotes with nothing between them, a nested command that collected
+// nothing) is refused rather than writing whatever an earlier line left.
+bool haveValues() {
+  if (valueList.count > 0) return true;
+  reportError(0x80);
+  commandFailed = true;
+  return false;
+}
+
+void writeOneLocation(uint16_t location) {
+  if (!haveValues()) return;
+  aimUnlessCurrent(location);
+  uint8_t value = valueList.bytes[1];
+  writeDataHere(value);
+}
+
+// The values repeat over the range as typed: the pod's reply to a write
+// changes the model's byte but not the list used by the following passes.
+void writeRange(uint16_t first, int last) {
+  if (!haveValues()) return;
+  aimAt(first);
+  if (commandFailed) return;
+  int entry = 0;
+  for (int address = first; address <= last; ++address) {
+    entry = entry % valueList.count + 1;
+    if (escapePressed()) return;
+    uint8_t value = valueList.bytes[entry];
+    writeDataNext(value);
+    if (commandFailed) return;
+  }
+}
+
+void runDumpCommand(const DumpStyle& style) {
+  MemoryLocations locations;
+  if (!readMemoryLocations(style.pbyte, locations)) return;
+  switch (locations.kind) {
+    case kSingleLocation: showOneLocation(style, locations.first); break;
+    case kToRange:
+    case kLengthRange: showRange(style, locations.first, locations.last); break;
+    case kSingleWithValues:
+      if (style.pbyte) writeOneLocation(locations.first);
+      break;
+    case kToRangeWithValues:
+    case kLengthRangeWithValues:
+      if (style.pbyte) writeRange(locations.first, locations.last);
+      break;
+  }
+}
+
+}  // namespace
+
+void handleCdump() { runDumpCommand(kCdump); }
+void handleDdump() { runDumpCommand(kDdump); }
+void handlePbyte() { runDumpCommand(kPbyte); }

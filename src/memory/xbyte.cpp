@@ -1,0 +1,124 @@
+// XBYTE: external data memory shown by address or range, or written from the
+// values after "=" with every byte read back and compared.
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "memory/busy_notice.h"
+#include "memory/dump_row.h"
+#include "target/access.h"
+
+namespace {
+
+constexpr int kRowsPerScreen = 23;
+
+void writeAddressLabel(uint16_t address) {
+  setColour(kLabelColour);
+  writeHexByte(static_cast<uint8_t>(address >> 8));
+  writeHexByte(static_cast<uint8_t>(address));
+  writeText("H:");
+  setColour(kNormalColour);
+}
+
+void showOneAddress(uint16_t address) {
+  writeAddressLabel(address);
+  writeText("   ");
+  writeHexByte(readDataHere());
+  newLine();
+}
+
+// Rows of sixteen cells aligned to sixteen: cells before the first address
+// are "__ ", cells after the end are blank, and a character column follows.
+void showRange(uint16_t first, uint16_t end) {
+  int skip = first % 16;
+  int rowsShown = 1;
+  uint16_t i = first;
+  bool stop = false;
+  DumpRow characters;
+  while (!stop) {
+    writeAddressLabel(static_cast<uint16_t>(i & 0xFFF0));
+    characters.clear();
+    characters.append("      ");
+    writeText("   ");
+    for (int cell = 0; cell < 16; ++cell) {
+      if (i > end) {
+        writeText("   ");
+      } else if (skip > 0) {
+        writeText("__ ");
+        characters.append('_');
+        --skip;
+      } else {
+        uint8_t value = readDataNext();
+        writeHexByte(value);
+        writeText(" ");
+        characters.append(dumpCharacter(value));
+        if (i == 0xFFFF) stop = true;
+        ++i;
+      }
+    }
+    if (i > end) stop = true;
+    writeLine(characters.view());
+    if (escapePressed()) stop = true;
+    if (++rowsShown > kRowsPerScreen) {
+      if (pagePrompt()) stop = true;
+      rowsShown = 1;
+    }
+  }
+}
+
+void reportMismatch(uint16_t address, uint8_t expected, uint8_t read) {
+  reportError(0x60);
+  setColour(kLabelColour);
+  writeText("Adress ");
+  writeHexByte(static_cast<uint8_t>(address >> 8));
+  writeHexByte(static_cast<uint8_t>(address));
+  writeText("H, expected data ");
+  writeHexByte(expected);
+  writeText("H, read data ");
+  writeHexByte(read);
+  writeText("H");
+  newLine();
+}
+
+// The values repeat over the range; each byte is read back at once. A
+// difference ends the command after the pass over the values in progress.
+void writeAndCompare(uint16_t first, uint16_t end) {
+  const CommandParameters& p = commandParameters;
+  int noticeRow = showBusyNotice(first, end);
+  uint16_t i = first;
+  bool stop = false;
+  while (!stop) {
+    for (int v = 1; v <= p.valueCount; ++v) {
+      uint8_t written = static_cast<uint8_t>(p.values[v]);
+      writeDataHere(written);
+      uint8_t read = readDataNext();
+      if (written != read) {
+        reportMismatch(i, written, read);
+        stop = true;
+      }
+      if (i == 0xFFFF) {
+        stop = true;
+        break;
+      }
+      ++i;
+      if (i > end || escapePressed()) {
+        stop = true;
+        break;
+      }
+    }
+  }
+  removeBusyNotice(noticeRow);
+}
+
+}  // namespace
+
+void handleXbyte() {
+  const CommandParameters& p = commandParameters;
+  setAccessAddress(static_cast<uint8_t>(p.firstAddress), static_cast<uint8_t>(p.firstAddress >> 8));
+  if (p.valueCount > 0)
+    writeAndCompare(p.firstAddress, p.secondAddress);
+  else if (p.firstAddress < p.secondAddress)
+    showRange(p.firstAddress, p.secondAddress);
+  else
+    showOneAddress(p.firstAddress);
+}

@@ -1,0 +1,115 @@
+// IBYTE: internal RAM 00h-7Fh shown whole, as a range or as one byte, or
+// filled with the values after "=".
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "target/register_forms.h"
+#include "target/target.h"
+
+namespace {
+
+constexpr uint8_t kLastRamAddress = 0x7F;
+
+// Eight rows of sixteen bytes. The active register bank stands in
+// parentheses in the highlight colour, the byte SP points to in parentheses
+// in inverse colours.
+void writeFullDump() {
+  const uint8_t bankBase = target.directSpace[sfr::PSW] & 0x18;
+  const uint8_t stackPointer = target.directSpace[sfr::SP];
+  for (int rowBase = 0; rowBase <= kLastRamAddress; rowBase += 16) {
+    setColour(kLabelColour);
+    writeText(hexByteText(static_cast<uint8_t>(rowBase)) + "H:");
+    for (int groupBase = rowBase; groupBase < rowBase + 16; groupBase += 8) {
+      const bool activeBank = groupBase == bankBase;
+      const int colour = activeBank ? kHighlightColour : kNormalColour;
+      setColour(colour);
+      writeText(activeBank ? "(" : " ");
+      bool afterStackByte = false;
+      for (int address = groupBase; address < groupBase + 8; ++address) {
+        if (afterStackByte) {
+          writeText(")");
+          setColour(colour);
+        } else if (address == stackPointer) {
+          setInverseColour(colour);
+          writeText("(");
+        } else {
+          writeText(" ");
+        }
+        afterStackByte = address == stackPointer;
+        writeHexByte(target.directSpace[address]);
+      }
+      if (afterStackByte) {
+        writeText(")");
+        setColour(colour);
+      } else {
+        writeText(" ");
+      }
+      writeText(activeBank ? ")" : " ");
+      setColour(kNormalColour);
+    }
+    newLine();
+  }
+}
+
+// Whole rows from the row of first on; the bytes before first show as "__".
+void writeRangeDump(int first, int last) {
+  for (int address = first & 0xF0; address <= last; ++address) {
+    if (address % 16 == 0) {
+      writeLabelled(hexByteText(static_cast<uint8_t>(address)) + "H:", "  ");
+    }
+    writeText(address < first ? "__" : hexByteText(target.directSpace[address]));
+    writeText(" ");
+    if (address % 16 == 15) {
+      newLine();
+    } else if (address % 16 == 7) {
+      writeSpaces(3);
+    }
+  }
+  if (last % 16 != 15) newLine();
+}
+
+void writeOneByte(uint8_t address) {
+  writeLabelled(hexByteText(address) + "H:", "  " + hexByteText(target.directSpace[address]) + "H");
+  newLine();
+}
+
+bool rangeInRam(const CommandParameters& p) {
+  if (p.firstAddress > kLastRamAddress || p.secondAddress > kLastRamAddress ||
+      p.firstAddress > p.secondAddress) {
+    failCommand(0x85);
+    return false;
+  }
+  return true;
+}
+
+// The values in turn, the list starting again after its last value.
+void fillRange(const CommandParameters& p) {
+  int next = 1;
+  for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
+    uint16_t value = p.values[next];
+    if (value > 0xFF) failCommand(0x87);
+    target.directSpace[address] = static_cast<uint8_t>(value);
+    next = next == p.valueCount ? 1 : next + 1;
+  }
+}
+
+}  // namespace
+
+void handleIbyte() {
+  const CommandParameters& p = commandParameters;
+  if (isSetForm()) {
+    if (p.valueCount == 0) {
+      failCommand(0x88);
+    } else if (rangeInRam(p)) {
+      fillRange(p);
+    }
+  } else if (!p.firstGiven) {
+    writeFullDump();
+  } else if (rangeInRam(p)) {
+    if (p.secondAddress > p.firstAddress) {
+      writeRangeDump(p.firstAddress, p.secondAddress);
+    } else {
+      writeOneByte(static_cast<uint8_t>(p.firstAddress));
+    }
+  }
+}

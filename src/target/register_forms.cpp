@@ -1,0 +1,77 @@
+#include "target/register_forms.h"
+
+#include "console/errors.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "target/target.h"
+
+std::string byteFormText(uint8_t value) {
+  return (value >= 0xA0 ? "0" : " ") + hexByteText(value) + "H";
+}
+
+std::string wordFormText(uint16_t value) {
+  return (value >= 0xA000 ? "0" : "") + hexWordText(value) + "H";
+}
+
+void writeLabelled(std::string_view label, std::string_view value) {
+  setColour(kLabelColour);
+  writeText(label);
+  setColour(kNormalColour);
+  writeText(value);
+}
+
+void writeFlagList(uint8_t psw) {
+  static const char* const kNames[8] = {"CY", "AC", "F0", "RS1", "RS0", "OV", "-", "P"};
+  for (int bit = 7; bit >= 0; --bit) {
+    if (bit != 7) writeText(" ");
+    setColour((psw >> bit) & 1 ? kHighlightColour : kNormalColour);
+    writeText(kNames[7 - bit]);
+  }
+  setColour(kNormalColour);
+}
+
+void failCommand(uint8_t code) {
+  reportError(code);
+  commandFailed = true;
+}
+
+bool isSetForm() {
+  const std::string& word = commandParameters.commandWord;
+  return !word.empty() && word.back() == '=';
+}
+
+std::string commandName() {
+  std::string name = commandParameters.commandWord;
+  if (isSetForm()) name.pop_back();
+  if (commandParameters.registerDigit <= 9) name += static_cast<char>('0' + commandParameters.registerDigit);
+  return name;
+}
+
+bool wordValue(uint16_t& value) {
+  if (commandParameters.valueCount == 0) {
+    failCommand(0x80);
+    return false;
+  }
+  value = commandParameters.values[1];
+  return true;
+}
+
+bool byteValue(uint8_t& value) {
+  uint16_t word;
+  if (!wordValue(word)) return false;
+  if (word > 0xFF) failCommand(0x87);
+  value = static_cast<uint8_t>(word);
+  return true;
+}
+
+bool byteRegisterCommand(std::string_view name, uint8_t address) {
+  if (commandName() != name) return false;
+  if (isSetForm()) {
+    byteValue(target.directSpace[address]);
+  } else {
+    writeLabelled(std::string(name) + "=", byteFormText(target.directSpace[address]));
+    newLine();
+  }
+  return true;
+}

@@ -1,0 +1,36 @@
+// What the register commands share: the display forms of bytes and words,
+// labelled values, the PSW flag list, and reading the command's own form
+// and value from the command-line split.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// " 5AH" or "0A5H": a leading 0 keeps a value that starts with a letter
+// readable as a number.
+std::string byteFormText(uint8_t value);
+// "0FFFH" or "0B000H".
+std::string wordFormText(uint16_t value);
+
+// The label in the label colour, then the value in the normal colour.
+void writeLabelled(std::string_view label, std::string_view value);
+// The flag names of PSW, bits 7 to 0, a set flag's name in the highlight colour.
+void writeFlagList(uint8_t psw);
+
+// Reports the error and marks the command as failed.
+void failCommand(uint8_t code);
+
+// The command as typed, without "=" but with its register digit: "TL0",
+// "ACC", "R9".
+std::string commandName();
+// True when the command word ends in "=".
+bool isSetForm();
+// The first parameter value as a byte register takes it: 80h and false when
+// there is none, 87h (and true) above FFh, where the low byte is kept.
+bool byteValue(uint8_t& value);
+// The first parameter value whole; 80h and false when there is none.
+bool wordValue(uint16_t& value);
+
+// Shows "NAME=" and the byte at the address, or sets it: true when name is
+// the command's.
+bool byteRegisterCommand(std::string_view name, uint8_t address);
