@@ -6,10 +6,11 @@
 #include <string>
 
 #include "support/session.h"
+#include "target/target.h"
 
 namespace {
 
-TEST(AsmSession, CodeTypedInReadsBackWithDasm) {
+TEST(AsmSession, CodeTypedInReadsBackWithDasmAndRuns) {
   korvel_test::startSession();
   std::string transcript = korvel_test::output(
       "ASM ORG 2000\n"
@@ -18,7 +19,8 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasm) {
       "MOVX @DPTR,A\n"
       "SJMP 0FEH\n"
       "\x1b\n"
-      "DASM 2000 LEN 4\n");
+      "DASM 2000 LEN 4\n"
+      "GO 2000 TO 2006\n");
   EXPECT_EQ(transcript,
             "               2000H ......... MOV DPTR,#4000H\n"
             "               2003H ......... MOV A,#5\n"
@@ -28,7 +30,14 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasm) {
             "               2000H   904000  MOV DPTR,#4000\n"
             "               2003H   7405    MOV A,#05\n"
             "               2005H   F0      MOVX @DPTR,A\n"
-            "               2006H   80FE    SJMP FE\n");
+            "               2006H   80FE    SJMP FE\n"
+            "               2000H   904000  MOV DPTR,#4000\n"
+            "               ...\n"
+            "               2005H   F0      MOVX @DPTR,A\n"
+            "Next command:  2006H   80FE    SJMP FE         Time=0s 0ms 5mks\n");
+  EXPECT_EQ(target.pc, 0x2006);
+  EXPECT_EQ(target.directSpace[0xE0], 0x05);
+  EXPECT_EQ(target.dataMemory[0x4000], 0x05);
 }
 
 std::string runBatch(const std::string& input) {
