@@ -4,7 +4,7 @@ namespace platform {
 
 namespace {
 // Glyphs of the PC character set. Bytes 32..126 are ASCII; the rest are the
-// pictures the PC shows for them.
+// pictures the PC shows for them (byte 0 and byte 255 show as blanks).
 const char* const kLowGlyphs[32] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
@@ -18,22 +18,38 @@ const char* const kHighGlyphs[129] = {
     "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
-char asciiGlyphs[95][2];
-bool asciiReady = false;
+
+// ASCII glyphs as texts of one character each.
+struct AsciiGlyphs {
+  char texts[95][2];
+};
+
+AsciiGlyphs makeAsciiGlyphs() {
+  AsciiGlyphs glyphs{};
+  for (int c = 32; c < 127; ++c) glyphs.texts[c - 32][0] = static_cast<char>(c);
+  return glyphs;
+}
+
+const AsciiGlyphs kAsciiGlyphs = makeAsciiGlyphs();
+
+const char* glyphOf(uint8_t character) {
+  if (character < 32) return kLowGlyphs[character];
+  if (character < 127) return kAsciiGlyphs.texts[character - 32];
+  return kHighGlyphs[character - 127];
+}
+
+// Code point of a UTF-8 glyph of the table (all are well formed).
+uint32_t codePointOf(const char* glyph) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(glyph);
+  if (bytes[0] < 0x80) return bytes[0];
+  int extra = bytes[0] >= 0xF0 ? 3 : bytes[0] >= 0xE0 ? 2 : 1;
+  uint32_t value = bytes[0] & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) value = value << 6 | (bytes[i] & 0x3F);
+  return value;
+}
 }  // namespace
 
-const char* pcCharacterUtf8(uint8_t character) {
-  if (character < 32) return kLowGlyphs[character];
-  if (character >= 127) return kHighGlyphs[character - 127];
-  if (!asciiReady) {
-    for (int i = 0; i < 95; ++i) {
-      asciiGlyphs[i][0] = static_cast<char>(32 + i);
-      asciiGlyphs[i][1] = 0;
-    }
-    asciiReady = true;
-  }
-  return asciiGlyphs[character - 32];
-}
+const char* pcCharacterUtf8(uint8_t character) { return glyphOf(character); }
 
 std::string pcTextToUtf8(std::string_view text) {
   std::string out;
@@ -42,9 +58,16 @@ std::string pcTextToUtf8(std::string_view text) {
     if (c >= 32 && c < 127)
       out += static_cast<char>(c);
     else
-      out += pcCharacterUtf8(c);
+      out += glyphOf(c);
   }
   return out;
+}
+
+int pcCharacterOfCodePoint(uint32_t codePoint) {
+  for (int c = 128; c < 255; ++c)
+    if (codePointOf(glyphOf(static_cast<uint8_t>(c))) == codePoint) return c;
+  if (codePoint == 0xA0) return 255;  // the no-break space, shown as a blank
+  return -1;
 }
 
 }  // namespace platform

@@ -11,5 +11,8 @@ namespace platform {
 // printable glyphs are shown as their CP437 pictures).
 const char* pcCharacterUtf8(uint8_t character);
 std::string pcTextToUtf8(std::string_view text);
+// The PC character (128..255) whose glyph is the given Unicode code point, or
+// -1: how a key typed as UTF-8 on the host reaches the program.
+int pcCharacterOfCodePoint(uint32_t codePoint);
 
 }  // namespace platform

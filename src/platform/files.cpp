@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,24 +20,25 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The name of an entry of directory whose name equals component without
-// regard to case; component itself when there is none.
+// regard to case; component itself when there is none. An exact spelling
+// wins; among several other spellings the first in byte order, so the
+// choice never depends on the order of the directory.
 std::string matchComponent(const std::string& directory, const std::string& component) {
   if (component == "." || component == "..") return component;
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (!dir) return component;
-  std::string found = component;
+  std::string found;
   bool exact = false;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == component) {
       exact = true;
-      found = name;
       break;
     }
-    if (sameIgnoringCase(name, component)) found = name;
+    if (sameIgnoringCase(name, component) && (found.empty() || name < found)) found = name;
   }
   closedir(dir);
-  return exact ? component : found;
+  return exact || found.empty() ? component : found;
 }
 
 bool isDirectory(const std::string& path) {
@@ -47,6 +47,29 @@ bool isDirectory(const std::string& path) {
 }
 
 }  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one point to come back to: the last "*" seen.
+  size_t p = 0, n = 0, starAt = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || std::toupper(static_cast<unsigned char>(pattern[p])) ==
+                                         std::toupper(static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 std::string hostPath(std::string_view dosName) {
   std::string name(dosName);
@@ -95,7 +118,7 @@ FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& f
   while (dirent* entry = readdir(dir)) {
     std::string entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
-    if (!everything && fnmatch(pattern.c_str(), entryName.c_str(), FNM_CASEFOLD) != 0) continue;
+    if (!everything && !wildcardMatch(pattern, entryName)) continue;
     std::string full = directory + "/" + entryName;
     struct stat info;
     if (stat(full.c_str(), &info) != 0) continue;

@@ -27,6 +27,9 @@ struct DirectoryEntry {
 // only unless includeDirectories.
 FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
                      bool includeDirectories = false);
+// "*" stands for any run of characters, "?" for one; letters match without
+// regard to case; every other character stands for itself.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
 // Changes the current directory; false when it does not exist.
 bool changeDirectory(std::string_view dosName);
 

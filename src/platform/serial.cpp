@@ -2,42 +2,105 @@
 // by KORVEL_COM1.
 #include "platform/serial.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace platform {
 
 namespace {
+
+constexpr int kBlockingReceiveMs = 1000;
+constexpr int kSendWaitMs = 100;
+
 const SerialDevice* attached = nullptr;
 int descriptor = -1;
-int peeked = -1;
+std::string openedName;
 
-speed_t speedOf(uint8_t parameterByte) {
-  switch (parameterByte >> 5) {
-    case 4: return B1200;
-    case 5: return B2400;
-    case 6: return B4800;
-    case 7: return B9600;
-    default: return B1200;
-  }
+// What the device delivered and is not yet taken, with the marks of the
+// line discipline still in it.
+unsigned char received[256];
+size_t receivedLength = 0;
+int readyByte = -1;      // the next data byte, once taken out of `received`
+bool breakSeen = false;  // latched until the line status is read, like the UART's bit
+
+// The device is real even under the virtual clock of tests: its waits use
+// real time.
+uint64_t realMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Takes one byte into the peek slot when the device has one waiting.
-bool peek(int timeoutMs) {
-  if (peeked >= 0) return true;
-  if (descriptor < 0) return false;
+const speed_t kSpeeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
+
+// The BIOS parameter byte: speed in bits 7-5, parity in 4-3 (x0 none,
+// 01 odd, 11 even), two stop bits when bit 2 is set, word length 5-8 in 1-0.
+void applyParameterByte(termios& modes, uint8_t parameterByte) {
+  static const tcflag_t kWordLengths[4] = {CS5, CS6, CS7, CS8};
+  cfmakeraw(&modes);
+  // A break reaches us as 0xFF 0 0, and a data byte 0xFF as 0xFF 0xFF.
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | INPCK | ISTRIP | IXON | IXOFF);
+  modes.c_iflag |= PARMRK;
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  modes.c_cflag |= kWordLengths[parameterByte & 3] | CLOCAL | CREAD;
+  if (parameterByte & 0x04) modes.c_cflag |= CSTOPB;
+  if (parameterByte & 0x08) modes.c_cflag |= PARENB | ((parameterByte & 0x10) ? 0 : PARODD);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  cfsetispeed(&modes, kSpeeds[parameterByte >> 5]);
+  cfsetospeed(&modes, kSpeeds[parameterByte >> 5]);
+}
+
+// Reads what the device has, waiting up to timeoutMs for the first byte.
+void readDevice(int timeoutMs) {
+  if (descriptor < 0 || receivedLength == sizeof received) return;
   pollfd poller{descriptor, POLLIN, 0};
-  if (poll(&poller, 1, timeoutMs) <= 0) return false;
-  unsigned char byte;
-  if (read(descriptor, &byte, 1) != 1) return false;
-  peeked = byte;
-  return true;
+  if (poll(&poller, 1, timeoutMs) <= 0 || !(poller.revents & POLLIN)) return;
+  ssize_t got = read(descriptor, received + receivedLength, sizeof received - receivedLength);
+  if (got > 0) receivedLength += static_cast<size_t>(got);
 }
+
+// Moves the next data byte into readyByte, noting breaks on the way.
+bool dataReady() {
+  while (readyByte < 0 && receivedLength > 0) {
+    LineByte next = takeLineByte(std::string_view(reinterpret_cast<const char*>(received), receivedLength));
+    if (next.consumed == 0) break;
+    std::memmove(received, received + next.consumed, receivedLength - next.consumed);
+    receivedLength -= static_cast<size_t>(next.consumed);
+    if (next.lineBreak)
+      breakSeen = true;
+    else
+      readyByte = next.byte;
+  }
+  return readyByte >= 0;
+}
+
+int takeReadyByte() {
+  int byte = readyByte;
+  readyByte = -1;
+  return byte;
+}
+
 }  // namespace
+
+LineByte takeLineByte(std::string_view bytes) {
+  if (bytes.empty()) return {0, -1, false};
+  auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (at(0) != 0xFF) return {1, at(0), false};
+  if (bytes.size() < 2) return {0, -1, false};
+  if (at(1) == 0xFF) return {2, 0xFF, false};
+  if (at(1) != 0) return {1, 0xFF, false};
+  if (bytes.size() < 3) return {0, -1, false};
+  if (at(2) == 0) return {3, -1, true};
+  return {3, at(2), false};  // a byte the driver marked as damaged: taken as it came
+}
 
 void serialAttach(const SerialDevice* device) { attached = device; }
 
@@ -46,26 +109,39 @@ void serialInit(uint8_t parameterByte) {
     if (attached->init) attached->init(parameterByte);
     return;
   }
-  if (descriptor >= 0) close(descriptor);
-  peeked = -1;
-  const char* name = std::getenv("KORVEL_COM1");
-  descriptor = open(name && *name ? name : "/dev/ttyS0", O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const char* variable = std::getenv("KORVEL_COM1");
+  std::string name = variable && *variable ? variable : "/dev/ttyS0";
+  // The device stays open from one setting to the next: closing it would
+  // drop the modem lines, which may reset what is attached.
+  if (descriptor >= 0 && name != openedName) {
+    close(descriptor);
+    descriptor = -1;
+  }
+  if (descriptor < 0) {
+    descriptor = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    openedName = name;
+    receivedLength = 0;
+    readyByte = -1;
+    breakSeen = false;
+  }
   if (descriptor < 0) return;
   termios modes;
-  if (tcgetattr(descriptor, &modes) == 0) {
-    cfmakeraw(&modes);
-    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    modes.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
-    cfsetispeed(&modes, speedOf(parameterByte));
-    cfsetospeed(&modes, speedOf(parameterByte));
-    tcsetattr(descriptor, TCSANOW, &modes);
-  }
+  if (tcgetattr(descriptor, &modes) != 0) return;
+  applyParameterByte(modes, parameterByte);
+  tcsetattr(descriptor, TCSANOW, &modes);
 }
 
 uint8_t serialLineStatus() {
   if (attached) return attached->lineStatus();
-  uint8_t status = kLineTransmitterEmpty;
-  if (peek(0)) status |= kLineDataReady;
+  if (descriptor < 0) return kLineTransmitterEmpty;  // a missing device is a silent line
+  pollfd poller{descriptor, POLLIN | POLLOUT, 0};
+  bool polled = poll(&poller, 1, 0) > 0;
+  if (polled && (poller.revents & POLLIN)) readDevice(0);
+  uint8_t status = 0;
+  if (polled && (poller.revents & POLLOUT)) status |= kLineTransmitterEmpty;
+  if (dataReady()) status |= kLineDataReady;
+  if (breakSeen) status |= kLineBreak;
+  breakSeen = false;
   return status;
 }
 
@@ -75,29 +151,35 @@ void serialSend(uint8_t byte) {
     return;
   }
   if (descriptor < 0) return;
-  for (int tries = 0; tries < 100; ++tries) {
-    if (write(descriptor, &byte, 1) == 1) return;
+  uint64_t deadline = realMs() + kSendWaitMs;
+  for (;;) {
+    ssize_t wrote = write(descriptor, &byte, 1);
+    if (wrote == 1 || (wrote < 0 && errno != EAGAIN && errno != EINTR)) return;
+    uint64_t now = realMs();
+    if (now >= deadline) return;
     pollfd poller{descriptor, POLLOUT, 0};
-    poll(&poller, 1, 10);
+    poll(&poller, 1, static_cast<int>(deadline - now));
   }
 }
 
 uint8_t serialReceive() {
   if (attached) return attached->receive();
-  if (!peek(0)) return 0;
-  uint8_t byte = static_cast<uint8_t>(peeked);
-  peeked = -1;
-  return byte;
+  if (!dataReady()) readDevice(0);
+  return dataReady() ? static_cast<uint8_t>(takeReadyByte()) : 0;
 }
 
 int serialBlockingReceive() {
   if (attached) {
     return (attached->lineStatus() & kLineDataReady) ? attached->receive() : -1;
   }
-  if (!peek(1000)) return -1;
-  int byte = peeked;
-  peeked = -1;
-  return byte;
+  if (descriptor < 0) return -1;
+  uint64_t deadline = realMs() + kBlockingReceiveMs;
+  for (;;) {
+    if (dataReady()) return takeReadyByte();
+    uint64_t now = realMs();
+    if (now >= deadline) return -1;
+    readDevice(static_cast<int>(deadline - now));
+  }
 }
 
 }  // namespace platform

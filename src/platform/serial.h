@@ -5,6 +5,7 @@
 // into the same interface.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -23,13 +24,25 @@ struct SerialDevice {
 // nullptr returns to the real device.
 void serialAttach(const SerialDevice* device);
 
-// Parameter bytes 0x97, 0xB7, 0xD7, 0xF7: 1200, 2400, 4800, 9600 baud.
+// Parameter bytes 0x97, 0xB7, 0xD7, 0xF7: 1200, 2400, 4800, 9600 baud,
+// 8 data bits, no parity, 2 stop bits (the other bits as the PC BIOS reads them).
 void serialInit(uint8_t parameterByte);
+// Data ready 0x01, break 0x10 (once for each break the host reports),
+// transmitter empty 0x20.
 uint8_t serialLineStatus();
 void serialSend(uint8_t byte);
 uint8_t serialReceive();
-// The line service's own blocking receive: waits up to its built-in time-out;
-// returns -1 when nothing arrived.
+// The line service's own blocking receive: waits up to its built-in time-out
+// of one second; returns -1 when nothing arrived.
 int serialBlockingReceive();
+
+// One item of what the host's line discipline delivers when it marks breaks:
+// a break comes as 0xFF 0 0, a data byte 0xFF as 0xFF 0xFF.
+struct LineByte {
+  int consumed;    // 0: the head is the start of an unfinished mark
+  int byte;        // the data byte, or -1 for a break
+  bool lineBreak;
+};
+LineByte takeLineByte(std::string_view bytes);
 
 }  // namespace platform

@@ -1,119 +1,446 @@
-// Minimal terminal view: raw mode and a full redraw of the grid.
+// The terminal view of the screen grid, and the keyboard of a terminal.
+//
+// Sent to the terminal:
+//   ESC [ ? 1049 h / l    enter / leave the alternate screen
+//   ESC [ ? 7 l / h       automatic wrap off / on, so column 80 of row 25
+//                         never scrolls the picture
+//   ESC [ ? 25 l / h      hide / show the cursor (hidden while a frame is drawn)
+//   ESC [ 2 J             clear the screen
+//   ESC [ row ; col H     cursor position
+//   ESC [ fg ; bg m       colours: fg 30-37 and 90-97, bg 40-47 and 100-107
+//   ESC [ 0 m             the terminal's own colours again
+//
+// Read from the terminal (turned into PC keys by decodeKey):
+//   ESC [ A B C D, ESC O A B C D     Up Down Right Left (72 80 77 75)
+//   ESC [ H F, ESC O H F             Home End (71 79)
+//   ESC [ 1~ 7~ / 4~ 8~              Home / End
+//   ESC [ 2~ 3~ 5~ 6~                Ins Del PgUp PgDn (82 83 73 81)
+//   ESC O P..S, ESC [ 11~..14~       F1-F4 (59-62)
+//   ESC [ 15~ 17~ 18~ 19~ 20~ 21~    F5-F10 (63-68)
+//   ESC [ [ A..E                     F1-F5 of the Linux console
+//   ESC [ Z                          Shift-Tab (15)
+//   modifier parameters (ESC [ 1 ; 5 A) are ignored; any other sequence is
+//   swallowed whole. A lone ESC is told from the start of a sequence by a
+//   short wait for the next byte.
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <string>
 
 #include "platform/charset.h"
-#include "platform/screen.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
 namespace {
-termios savedModes;
-bool rawOn = false;
-std::deque<int> pendingKeys;
+
+constexpr int kEscapeWaitMs = 30;
 
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
-void writeAll(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+const char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+termios savedModes;
+termios rawModes;
+// Read by the signal handlers, hence plain flags.
+volatile sig_atomic_t rawOn = 0;
+volatile sig_atomic_t pictureLost = 0;
+
+TerminalPicture picture;
+std::string frame;
+
+unsigned char inputBytes[256];
+size_t inputLength = 0;
+uint64_t lastInputMs = 0;
+std::deque<int> pendingKeys;
+bool terminalGone = false;
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Safe inside a signal handler.
+void writeRaw(const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t wrote = write(STDOUT_FILENO, text, length);
+    if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return;
-    done += static_cast<size_t>(wrote);
+    text += wrote;
+    length -= static_cast<size_t>(wrote);
   }
 }
 
-int readByte(int timeoutMs) {
-  pollfd descriptor{STDIN_FILENO, POLLIN, 0};
-  if (poll(&descriptor, 1, timeoutMs) <= 0) return -2;
-  unsigned char byte;
-  if (read(STDIN_FILENO, &byte, 1) != 1) return -1;
-  return byte;
+// Safe inside a signal handler.
+void leaveTerminal() {
+  if (!rawOn) return;
+  writeRaw(kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+  rawOn = 0;
 }
+
+// Safe inside a signal handler.
+void enterTerminal() {
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &rawModes);
+  writeRaw(kEnterSequence, sizeof kEnterSequence - 1);
+  rawOn = 1;
+  pictureLost = 1;
+}
+
+void onEndingSignal(int signalNumber) {
+  leaveTerminal();
+  // Ctrl-C ends the program as Ctrl-Break does on the PC: cleanly.
+  if (signalNumber == SIGINT) _exit(0);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void onStopSignal(int);
+
+void catchSignal(int signalNumber, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl-Z: the shell gets its terminal back while we are stopped; on the way
+// back raw mode returns and the whole picture is drawn again.
+void onStopSignal(int) {
+  int savedErrno = errno;
+  leaveTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stopOnly;
+  sigemptyset(&stopOnly);
+  sigaddset(&stopOnly, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
+  raise(SIGTSTP);
+  catchSignal(SIGTSTP, onStopSignal);
+  enterTerminal();
+  errno = savedErrno;
+}
+
+void leaveTerminalAtExit() { leaveTerminal(); }
+
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) out += digits[--count];
+}
+
+void appendCursor(std::string& out, int row, int column) {
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ';';
+  appendNumber(out, column);
+  out += 'H';
+}
+
+void appendColours(std::string& out, uint8_t attribute) {
+  out += "\x1b[";
+  appendNumber(out, kAnsiForeground[attribute & 0x0F]);
+  out += ';';
+  appendNumber(out, kAnsiForeground[(attribute >> 4) & 0x0F] + 10);
+  out += 'm';
+}
+
+// Glyphs of the control bytes are emoji-like pictures that some terminals
+// draw two columns wide: after one, the next cell is placed explicitly.
+bool mayBeWide(uint8_t character) { return character < 32 || character == 127; }
+
+bool blankCharacter(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+
+bool rowHoldsText(int row) {
+  for (const ScreenCell& cell : screen.cells[row - 1])
+    if (!blankCharacter(cell.character)) return true;
+  return false;
+}
+
+void writeFrame() {
+  if (!frame.empty()) writeRaw(frame.data(), frame.size());
+}
+
+void decodeInput(bool complete) {
+  size_t offset = 0;
+  while (offset < inputLength) {
+    std::string_view rest(reinterpret_cast<const char*>(inputBytes) + offset, inputLength - offset);
+    DecodedKey key = decodeKey(rest, complete);
+    if (key.consumed == 0) break;
+    for (int i = 0; i < key.count; ++i) pendingKeys.push_back(key.bytes[i]);
+    offset += static_cast<size_t>(key.consumed);
+  }
+  std::memmove(inputBytes, inputBytes + offset, inputLength - offset);
+  inputLength -= offset;
+}
+
+// One read of what the terminal has sent.
+void readInput() {
+  // A sequence that fills the whole buffer is no key: decide it now.
+  if (inputLength == sizeof inputBytes) decodeInput(true);
+  ssize_t got = read(STDIN_FILENO, inputBytes + inputLength, sizeof inputBytes - inputLength);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) {
+    terminalGone = true;
+    return;
+  }
+  inputLength += static_cast<size_t>(got);
+  lastInputMs = nowMs();
+  decodeInput(false);
+}
+
+// Milliseconds to wait for the rest of an unfinished sequence; -1 when none.
+int escapeWaitLeft() {
+  if (inputLength == 0) return -1;
+  uint64_t waited = nowMs() - lastInputMs;
+  return waited >= kEscapeWaitMs ? 0 : static_cast<int>(kEscapeWaitMs - waited);
+}
+
+DecodedKey keyOf(int consumed, int byte) { return {consumed, 1, {byte, 0}}; }
+DecodedKey extendedKey(int consumed, int scanCode) { return {consumed, 2, {0, scanCode}}; }
+DecodedKey swallowed(int consumed) { return {consumed, 0, {0, 0}}; }
+constexpr DecodedKey kNeedMore{0, 0, {0, 0}};
+constexpr int kScanHome = 71, kScanPageUp = 73, kScanPageDown = 81, kScanShiftTab = 15;
+
+// Scan code of the letter that ends a cursor or function key sequence; 0 if none.
+int scanOfFinalLetter(unsigned char letter) {
+  switch (letter) {
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': return kScanF1;
+    case 'Q': return kScanF1 + 1;
+    case 'R': return kScanF1 + 2;
+    case 'S': return kScanF1 + 3;
+    default: return 0;
+  }
+}
+
+// Scan code of ESC [ number ~; 0 if none.
+int scanOfTildeNumber(int number) {
+  switch (number) {
+    case 1: case 7: return kScanHome;
+    case 4: case 8: return kScanEnd;
+    case 2: return kScanIns;
+    case 3: return kScanDel;
+    case 5: return kScanPageUp;
+    case 6: return kScanPageDown;
+    default: break;
+  }
+  if (number >= 11 && number <= 15) return kScanF1 + number - 11;
+  if (number >= 17 && number <= 21) return kScanF1 + 5 + number - 17;
+  return 0;
+}
+
+DecodedKey decodeControlSequence(std::string_view bytes, bool complete) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  DecodedKey lone = complete ? keyOf(1, kKeyEscape) : kNeedMore;
+  if (bytes.size() > 2 && at(2) == '[') {
+    if (bytes.size() < 4) return lone;
+    if (at(3) >= 'A' && at(3) <= 'E') return extendedKey(4, kScanF1 + at(3) - 'A');
+    return swallowed(4);
+  }
+  size_t i = 2;
+  while (i < bytes.size() && at(i) >= 0x30 && at(i) <= 0x3F) ++i;
+  size_t parametersEnd = i;
+  while (i < bytes.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+  if (i == bytes.size()) return lone;
+  unsigned char last = at(i);
+  // A stray byte inside a sequence: drop what came before it.
+  if (last < 0x40 || last > 0x7E) return swallowed(static_cast<int>(i));
+  int consumed = static_cast<int>(i + 1);
+  bool plainParameters = parametersEnd == i && (parametersEnd == 2 || (at(2) >= '0' && at(2) <= '9'));
+  if (!plainParameters) return swallowed(consumed);
+  int number = 0;
+  for (size_t j = 2; j < parametersEnd && at(j) >= '0' && at(j) <= '9' && number < 1000; ++j)
+    number = number * 10 + (at(j) - '0');
+  int scanCode = 0;
+  if (last == '~')
+    scanCode = scanOfTildeNumber(number);
+  else if (last == 'Z')
+    scanCode = kScanShiftTab;
+  else
+    scanCode = scanOfFinalLetter(last);
+  return scanCode ? extendedKey(consumed, scanCode) : swallowed(consumed);
+}
+
+DecodedKey decodeUtf8(std::string_view bytes, bool complete) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  unsigned char lead = at(0);
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4                        ? 4
+                                                                        : 0;
+  if (length == 0) return swallowed(1);
+  uint32_t codePoint = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return complete ? swallowed(1) : kNeedMore;
+    if ((at(i) & 0xC0) != 0x80) return swallowed(1);
+    codePoint = codePoint << 6 | (at(i) & 0x3F);
+  }
+  int character = pcCharacterOfCodePoint(codePoint);
+  return character < 0 ? swallowed(static_cast<int>(length)) : keyOf(static_cast<int>(length), character);
+}
+
 }  // namespace
 
-void terminalStart() {
-  if (tcgetattr(STDIN_FILENO, &savedModes) == 0) {
-    termios raw = savedModes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    rawOn = true;
+DecodedKey decodeKey(std::string_view bytes, bool complete) {
+  if (bytes.empty()) return kNeedMore;
+  unsigned char first = static_cast<unsigned char>(bytes[0]);
+  switch (first) {
+    case 0: return swallowed(1);  // a lone 0 would read as the start of an extended key
+    case 8: case 127: return keyOf(1, kKeyBackspace);
+    case '\r': case '\n': return keyOf(1, kKeyEnter);
+    default: break;
   }
-  writeAll("\x1b[?1049h\x1b[H\x1b[2J");
+  if (first >= 0x80) return decodeUtf8(bytes, complete);
+  if (first != kKeyEscape) return keyOf(1, first);
+  if (bytes.size() == 1) return complete ? keyOf(1, kKeyEscape) : kNeedMore;
+  unsigned char second = static_cast<unsigned char>(bytes[1]);
+  if (second == '[') return decodeControlSequence(bytes, complete);
+  if (second == 'O') {
+    if (bytes.size() == 2) return complete ? keyOf(1, kKeyEscape) : kNeedMore;
+    int scanCode = scanOfFinalLetter(static_cast<unsigned char>(bytes[2]));
+    return scanCode ? extendedKey(3, scanCode) : swallowed(3);
+  }
+  // ESC before any other byte (Alt and a key, or two quick keys): ESC, and the
+  // byte is a key of its own.
+  return keyOf(1, kKeyEscape);
+}
+
+void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out) {
+  bool drawing = false;
+  int atRow = -1, atColumn = -1;  // where the terminal's cursor stands, when known
+  int colours = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const ScreenCell& cell = grid.cells[row][column];
+      ScreenCell& old = shown.cells[row][column];
+      if (shown.valid && old.character == cell.character && old.attribute == cell.attribute) continue;
+      if (!drawing) {
+        out += "\x1b[?25l";
+        drawing = true;
+      }
+      if (row != atRow || column != atColumn) appendCursor(out, row + 1, column + 1);
+      if (cell.attribute != colours) {
+        appendColours(out, cell.attribute);
+        colours = cell.attribute;
+      }
+      out += pcCharacterUtf8(cell.character);
+      old = cell;
+      atRow = row;
+      atColumn = column + 1 < kScreenColumns && !mayBeWide(cell.character) ? column + 1 : -1;
+    }
+  }
+  if (drawing || !shown.valid || grid.row != shown.row || grid.column != shown.column) {
+    appendCursor(out, grid.row, grid.column);
+    if (drawing) out += "\x1b[?25h";
+  }
+  shown.valid = true;
+  shown.row = grid.row;
+  shown.column = grid.column;
+}
+
+void terminalStart() {
+  if (tcgetattr(STDIN_FILENO, &savedModes) != 0) return;
+  rawModes = savedModes;
+  rawModes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  rawModes.c_cflag |= CS8;
+  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ arrive as signals.
+  rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
+  for (int signalNumber : kEndingSignals) catchSignal(signalNumber, onEndingSignal);
+  catchSignal(SIGTSTP, onStopSignal);
+  static bool exitHookSet = false;
+  if (!exitHookSet) std::atexit(leaveTerminalAtExit);
+  exitHookSet = true;
+  picture.valid = false;
+  inputLength = 0;
+  pendingKeys.clear();
+  terminalGone = false;
+  enterTerminal();
 }
 
 void terminalStop() {
-  writeAll("\x1b[0m\x1b[?1049l");
-  if (rawOn) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-  rawOn = false;
-}
-
-void terminalRedraw() {
-  std::string frame = "\x1b[?25l\x1b[H";
-  int lastAttribute = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
-    frame += "\x1b[" + std::to_string(row + 1) + ";1H";
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const ScreenCell& cell = screen.cells[row][column];
-      if (cell.attribute != lastAttribute) {
-        lastAttribute = cell.attribute;
-        int foreground = kAnsiForeground[cell.attribute & 0x0F];
-        int background = kAnsiForeground[(cell.attribute >> 4) & 0x0F] + 10;
-        frame += "\x1b[" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+  if (!rawOn) return;
+  leaveTerminal();
+  for (int signalNumber : kEndingSignals) signal(signalNumber, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  // The rows above the cursor that hold text (the exit banner) stay on the
+  // normal screen, as they stay on the PC's screen after the program.
+  int lastRow = screen.row - 1;
+  while (lastRow > 0 && !rowHoldsText(lastRow)) --lastRow;
+  frame.clear();
+  for (int row = 1; row <= lastRow; ++row) {
+    int colours = -1;
+    for (const ScreenCell& cell : screen.cells[row - 1]) {
+      if (cell.attribute != colours) {
+        appendColours(frame, cell.attribute);
+        colours = cell.attribute;
       }
       frame += pcCharacterUtf8(cell.character);
     }
+    frame += "\x1b[0m\r\n";
   }
-  frame += "\x1b[" + std::to_string(screen.row) + ";" + std::to_string(screen.column) + "H\x1b[?25h";
-  writeAll(frame);
+  writeFrame();
+}
+
+void terminalRedraw() {
+  if (!rawOn) return;
+  if (pictureLost) {
+    pictureLost = 0;
+    picture.valid = false;
+  }
+  frame.clear();
+  buildFrame(screen, picture, frame);
+  writeFrame();
 }
 
 bool terminalKeyWaiting() {
-  if (!pendingKeys.empty()) return true;
+  if (pictureLost) terminalRedraw();
+  if (!pendingKeys.empty() || terminalGone) return true;
   pollfd descriptor{STDIN_FILENO, POLLIN, 0};
-  return poll(&descriptor, 1, 0) > 0;
+  if (poll(&descriptor, 1, 0) > 0)
+    readInput();
+  else if (escapeWaitLeft() == 0)
+    decodeInput(true);
+  return !pendingKeys.empty() || terminalGone;
 }
 
 int terminalReadKey() {
-  if (!pendingKeys.empty()) {
-    int key = pendingKeys.front();
-    pendingKeys.pop_front();
-    return key;
+  for (;;) {
+    if (!pendingKeys.empty()) {
+      int key = pendingKeys.front();
+      pendingKeys.pop_front();
+      return key;
+    }
+    if (terminalGone) return -1;
+    if (pictureLost) terminalRedraw();
+    pollfd descriptor{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&descriptor, 1, escapeWaitLeft());
+    if (ready < 0) {
+      if (errno != EINTR) terminalGone = true;
+    } else if (ready == 0) {
+      decodeInput(true);
+    } else {
+      readInput();
+    }
   }
-  int byte = readByte(-1);
-  if (byte < 0) return -1;
-  if (byte == 127) return 8;
-  if (byte == '\n') return 13;
-  if (byte != 27) return byte;
-  int next = readByte(30);
-  if (next != '[' && next != 'O') {
-    if (next >= 0) pendingKeys.push_back(next);
-    return 27;
-  }
-  int final = readByte(30);
-  int scan = 0;
-  switch (final) {
-    case 'A': scan = 72; break;
-    case 'B': scan = 80; break;
-    case 'C': scan = 77; break;
-    case 'D': scan = 75; break;
-    case 'F': scan = 79; break;
-    default: break;
-  }
-  if (scan == 0) return 27;
-  pendingKeys.push_back(scan);
-  return 0;
 }
 
 }  // namespace platform

@@ -1,0 +1,117 @@
+// The DOS view of the host file system.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+
+// A fresh directory with a small tree in it, made the current directory:
+//   Data.txt  noext  [1].txt  Sub/  Sub/Deep.Bin  Twin  TWIN
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvel-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous = here;
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    for (const char* name : {"Data.txt", "noext", "[1].txt", "Twin", "TWIN"}) std::ofstream(name) << "x";
+    ASSERT_EQ(mkdir("Sub", 0755), 0);
+    std::ofstream("Sub/Deep.Bin") << "xyz";
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    std::string clean = "rm -rf '" + root + "'";
+    ASSERT_EQ(std::system(clean.c_str()), 0);
+  }
+  // The root as a DOS name: drive prefix, backslashes, upper case.
+  std::string dosRoot() const {
+    std::string name = "A:" + root;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  }
+  std::vector<std::string> names(std::string_view pattern, bool directories = false,
+                                 platform::FindResult expected = platform::FindResult::Found) {
+    std::vector<platform::DirectoryEntry> found;
+    EXPECT_EQ(platform::findFiles(pattern, found, directories), expected) << pattern;
+    std::vector<std::string> result;
+    for (const auto& entry : found) result.push_back(entry.name);
+    return result;
+  }
+  std::string root, previous;
+};
+
+TEST_F(DosFilesTest, NamesAreLookedUpWithoutRegardToCasePerComponent) {
+  EXPECT_EQ(platform::hostPath("DATA.TXT"), "Data.txt");
+  EXPECT_EQ(platform::hostPath("SUB\\DEEP.BIN"), "Sub/Deep.Bin");
+  EXPECT_EQ(platform::hostPath("sub\\..\\data.txt"), "Sub/../Data.txt");
+  // A new file keeps the name as given, in the matched directory.
+  EXPECT_EQ(platform::hostPath("SUB\\NEW.BIN"), "Sub/NEW.BIN");
+  EXPECT_EQ(platform::hostPath("NODIR\\NEW.BIN"), "NODIR/NEW.BIN");
+  // An exact spelling wins; otherwise the choice does not depend on the directory order.
+  EXPECT_EQ(platform::hostPath("Twin"), "Twin");
+  EXPECT_EQ(platform::hostPath("twin"), "TWIN");
+}
+
+TEST_F(DosFilesTest, DrivePrefixNamesTheRoot) {
+  EXPECT_EQ(platform::hostPath("A:"), "/");
+  EXPECT_EQ(platform::hostPath("C:\\"), "/");
+  EXPECT_EQ(platform::hostPath(dosRoot() + "\\SUB\\DEEP.BIN"), root + "/Sub/Deep.Bin");
+  EXPECT_EQ(names(dosRoot() + "\\SUB\\*.*"), std::vector<std::string>{"Deep.Bin"});
+}
+
+TEST_F(DosFilesTest, WildcardsSelectFilesAndTellAMissingDirectoryFromNoMatch) {
+  EXPECT_EQ(names("*.*"), (std::vector<std::string>{"Data.txt", "TWIN", "Twin", "[1].txt", "noext"}))
+      << "DOS reads *.* as every name, with or without a dot";
+  EXPECT_EQ(names("*.*", true),
+            (std::vector<std::string>{"Data.txt", "Sub", "TWIN", "Twin", "[1].txt", "noext"}));
+  EXPECT_EQ(names("*.TXT"), (std::vector<std::string>{"Data.txt", "[1].txt"}));
+  EXPECT_EQ(names("D?TA.*"), std::vector<std::string>{"Data.txt"});
+  EXPECT_EQ(names("[1].TXT"), std::vector<std::string>{"[1].txt"}) << "brackets are plain characters";
+  EXPECT_EQ(names("SUB\\*.BIN"), std::vector<std::string>{"Deep.Bin"});
+  EXPECT_EQ(names("sub/"), std::vector<std::string>{"Deep.Bin"}) << "a directory alone lists its files";
+  EXPECT_TRUE(names("*.XYZ", false, platform::FindResult::NoMatch).empty());
+  EXPECT_TRUE(names("NOPE\\*.*", false, platform::FindResult::NoDirectory).empty());
+  EXPECT_TRUE(names("DATA.TXT\\*.*", false, platform::FindResult::NoDirectory).empty());
+}
+
+TEST(DosWildcards, StarAndQuestionMark) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.TXT", "data.txt", true}, {"*.TXT", "data.txt.bak", false}, {"D?TA.*", "DTA.X", false},
+      {"A*B", "AXXB", true},       {"A*B", "AXXBC", false},          {"A*B*C", "ABBCBC", true},
+      {"*A*", "bab", true},        {"**", "", true},                 {"?", "", false},
+      {"FOO", "FOO.", false},      {"[1]", "1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST_F(DosFilesTest, ChangeDirectoryFollowsTheDosName) {
+  EXPECT_TRUE(platform::changeDirectory("SUB"));
+  EXPECT_EQ(platform::hostPath("DEEP.BIN"), "Deep.Bin");
+  EXPECT_TRUE(platform::changeDirectory(".."));
+  EXPECT_FALSE(platform::changeDirectory("NOPE"));
+  EXPECT_FALSE(platform::changeDirectory("DATA.TXT"));
+  EXPECT_TRUE(platform::changeDirectory("A:\\"));
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(std::string(here), "/");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// COM1 on a host device, end to end over a pseudo-terminal pair: the test
+// holds the master side, KORVEL_COM1 names the slave side.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/serial.h"
+
+namespace {
+
+struct PseudoTerminal {
+  int master = -1;
+  std::string slaveName;
+  PseudoTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slaveName = ptsname(master);
+  }
+  ~PseudoTerminal() {
+    if (master >= 0) close(master);
+  }
+};
+
+// Line status once data is ready, or after about a second without.
+uint8_t statusWhenReady() {
+  uint8_t status = 0;
+  for (int i = 0; i < 200 && !((status = platform::serialLineStatus()) & platform::kLineDataReady); ++i)
+    usleep(5000);
+  return status;
+}
+
+std::string readMaster(int master, size_t count) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd poller{master, POLLIN, 0};
+    if (poll(&poller, 1, 1000) <= 0) break;
+    char buffer[64];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+class SerialDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(pty.slaveName.empty());
+    setenv("KORVEL_COM1", pty.slaveName.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("KORVEL_COM1"); }
+  PseudoTerminal pty;
+};
+
+TEST_F(SerialDeviceTest, ParameterByteSetsSpeedAndEightDataBitsNoParityTwoStopBits) {
+  const struct {
+    uint8_t parameterByte;
+    speed_t speed;
+  } cases[] = {{0x97, B1200}, {0xB7, B2400}, {0xD7, B4800}, {0xF7, B9600}};
+  for (const auto& c : cases) {
+    platform::serialInit(c.parameterByte);
+    termios modes;
+    ASSERT_EQ(tcgetattr(pty.master, &modes), 0);  // the master reports the slave's settings
+    EXPECT_EQ(cfgetispeed(&modes), c.speed) << int(c.parameterByte);
+    EXPECT_EQ(cfgetospeed(&modes), c.speed) << int(c.parameterByte);
+    EXPECT_EQ(modes.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(modes.c_cflag & CSTOPB);
+    EXPECT_FALSE(modes.c_cflag & PARENB);
+    EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO | ISIG)) << "raw";
+    EXPECT_FALSE(modes.c_oflag & OPOST) << "raw";
+  }
+}
+
+TEST_F(SerialDeviceTest, BytesTravelBothWaysUnchanged) {
+  platform::serialInit(0xF7);
+  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty) << "nothing received yet";
+
+  // 0xFF, 0x00, CR and LF are data like any other byte.
+  const std::string sent("\x41\xFF\x00\r\n\x7F", 6);
+  ASSERT_EQ(write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  std::string got;
+  while (got.size() < sent.size() && (statusWhenReady() & platform::kLineDataReady))
+    got += static_cast<char>(platform::serialReceive());
+  EXPECT_EQ(got, sent);
+  EXPECT_FALSE(platform::serialLineStatus() & platform::kLineDataReady);
+
+  for (unsigned char byte : std::string("\x56\xFF\n\x00", 4)) platform::serialSend(byte);
+  EXPECT_EQ(readMaster(pty.master, 4), std::string("\x56\xFF\n\x00", 4));
+}
+
+TEST_F(SerialDeviceTest, BlockingReceiveTakesAWaitingByteOrTimesOut) {
+  platform::serialInit(0x97);
+  ASSERT_EQ(write(pty.master, "\x24", 1), 1);
+  EXPECT_EQ(platform::serialBlockingReceive(), 0x24);
+  EXPECT_EQ(platform::serialBlockingReceive(), -1);
+}
+
+TEST(SerialMissingDevice, IsASilentLine) {
+  setenv("KORVEL_COM1", "/nonexistent/korvel-com1", 1);
+  platform::serialInit(0xF7);
+  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty);
+  platform::serialSend(0x41);
+  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty);
+  EXPECT_EQ(platform::serialBlockingReceive(), -1);
+  unsetenv("KORVEL_COM1");
+}
+
+TEST(SerialLineMarks, BreaksAndDoubledBytesAreReadBack) {
+  const struct {
+    std::string bytes;
+    int consumed, byte;
+    bool lineBreak;
+  } cases[] = {
+      {"A", 1, 'A', false},
+      {std::string("\xFF\xFF", 2), 2, 0xFF, false},
+      {std::string("\xFF\x00\x00", 3), 3, -1, true},
+      {std::string("\xFF\x00" "B", 3), 3, 'B', false},
+      {std::string("\xFF", 1), 0, -1, false},
+      {std::string("\xFF\x00", 2), 0, -1, false},
+  };
+  for (const auto& c : cases) {
+    platform::LineByte item = platform::takeLineByte(c.bytes);
+    EXPECT_EQ(item.consumed, c.consumed) << c.bytes.size();
+    EXPECT_EQ(item.byte, c.byte) << c.bytes.size();
+    EXPECT_EQ(item.lineBreak, c.lineBreak) << c.bytes.size();
+  }
+}
+
+}  // namespace
