@@ -54,6 +54,9 @@ bool readScriptLine(std::string& line) {
   }
   setColour(kTypedColour);
   platform::screenWrite(line);
+  // Whatever stood on the row before (a progress notice) does not stay
+  // behind the line.
+  platform::screenClearToEndOfLine();
   platform::screenNewLine();
   return true;
 }

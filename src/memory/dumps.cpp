@@ -22,8 +22,8 @@ constexpr DumpStyle kCdump{true, false};
 constexpr DumpStyle kDdump{false, false};
 constexpr DumpStyle kPbyte{false, true};
 
-// The row that a listing prints; the character column is kept apart and
-// joined at the row end.
+// The hex part of a row is padded to this width, so that the character
+// column always starts in column 64.
 constexpr size_t kHexPartWidth = 63;
 constexpr uint8_t kRowsPerScreen = 23;
 

@@ -24,8 +24,9 @@ void writeLabelled(std::string_view label, std::string_view value) {
 void writeFlagList(uint8_t psw) {
   static const char* const kNames[8] = {"CY", "AC", "F0", "RS1", "RS0", "OV", "-", "P"};
   for (int bit = 7; bit >= 0; --bit) {
+    setColour(kNormalColour);
     if (bit != 7) writeText(" ");
-    setColour((psw >> bit) & 1 ? kHighlightColour : kNormalColour);
+    if ((psw >> bit) & 1) setColour(kHighlightColour);
     writeText(kNames[7 - bit]);
   }
   setColour(kNormalColour);

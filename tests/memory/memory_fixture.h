@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/dispatch.h"
+#include "console/state.h"
+#include "platform/screen.h"
 #include "support/session.h"
 #include "target/target.h"
 
@@ -17,7 +20,20 @@ class MemoryCommands : public ::testing::Test {
     std::memset(target.dataMemory, 0, sizeof target.dataMemory);
   }
   static std::string out(const std::string& lines) { return korvel_test::output(lines); }
+  // Runs one command on a clear screen and leaves the screen for a look at
+  // its colours.
+  static void onClearScreen(const std::string& line) {
+    platform::screenClear();
+    platform::plainViewTake();
+    commandLine = line;
+    commandFailed = true;
+    dispatchCommand();
+  }
+  static uint8_t attributeAt(int column, int row) { return platform::screen.cells[row - 1][column - 1].attribute; }
 };
+
+constexpr uint8_t kLabelAttribute = 0x1B;   // light cyan on blue
+constexpr uint8_t kNormalAttribute = 0x17;  // light grey on blue
 
 inline std::string spaces(size_t n) { return std::string(n, ' '); }
 

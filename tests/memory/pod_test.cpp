@@ -35,6 +35,9 @@ TEST_F(MemoryOnPod, XbyteReportsEveryDifferenceOfThePassInProgress) {
   EXPECT_EQ(out("XBYTE 800 TO 803 = 5,6\n"), kFirst + kSecond);
   EXPECT_EQ(out("XBYTE 800 TO 803 = 5\n"), kFirst);
   EXPECT_EQ(out("XBYTE 800 TO 801 = 5,6,7\n"), kFirst + kSecond);
+  onClearScreen("XBYTE 800 = 5");
+  EXPECT_EQ(platform::screenRowText(2), "Adress 0800H, expected data 05H, read data FAH");
+  EXPECT_EQ(attributeAt(1, 2), kLabelAttribute);
   // The written byte still reached the pod and the model.
   EXPECT_EQ(korvel_test::standIn.data[0x801], 6);
   EXPECT_EQ(target.dataMemory[0x801], 6);

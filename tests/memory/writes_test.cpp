@@ -110,6 +110,15 @@ TEST_F(MemoryCommands, XbyteShowsLocationsAndRows) {
   EXPECT_EQ(out("XBYTE FFF0 LEN 20\n"), "FFF0H:   " + repeat("00 ", 16) + spaces(6) + repeat("_", 16) + "\n");
 }
 
+TEST_F(MemoryCommands, AddressesInTheLabelColourTheRestNormal) {
+  for (const char* line : {"XBYTE 100 TO 101", "XBYTE 100", "CDUMP 100 LEN 2", "DDUMP 100", "PBYTE 100 LEN 2"}) {
+    onClearScreen(line);
+    EXPECT_EQ(attributeAt(1, 1), kLabelAttribute) << line;
+    EXPECT_EQ(attributeAt(6, 1), kLabelAttribute) << line;  // the ":" after the address
+    EXPECT_EQ(attributeAt(10, 1), kNormalAttribute) << line;
+  }
+}
+
 TEST_F(MemoryCommands, XbyteWritesAndChecksEveryByte) {
   target.dataMemory[0x104] = 0xEE;
   // In demo mode every byte reads back as written: nothing is printed.

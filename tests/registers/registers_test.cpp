@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "registers/on_screen.h"
 #include "support/session.h"
 #include "target/target.h"
 
@@ -110,6 +111,23 @@ TEST(Registers, RbankKeepsTheOtherPswBits) {
   EXPECT_EQ(target.directSpace[0xD0], 0xF7);
   output("RBANK=0\n");
   EXPECT_EQ(target.directSpace[0xD0], 0xE7);
+}
+
+// Labels in the label colour, values in the normal colour, set flags in
+// the highlight colour.
+TEST(Registers, Colours) {
+  korvel_test::startSession();
+  output("PSW=A5\nACC=1\n");
+  korvel_test::runOnScreen("PSW");
+  EXPECT_EQ(platform::screenRowText(1), "PSW=0A5H (CY AC F0 RS1 RS0 OV - P)");
+  EXPECT_EQ(korvel_test::roles(1, 34), "llllnnnnnnhhnnnnhhnnnnnnnnnhhnnnhn");
+  korvel_test::runOnScreen("REGS+");
+  EXPECT_EQ(platform::screenRowText(1).substr(0, 13), "BANK 00   R0=");
+  EXPECT_EQ(korvel_test::roles(1, 13), "llllnnnnnnlll");
+  EXPECT_EQ(platform::screenRowText(2).substr(0, 12), "ACC= 01H  B=");
+  EXPECT_EQ(korvel_test::roles(2, 12), "llllnnnnnnll");
+  korvel_test::runOnScreen("TIME");
+  EXPECT_EQ(korvel_test::roles(1, 6), "llllln");
 }
 
 }  // namespace
