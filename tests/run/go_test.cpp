@@ -57,6 +57,18 @@ TEST_F(GoTest, GoOnTheStopAddressExecutesNothing) {
     EXPECT_EQ(platform::screenRowText(row).find("press ESC"), std::string::npos);
 }
 
+TEST_F(GoTest, TheLogGetsTheReportButNotTheNotice) {
+  placeCode(0x0100, {0x00, 0x00});
+  korvel_test::writeFile(korvel_test::workDirectory() + "/keep", "");  // the directory test of LIST needs a file
+  output("LIST RUN.LOG\nGO 100 TO 101\nLIST END\n");
+  EXPECT_EQ(korvel_test::readFile(korvel_test::workDirectory() + "/RUN.LOG"),
+            "demo> GO 100 TO 101\n" + std::string(kBlank15) +
+                "0100H   00      NOP\n"
+                "\n"
+                "Next command:  0101H   00      NOP             Time=0s 0ms 1mks\n"
+                "demo> LIST END\n");
+}
+
 TEST_F(GoTest, LengthFormGivesTheStopAddress) {
   placeNops(0x0300, 4);
   output("GO 300 LENGTH 4\n");
