@@ -40,6 +40,22 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasmAndRuns) {
   EXPECT_EQ(target.dataMemory[0x4000], 0x05);
 }
 
+TEST(AsmSession, SymbolsAreReplacedOnTheCommandLineOnly) {
+  korvel_test::startSession();
+  korvel_test::writeFile(korvel_test::workDirectory() + "/SYMS.TXT", ".START=2000H\n\n");
+  EXPECT_EQ(korvel_test::output("INCLUDE SYMS.TXT SYMBOL\n"
+                                "ASM 100 LJMP .START\n"
+                                "ASM 103 LJMP .NONE\n"
+                                "ASM ORG 200\n"
+                                "LJMP .START\n"
+                                "DASM 100\n"),
+            ".START=2000H\n"
+            "ERROR 70: ASM syntax error\n"
+            "               0200H ......... LJMP .START\n"
+            "ERROR 70: ASM syntax error\n"
+            "               0100H   022000  LJMP 2000\n");
+}
+
 std::string runBatch(const std::string& input) {
   std::string inputFile = korvel_test::workDirectory() + "/input.txt";
   korvel_test::writeFile(inputFile, input);

@@ -51,23 +51,23 @@ std::string freshDirectory() {
 }
 
 // One program run in its own tmux pane, started from an interactive shell
-// as a user starts it. The command records the terminal settings before and
-// after the program, and the program's exit status.
+// as a user starts it, as the shell's job of its own. The shell records the
+// terminal settings before and after the program, and the program's exit
+// status (finish() types that part when the test left it out).
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& name) {
+  explicit TmuxSession(const std::string& name, bool finishLater = false) {
     static int counter = 0;
     directory = freshDirectory();
     socket = "korvel-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     runCommand(tmux() + " new-session -d -s main -x 80 -y 25 " +
                shellQuote("env PS1='$ ' HISTFILE= bash --norc --noprofile -i"));
     waitForText("$", 5000);
-    std::string command = "( cd " + shellQuote(directory) +
-                          " && stty -g > before && sh -c 'echo $$ > pid; exec " KORVEL_BINARY
-                          "'; echo korvel-rc=$?; stty -g > after )";
-    runCommand(tmux() + " send-keys -t main -l " + shellQuote(command));
-    sendKeys("Enter");
+    type("cd " + shellQuote(directory) + " && stty -g > before");
+    std::string program = "sh -c 'echo $$ > pid; exec " KORVEL_BINARY "'";
+    type(finishLater ? program : program + "; " + kFinish);
   }
+  void finish() const { type(kFinish); }
   ~TmuxSession() {
     runCommand(tmux() + " kill-server 2>/dev/null");
     if (!directory.empty()) runCommand("rm -rf " + shellQuote(directory));
@@ -77,6 +77,11 @@ class TmuxSession {
     return runCommand(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t main");
   }
   void sendKeys(const std::string& keys) const { runCommand(tmux() + " send-keys -t main " + keys); }
+  // Types a line into the pane's shell.
+  void type(const std::string& line) const {
+    runCommand(tmux() + " send-keys -t main -l " + shellQuote(line));
+    sendKeys("Enter");
+  }
   // Polls the pane until the test holds, at most timeoutMs.
   bool waitFor(const std::function<bool(const std::string&)>& test, int timeoutMs = 10000) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -101,6 +106,9 @@ class TmuxSession {
 
   std::string directory;
   std::string socket;
+
+ private:
+  static constexpr const char* kFinish = "echo korvel-rc=$?; stty -g > after";
 };
 
 bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
@@ -178,7 +186,7 @@ TEST(RealTerminal, TerminationAndHangUpSignalsRestoreTheTerminal) {
 
 TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
   ASSERT_TRUE(haveTmux());
-  TmuxSession session("suspend");
+  TmuxSession session("suspend", true);
   ASSERT_TRUE(session.waitForPrompt()) << session.screen();
   session.sendKeys("REGS Enter");
   ASSERT_TRUE(session.waitForText("BANK 00")) << session.screen();
@@ -190,6 +198,10 @@ TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
   session.sendKeys("R1=77 Enter REGS Enter");
   ASSERT_TRUE(session.waitForText("R1= 77H")) << "raw mode is back: " << session.screen();
   session.sendKeys("EXIT Enter");
+  // Typed only once the shell has its terminal back: keys typed into the
+  // program's last moments are discarded with its raw mode.
+  ASSERT_TRUE(session.waitForText("V 4.0\n$")) << session.screen();
+  session.finish();
   ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
   EXPECT_TRUE(session.terminalRestored());
 }
