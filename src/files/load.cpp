@@ -29,6 +29,7 @@ struct ObjectReader {
   uint16_t bodyCount;  // body bytes read in the current record
   uint8_t lastByte;
   bool ended;          // a byte was wanted after the end of the file
+  bool lineOpen;       // the loader's line has not been ended yet
 };
 
 // Past the end of the file the last byte is delivered again, so the counts
@@ -51,11 +52,17 @@ void showProgress() {
   platform::screenWrite(hexWordText(target.accessAddress) + " ");
 }
 
-// An error in the middle of the progress line gets a row of its own rather
-// than overwriting the line's start.
-void reportOnFreshRow(uint8_t code) {
+// Progress shown after an error stands on a row the log knows nothing of.
+void endScreenRow() {
   if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
+}
+
+// An error in the middle of the loader's line gets a row of its own rather
+// than overwriting the line's start; in the log it ends the line.
+void reportOnFreshRow(ObjectReader& reader, uint8_t code) {
+  endScreenRow();
   reportError(code);
+  reader.lineOpen = false;
 }
 
 void storeByte(LoadTarget memory, uint8_t value) {
@@ -109,7 +116,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportOnFreshRow(0x35);
+    if (checksum != expected) reportOnFreshRow(reader, 0x35);
   }
 }
 
@@ -119,18 +126,20 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   setColour(kLabelColour);
   writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
                                        : "Please, wait...   Load data segment:");
-  FILE* file = std::fopen(platform::hostPath(fileName).c_str(), "rb");
-  if (!file) {
+  ObjectReader reader{std::fopen(platform::hostPath(fileName).c_str(), "rb"), 0, 0, 0, false, true};
+  if (!reader.file) {
     // Found by the file test but not readable (a pattern, no permission).
-    reportOnFreshRow(0x30);
+    reportOnFreshRow(reader, 0x30);
     return;
   }
-  ObjectReader reader{file, 0, 0, 0, false};
   readRecords(reader, memory);
-  std::fclose(file);
+  std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
   // starts on a line of its own.
-  endLine();
+  if (reader.lineOpen)
+    endLine();
+  else
+    endScreenRow();
   if (reader.ended) reportError(0x34);
 }
 
