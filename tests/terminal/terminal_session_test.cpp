@@ -63,7 +63,7 @@ class TmuxSession {
     runCommand(tmux() + " new-session -d -s main -x 80 -y 25 " +
                shellQuote("env PS1='$ ' HISTFILE= bash --norc --noprofile -i"));
     waitForText("$", 5000);
-    type("cd " + shellQuote(directory) + " && stty -g > before");
+    type("cd " + shellQuote(directory) + " && ulimit -c 0 && stty -g > before");
     std::string program = "sh -c 'echo $$ > pid; exec " KORVEL_BINARY "'";
     type(finishLater ? program : program + "; " + kFinish);
   }
@@ -171,9 +171,9 @@ TEST(RealTerminal, CtrlCEndsCleanlyWithExitCodeZero) {
   }
 }
 
-TEST(RealTerminal, TerminationAndHangUpSignalsRestoreTheTerminal) {
+TEST(RealTerminal, EndingSignalsRestoreTheTerminal) {
   ASSERT_TRUE(haveTmux());
-  for (int signalNumber : {SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
     TmuxSession session("signal" + std::to_string(signalNumber));
     ASSERT_TRUE(session.waitForPrompt()) << session.screen();
     pid_t program = session.programPid();
