@@ -139,6 +139,19 @@ TEST(RealTerminal, TitleThenPromptThenCommandsThenExitRestoresTheTerminal) {
   EXPECT_EQ(after.find("demo>"), std::string::npos) << after;
 }
 
+TEST(RealTerminal, VDuringTheTitleShowsTheBuildDateAndIsConsumed) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("date");
+  ASSERT_TRUE(session.waitForText("V.4.0", 5000)) << session.screen();
+  session.sendKeys("V");
+  ASSERT_TRUE(session.waitForText("1.06.91", 3000)) << session.screen();
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  std::string screen = session.screen();
+  EXPECT_NE(screen.find("ERROR 30: File error\ndemo>\n"), std::string::npos) << "nothing typed: " << screen;
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+}
+
 TEST(RealTerminal, CursorFunctionKeysAndHistoryArriveAsPcKeys) {
   ASSERT_TRUE(haveTmux());
   TmuxSession session("keys");
