@@ -23,6 +23,8 @@ constexpr uint16_t kNoStopAddress = 0xFFFF;
 // instructions the loop reads the clock (no system call), and it asks the
 // terminal only when the clock has moved, or after kMaxQuietChecks looks at
 // a clock that stands still (the virtual clock of the tests never moves).
+// In work mode an instruction may wait for the pod, so the clock is read
+// after every one.
 constexpr uint32_t kPollInterval = 4096;
 constexpr uint32_t kMaxQuietChecks = 64;
 
@@ -61,7 +63,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     // where the block is the user's.
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
-      countdown = kPollInterval;
+      countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;

@@ -26,7 +26,6 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasmAndRuns) {
             "               2003H ......... MOV A,#5\n"
             "               2005H ......... MOVX @DPTR,A\n"
             "               2006H ......... SJMP 0FEH\n"
-            "               2008H ......... demo> DASM 2000 LEN 4\n"
             "               2000H   904000  MOV DPTR,#4000\n"
             "               2003H   7405    MOV A,#05\n"
             "               2005H   F0      MOVX @DPTR,A\n"
@@ -38,6 +37,22 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasmAndRuns) {
   EXPECT_EQ(target.pc, 0x2006);
   EXPECT_EQ(target.directSpace[0xE0], 0x05);
   EXPECT_EQ(target.dataMemory[0x4000], 0x05);
+}
+
+TEST(AsmSession, SymbolsAreReplacedOnTheCommandLineOnly) {
+  korvel_test::startSession();
+  korvel_test::writeFile(korvel_test::workDirectory() + "/SYMS.TXT", ".START=2000H\n\n");
+  EXPECT_EQ(korvel_test::output("INCLUDE SYMS.TXT SYMBOL\n"
+                                "ASM 100 LJMP .START\n"
+                                "ASM 103 LJMP .NONE\n"
+                                "ASM ORG 200\n"
+                                "LJMP .START\n"
+                                "DASM 100\n"),
+            ".START=2000H\n"
+            "ERROR 70: ASM syntax error\n"
+            "               0200H ......... LJMP .START\n"
+            "ERROR 70: ASM syntax error\n"
+            "               0100H   022000  LJMP 2000\n");
 }
 
 std::string runBatch(const std::string& input) {
