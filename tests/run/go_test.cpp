@@ -2,6 +2,9 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include "console/handlers.h"
+#include "console/params.h"
+#include "console/state.h"
 #include "platform/screen.h"
 #include "program.h"
 #include "support/session.h"
@@ -32,6 +35,24 @@ TEST_F(GoTest, StepShowsTheInstructionAndTheNextOne) {
                                     "Next command:  0104H   " +
                 "00      NOP             Time=0s 0ms 2mks\n");
   EXPECT_EQ(target.directSpace[sfr::B], 0x01);
+}
+
+// Labels in the label colour (light cyan on blue), the rest in the normal
+// colour (light grey on blue).
+TEST_F(GoTest, AddressesAndLabelsInTheLabelColour) {
+  placeCode(0x0100, {0x74, 0x01, 0xF5, 0xF0});
+  platform::screenClear();
+  commandLine = "STEP 100";
+  splitCommandLine();
+  handleGo();
+  auto colours = [](int row) {
+    std::string text;
+    for (int column = 0; column < 60; ++column)
+      text += platform::screen.cells[row - 1][column].attribute == 0x1B ? 'L' : 'n';
+    return text;
+  };
+  EXPECT_EQ(colours(1), std::string(15, 'n') + "LLLLL" + std::string(40, 'n'));
+  EXPECT_EQ(colours(2), std::string(20, 'L') + std::string(27, 'n') + "LLLLL" + std::string(8, 'n'));
 }
 
 TEST_F(GoTest, GoStopsBeforeTheStopAddress) {

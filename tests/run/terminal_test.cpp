@@ -81,4 +81,21 @@ TEST(TerminalRun, EscapeStopsAnEndlessLoop) {
   terminal.keys("EXIT Enter");
 }
 
+// Batch mode: the ESC byte arrives on the pipe while the loop runs.
+TEST(BatchRun, AnEscapeByteLaterInThePipeStopsGo) {
+  korvel_test::startSession();
+  std::string transcript = shell("cd " + korvel_test::workDirectory() +
+                                 " && (printf 'FILL 100 TO 101=80,FE\\nGO 100\\n'; sleep 0.5; "
+                                 "printf '\\033TRACE\\n') | " + KORVEL_BINARY);
+  EXPECT_NE(transcript.find("demo> GO 100\n"
+                            "               0100H   80FE    SJMP FE\n"
+                            "Abort with Escape\n"
+                            "Next command:  0100H   80FE    SJMP FE         Time="),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(transcript.find("press ESC"), std::string::npos) << transcript;
+  // The ESC was taken by GO; the line after it is a command of its own.
+  EXPECT_NE(transcript.find("demo> TRACE\nTRACE=off"), std::string::npos) << transcript;
+}
+
 }  // namespace
