@@ -1,5 +1,6 @@
-// ASM: assembled code into code memory, one instruction from the command
-// line, or line by line in an interactive mode that prompts with the address.
+// ASM puts assembled code into code memory: one instruction from the
+// command line, or line by line in an interactive mode that prompts with the
+// address.
 #include <string>
 #include <string_view>
 
@@ -44,10 +45,7 @@ void writePrompt(uint16_t address) {
   writeText(" ......... ");
 }
 
-void upperCase(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads the typed line; false when ESC ends the mode. Key by key there is
 // no editing: every key but ESC and Enter goes into the line as it comes.
@@ -58,7 +56,7 @@ bool readTypedLine(std::string& line) {
   if (platform::lineInput()) {
     if (!platform::readInputLine(line, kLineLimit)) return false;
     if (line.find(static_cast<char>(platform::kKeyEscape)) != std::string::npos) return false;
-    upperCase(line);
+    for (char& c : line) c = upperCase(c);
     return true;
   }
   for (;;) {
@@ -66,9 +64,7 @@ bool readTypedLine(std::string& line) {
     if (key == platform::kKeyEscape) return false;
     if (key == platform::kKeyEnter) return true;
     if (line.size() >= kTypedLineLimit) continue;
-    char c = static_cast<char>(key);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    line += c;
+    line += upperCase(static_cast<char>(key));
     writeScreenText(std::string_view(&line.back(), 1));
   }
 }

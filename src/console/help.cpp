@@ -51,11 +51,11 @@ void handleHelp() {
   bool savedScreenOutput = screenOutput;
   screenOutput = true;
   std::string topic = commandParameters.extraWord.empty() ? "HELP" : commandParameters.extraWord;
-  if (topic.size() <= 9 && fileExists("HELP.TXT")) {
+  if (topic.size() <= 9) {
     std::string key = topic;
     key.resize(10, ' ');
     for (char c : topic) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (FILE* file = fopen(platform::hostPath("HELP.TXT").c_str(), "r")) {
+    if (FILE* file = openTextFile("HELP.TXT")) {
       setColour(kLabelColour);
       std::string line;
       while (readTextLine(file, line) && line != "END") {

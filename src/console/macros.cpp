@@ -27,41 +27,42 @@ int macroNamed(const std::string& name) {
   return 0;
 }
 
-// Calls found(j) for every macro whose name equals the text accumulated
-// from a ":" of the line, after each character.
-template <typename Found>
-void forNamedMacros(const std::string& line, Found found) {
+// Calls seen(text) after each character of the line, with the text
+// accumulated since the last start character (nothing before the first).
+template <typename Seen>
+void forAccumulatedTexts(const std::string& line, char start, Seen seen) {
   std::string accumulated;
   bool started = false;
   for (char c : line) {
-    if (c == ':') {
+    if (c == start) {
       accumulated.clear();
       started = true;
     }
     if (!started) continue;
     accumulated += c;
-    for (int j = 1; j <= macroStore.macroCount; ++j)
-      if (macroStore.names[j] == accumulated) j = found(j);
+    seen(accumulated);
   }
 }
 
+// Calls found(j) for every macro whose name equals the text accumulated
+// from a ":" of the line; found returns the index to go on from.
+template <typename Found>
+void forNamedMacros(const std::string& line, Found found) {
+  forAccumulatedTexts(line, ':', [&](const std::string& name) {
+    for (int j = 1; j <= macroStore.macroCount; ++j)
+      if (macroStore.names[j] == name) j = found(j);
+  });
+}
+
 // Calls found(entry) for every symbol entry that begins with the text
-// accumulated from a "." of the line followed by "=", after each character.
+// accumulated from a "." of the line followed by "=".
 template <typename Found>
 void forNamedSymbols(const std::string& line, Found found) {
-  std::string accumulated;
-  bool started = false;
-  for (char c : line) {
-    if (c == '.') {
-      accumulated.clear();
-      started = true;
-    }
-    if (!started) continue;
-    accumulated += c;
-    std::string key = accumulated + "=";
+  forAccumulatedTexts(line, '.', [&](const std::string& name) {
+    std::string key = name + "=";
     for (int entry = 1; entry <= symbolTable.count; ++entry)
       if (symbolTable.entries[entry].compare(0, key.size(), key) == 0) entry = found(entry);
-  }
+  });
 }
 
 void removeMacro(int j) {

@@ -66,12 +66,8 @@ std::string lastWord(const std::string& text) {
 }
 
 void includeScript(const std::string& name) {
-  if (!fileExists(name)) return;
-  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
-  if (!file) {
-    reportError(0x30);
-    return;
-  }
+  FILE* file = openTextFile(name);
+  if (!file) return;
   int first = macroStore.linesUsed + 1;
   int last = macroStore.linesUsed;
   std::string line;
@@ -96,6 +92,13 @@ void includeScript(const std::string& name) {
 }
 
 }  // namespace
+
+FILE* openTextFile(std::string_view name) {
+  if (!fileExists(name)) return nullptr;
+  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
+  if (!file) reportError(0x30);
+  return file;
+}
 
 bool fileExists(std::string_view name) {
   std::vector<platform::DirectoryEntry> found;

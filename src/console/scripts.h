@@ -23,6 +23,9 @@ extern MacroStore macroStore;
 // when the directory is missing (or nothing matches a name ending in "*.*"),
 // 30h when nothing else matches.
 bool fileExists(std::string_view name);
+// Opens an existing text file for reading after the file test; nullptr
+// when it is missing (reported).
+FILE* openTextFile(std::string_view name);
 // Reads one text line of a file without its line end; false at the end.
 bool readTextLine(FILE* file, std::string& line);
 // Runs the macro named by commandLine (which begins with ":").

@@ -45,12 +45,8 @@ void substituteSymbols() {
 }
 
 void includeSymbolFile(const std::string& name) {
-  if (!fileExists(name)) return;
-  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
-  if (!file) {
-    reportError(0x30);
-    return;
-  }
+  FILE* file = openTextFile(name);
+  if (!file) return;
   int entry = symbolTable.count;
   std::string line;
   // The table holds 100 entries: a longer file is read up to the table's end.

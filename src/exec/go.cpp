@@ -23,12 +23,14 @@ constexpr uint16_t kNoStopAddress = 0xFFFF;
 // instructions the loop reads the clock (no system call), and it asks the
 // terminal only when the clock has moved, or after kMaxQuietChecks looks at
 // a clock that stands still (the virtual clock of the tests never moves).
+// In work mode an instruction may wait for the pod, so the clock is read
+// after every one.
 constexpr uint32_t kPollInterval = 4096;
 constexpr uint32_t kMaxQuietChecks = 64;
 
 // What the loop has to do besides executing; zero on the plain fast path.
 namespace runflag {
-constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4;
+constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8;
 }
 
 struct RunResult {
@@ -37,7 +39,6 @@ struct RunResult {
   bool hit = false;
   bool aborted = false;
 };
-
 
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
@@ -54,13 +55,15 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once
   uint32_t countdown = 1;
-  uint16_t lastPc = 0;
-  bool executed = false;
+  int lastPc = -1;  // none executed yet
   for (;;) {
     uint16_t pc = target.pc;
-    uint8_t opcode = readCodeAt(pc);
+    // In demo mode every code byte is the model's: the opcode is read from
+    // it straight. In work mode the access operations fetch it, from the pod
+    // where the block is the user's.
+    uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
-      countdown = kPollInterval;
+      countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -69,7 +72,6 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     if (pc == stopAddress) break;
     lastPc = pc;
     executeInstruction(opcode);
-    executed = true;
     if (flags) {
       if (flags & runflag::kTrace) recordTrace(pc);
       if ((flags & runflag::kBreakpoints) && breakpointMet()) {
@@ -79,8 +81,8 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
       if (flags & runflag::kSingleStep) break;
     }
   }
-  result.lastPc = lastPc;
-  result.executed = executed;
+  result.executed = lastPc >= 0;
+  result.lastPc = static_cast<uint16_t>(lastPc);
   return result;
 }
 
@@ -160,6 +162,7 @@ void handleGo() {
   if (trace.traceOn) flags |= runflag::kTrace;
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (!isGo) flags |= runflag::kSingleStep;
+  if (target.workMode) flags |= runflag::kPodCode;
   RunResult run = runLoop(stopAddress, flags);
   if (isGo) eraseRunningNotice();
 

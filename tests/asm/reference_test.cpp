@@ -79,7 +79,7 @@ const Field kFields[] = {
     {'i', {0x00, 0x5A, 0xA5, 0xFF}, false},
     {'w', {0x0000, 0x1234, 0xABCD, 0xFFFF}, false},
     {'l', {0x0000, 0x07FF, 0x1234, 0xFFFF}, false},
-    {'p', {0x000, 0x123, 0x7FF, 0xFFF, 0x4567, 0xFFFF}, false},
+    {'p', {0x000, 0x123, 0x2FF, 0x345, 0x400, 0x6AB, 0x7FF, 0xFFF, 0x4567, 0xFFFF}, false},
     {'r', {0x00, 0x01, 0x7F, 0x80, 0xFE}, false},
     {'n', {0, 1, 2, 3, 4, 5, 6, 7}, false},
     {'@', {0, 1}, false},
@@ -241,6 +241,14 @@ TEST(AsmReference, EveryFormGivesTheBytesOfAs31) {
   ASSERT_EQ(status, 0) << korvel_test::readFile(directory + "/as31.out");
   std::vector<int> image;
   ASSERT_TRUE(readIntelHex(hex, image));
+
+  // Every opcode but A5h is reached, so no row of the table goes unchecked.
+  bool reached[256] = {};
+  for (size_t k = 0; k < cases.size(); ++k)
+    if (cases[k].ours.rfind("DB ", 0) != 0 && cases[k].ours.rfind("DW ", 0) != 0) reached[encoded[k].bytes[0]] = true;
+  int opcodes = 0;
+  for (int opcode = 0; opcode < 256; ++opcode) opcodes += reached[opcode] && opcode != 0xA5;
+  EXPECT_EQ(opcodes, 255);
 
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];

@@ -2,6 +2,7 @@
 // form go in, the line, the history and the screen grid come out.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "console/editor.h"
@@ -332,6 +333,32 @@ TEST_F(Editor, LineIsExecutedAndLogged) {
   EXPECT_EQ(log.substr(0, log.find('\n')), "demo> ZZ");
   EXPECT_EQ(platform::screenRowText(1), "demo> ZZ");
   EXPECT_EQ(platform::screenRowText(2), "ERROR 80: Syntax error");
+}
+
+// Long runs of random keys, from random rows: the line stays within its
+// limit and upper case, and the editor stays on the screen.
+TEST_F(Editor, RandomKeysKeepTheLineInBounds) {
+  std::mt19937 random(7);
+  const int kScans[] = {platform::kScanUp,  platform::kScanDown, platform::kScanLeft, platform::kScanRight,
+                        platform::kScanEnd, platform::kScanIns,  platform::kScanDel,  71, 0};
+  for (int line = 0; line < 300; ++line) {
+    std::string keys(line % 7 == 0 ? 130 : 0, 'x');  // some runs start on a full line
+    int count = std::uniform_int_distribution<int>(0, 400)(random);
+    for (int i = 0; i < count; ++i) {
+      int kind = std::uniform_int_distribution<int>(0, 9)(random);
+      if (kind < 6) keys += static_cast<char>(std::uniform_int_distribution<int>(' ', 'z')(random));
+      else if (kind == 6) keys += kBackspace;
+      else if (kind == 7 && i % 50 == 0) keys += kEsc;
+      else keys += scan(kScans[std::uniform_int_distribution<int>(0, 8)(random)]);
+    }
+    keys += line % 10 == 0 ? functionKey(line % 20 == 0 ? 6 : 1) : kEnter;
+    platform::screenGotoXY(1, std::uniform_int_distribution<int>(1, 25)(random));
+    std::string text = edit(keys);
+    ASSERT_LE(text.size(), kLineLimit);
+    ASSERT_EQ(text.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << text;
+    ASSERT_LE(history.entries[history.index].size(), kLineLimit);
+    ASSERT_TRUE(cursorRow() >= 1 && cursorRow() <= 25);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include "console/handlers.h"
+#include "console/params.h"
+#include "console/state.h"
 #include "platform/screen.h"
 #include "program.h"
 #include "support/session.h"
@@ -34,6 +37,24 @@ TEST_F(GoTest, StepShowsTheInstructionAndTheNextOne) {
   EXPECT_EQ(target.directSpace[sfr::B], 0x01);
 }
 
+// Labels in the label colour (light cyan on blue), the rest in the normal
+// colour (light grey on blue).
+TEST_F(GoTest, AddressesAndLabelsInTheLabelColour) {
+  placeCode(0x0100, {0x74, 0x01, 0xF5, 0xF0});
+  platform::screenClear();
+  commandLine = "STEP 100";
+  splitCommandLine();
+  handleGo();
+  auto colours = [](int row) {
+    std::string text;
+    for (int column = 0; column < 60; ++column)
+      text += platform::screen.cells[row - 1][column].attribute == 0x1B ? 'L' : 'n';
+    return text;
+  };
+  EXPECT_EQ(colours(1), std::string(15, 'n') + "LLLLL" + std::string(40, 'n'));
+  EXPECT_EQ(colours(2), std::string(20, 'L') + std::string(27, 'n') + "LLLLL" + std::string(8, 'n'));
+}
+
 TEST_F(GoTest, GoStopsBeforeTheStopAddress) {
   // MOV R0,#03; DJNZ R0,$ ; NOP
   placeCode(0x0200, {0x78, 0x03, 0xD8, 0xFE, 0x00});
@@ -55,6 +76,18 @@ TEST_F(GoTest, GoOnTheStopAddressExecutesNothing) {
   // The notice was only for the time of the run.
   for (int row = 1; row <= platform::kScreenRows; ++row)
     EXPECT_EQ(platform::screenRowText(row).find("press ESC"), std::string::npos);
+}
+
+TEST_F(GoTest, TheLogGetsTheReportButNotTheNotice) {
+  placeCode(0x0100, {0x00, 0x00});
+  korvel_test::writeFile(korvel_test::workDirectory() + "/keep", "");  // the directory test of LIST needs a file
+  output("LIST RUN.LOG\nGO 100 TO 101\nLIST END\n");
+  EXPECT_EQ(korvel_test::readFile(korvel_test::workDirectory() + "/RUN.LOG"),
+            "demo> GO 100 TO 101\n" + std::string(kBlank15) +
+                "0100H   00      NOP\n"
+                "\n"
+                "Next command:  0101H   00      NOP             Time=0s 0ms 1mks\n"
+                "demo> LIST END\n");
 }
 
 TEST_F(GoTest, LengthFormGivesTheStopAddress) {

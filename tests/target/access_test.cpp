@@ -211,6 +211,19 @@ TEST_F(Access, WrongEchoes) {
   EXPECT_TRUE(target.workMode);
 }
 
+// Even when the pointer it had before happens to be the address wanted, a
+// pod that did not echo the address is not read from.
+TEST_F(Access, AFailedAddressIsNeverUsed) {
+  workMode();
+  target.codeBlockMap[2] = true;
+  setAccessAddress(0x00, 0x10);
+  readDataHere();  // a model block: the pointer no longer counts as known
+  standIn.corruptReplyTo = pod::kSetAddress;
+  EXPECT_EQ(readCodeNext(), 0x00);
+  EXPECT_EQ(standIn.exchanges, (Exchanges{"41 00 10 > 10", "41 00 10 > EF"}));
+  EXPECT_EQ(shown(), "ERROR 06: Serial link error\n");
+}
+
 TEST_F(Access, ADeadLineDropsToDemoMode) {
   workMode();
   target.dataBlockMap[2] = true;
@@ -279,6 +292,18 @@ TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
   setAccessAddress(0x34, 0x12);
   EXPECT_TRUE(commandFailed);
   EXPECT_EQ(shown(), "ERROR 06: Serial link error\n");
+}
+
+TEST_F(Access, ABreakAtInitialisationEndsWorkMode) {
+  workMode();
+  linkInit(0xF7);
+  EXPECT_TRUE(target.workMode);
+  EXPECT_FALSE(commandFailed);
+  standIn.lineBreak = true;
+  linkInit(0xF7);
+  EXPECT_FALSE(target.workMode);
+  EXPECT_TRUE(commandFailed);
+  EXPECT_EQ(shown(), "");
 }
 
 TEST_F(Access, HandshakeFindsThePod) {

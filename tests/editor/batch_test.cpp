@@ -1,0 +1,49 @@
+// Batch mode has no editor: the real program reads its input as a script, and
+// each line is the command line as it stands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/session.h"
+
+namespace {
+
+// Runs the program on the input in a fresh directory; returns its standard output.
+std::string runBatch(const std::string& input) {
+  char pattern[] = "/tmp/korvel-batch-XXXXXX";
+  std::string directory = mkdtemp(pattern);
+  korvel_test::writeFile(directory + "/input.txt", input);
+  std::string command = "cd '" + directory + "' && KORVEL_COM1=/nonexistent '" KORVEL_BINARY "' < input.txt";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  std::system(("rm -rf '" + directory + "'").c_str());
+  return output;
+}
+
+TEST(Batch, LinesMeanWhatTheySay) {
+  std::string longLine = "zz" + std::string(128, 'x');
+  std::string output = runBatch("de t\nExit\n" + longLine + "\r\nexit\nde u\n");
+  EXPECT_EQ(output,
+            "Please, wait. Execute KORVEL.INI\n"
+            "ERROR 30: File error\n"
+            // No completion: DE is not DEFINE.
+            "demo> de t\n"
+            "ERROR 80: Syntax error\n"
+            // The EXIT test sees the line before it is upper-cased.
+            "demo> Exit\n"
+            "ERROR 80: Syntax error\n"
+            // Cut at 122 characters, the carriage return dropped.
+            "demo> " + longLine.substr(0, 74) + "\n" + longLine.substr(74, 48) + "\n" +
+            "ERROR 80: Syntax error\n"
+            "demo> exit\n");
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The real program in a real terminal (a tmux pane of 80 x 25) and behind
+// a pipe. Each tmux test runs its own tmux server on a private socket, so
+// tests can run in parallel and nothing touches the user's own sessions.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a shell command; its standard output, and its exit status in status.
+std::string runCommand(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  int result = pclose(pipe);
+  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return output;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string freshDirectory() {
+  char pattern[] = "/tmp/korvel-terminal-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  return made ? made : "";
+}
+
+// One program run in its own tmux pane, started from an interactive shell
+// as a user starts it, as the shell's job of its own. The shell records the
+// terminal settings before and after the program, and the program's exit
+// status (finish() types that part when the test left it out).
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& name, bool finishLater = false) {
+    static int counter = 0;
+    directory = freshDirectory();
+    socket = "korvel-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    runCommand(tmux() + " new-session -d -s main -x 80 -y 25 " +
+               shellQuote("env PS1='$ ' HISTFILE= bash --norc --noprofile -i"));
+    waitForText("$", 5000);
+    type("cd " + shellQuote(directory) + " && ulimit -c 0 && stty -g > before");
+    std::string program = "sh -c 'echo $$ > pid; exec " KORVEL_BINARY "'";
+    type(finishLater ? program : program + "; " + kFinish);
+  }
+  void finish() const { type(kFinish); }
+  ~TmuxSession() {
+    runCommand(tmux() + " kill-server 2>/dev/null");
+    if (!directory.empty()) runCommand("rm -rf " + shellQuote(directory));
+  }
+  std::string tmux() const { return "tmux -f /dev/null -L " + socket; }
+  std::string screen(bool colours = false) const {
+    return runCommand(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t main");
+  }
+  void sendKeys(const std::string& keys) const { runCommand(tmux() + " send-keys -t main " + keys); }
+  // Types a line into the pane's shell.
+  void type(const std::string& line) const {
+    runCommand(tmux() + " send-keys -t main -l " + shellQuote(line));
+    sendKeys("Enter");
+  }
+  // Polls the pane until the test holds, at most timeoutMs.
+  bool waitFor(const std::function<bool(const std::string&)>& test, int timeoutMs = 10000) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      if (test(screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  bool waitForText(const std::string& text, int timeoutMs = 10000) const {
+    return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, timeoutMs);
+  }
+  // The program is at the prompt when the start-up lines are through.
+  bool waitForPrompt() const { return waitForText("ERROR 30: File error\ndemo>"); }
+  bool terminalRestored() const {
+    std::string before = readFile(directory + "/before"), after;
+    for (int i = 0; i < 100 && (after = readFile(directory + "/after")).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !before.empty() && before == after;
+  }
+  pid_t programPid() const { return static_cast<pid_t>(std::atoi(readFile(directory + "/pid").c_str())); }
+
+  std::string directory;
+  std::string socket;
+
+ private:
+  static constexpr const char* kFinish = "echo korvel-rc=$?; stty -g > after";
+};
+
+bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+TEST(RealTerminal, TitleThenPromptThenCommandsThenExitRestoresTheTerminal) {
+  ASSERT_TRUE(haveTmux()) << "tmux is needed for the real-terminal tests";
+  TmuxSession session("exit");
+  ASSERT_TRUE(session.waitForText("8051", 5000)) << session.screen();
+  std::string title = session.screen();
+  EXPECT_NE(title.find("▓▓"), std::string::npos) << title;
+  EXPECT_NE(title.find("Simulator and"), std::string::npos) << title;
+  EXPECT_NE(session.screen(true).find("44m"), std::string::npos) << "blue background";
+
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  EXPECT_NE(session.screen().find("Please, wait. Execute KORVEL.INI"), std::string::npos);
+  session.sendKeys("'r1=34' Enter");
+  session.sendKeys("REGS Enter");
+  ASSERT_TRUE(session.waitForText("R1= 34H")) << session.screen();
+
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+  EXPECT_TRUE(session.terminalRestored());
+  // The exit banner stays on the normal screen; the session's screen is gone.
+  std::string after = session.screen();
+  EXPECT_NE(after.find("Velde & Marsh Instrument Works"), std::string::npos) << after;
+  EXPECT_NE(after.find("KORVEL"), std::string::npos) << after;
+  EXPECT_NE(after.find("V 4.0"), std::string::npos) << after;
+  EXPECT_EQ(after.find("demo>"), std::string::npos) << after;
+}
+
+TEST(RealTerminal, VDuringTheTitleShowsTheBuildDateAndIsConsumed) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("date");
+  ASSERT_TRUE(session.waitForText("V.4.0", 5000)) << session.screen();
+  session.sendKeys("V");
+  ASSERT_TRUE(session.waitForText("1.06.91", 3000)) << session.screen();
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  std::string screen = session.screen();
+  EXPECT_NE(screen.find("ERROR 30: File error\ndemo>\n"), std::string::npos) << "nothing typed: " << screen;
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+}
+
+TEST(RealTerminal, CursorFunctionKeysAndHistoryArriveAsPcKeys) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("keys");
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  // Left and Del correct the line; Up brings it back; F10 is EXIT.
+  session.sendKeys("R1=56 Enter REGSX Left DC Enter");
+  ASSERT_TRUE(session.waitForText("R1= 56H")) << session.screen();
+  session.sendKeys("Up Enter");
+  ASSERT_TRUE(session.waitFor([](const std::string& s) {
+    size_t first = s.find("R1= 56H");
+    return first != std::string::npos && s.find("R1= 56H", first + 1) != std::string::npos;
+  })) << session.screen();
+  EXPECT_EQ(session.screen().find("ERROR 80"), std::string::npos) << session.screen();
+  session.sendKeys("F10");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+  EXPECT_TRUE(session.terminalRestored());
+}
+
+TEST(RealTerminal, CtrlCEndsCleanlyWithExitCodeZero) {
+  ASSERT_TRUE(haveTmux());
+  for (bool duringTitle : {true, false}) {
+    TmuxSession session(duringTitle ? "ctrlc-title" : "ctrlc-prompt");
+    if (duringTitle)
+      ASSERT_TRUE(session.waitForText("8051", 5000)) << session.screen();
+    else
+      ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+    session.sendKeys("C-c");
+    ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+    EXPECT_TRUE(session.terminalRestored()) << duringTitle;
+  }
+}
+
+TEST(RealTerminal, EndingSignalsRestoreTheTerminal) {
+  ASSERT_TRUE(haveTmux());
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
+    TmuxSession session("signal" + std::to_string(signalNumber));
+    ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+    pid_t program = session.programPid();
+    ASSERT_GT(program, 1);
+    ASSERT_EQ(kill(program, signalNumber), 0);
+    ASSERT_TRUE(session.waitForText("korvel-rc=" + std::to_string(128 + signalNumber))) << session.screen();
+    EXPECT_TRUE(session.terminalRestored()) << signalNumber;
+  }
+}
+
+TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("suspend", true);
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  session.sendKeys("REGS Enter");
+  ASSERT_TRUE(session.waitForText("BANK 00")) << session.screen();
+  session.sendKeys("C-z");
+  ASSERT_TRUE(session.waitForText("Stopped")) << session.screen();
+  EXPECT_EQ(session.screen().find("BANK 00"), std::string::npos) << "the shell's screen is back";
+  session.sendKeys("fg Enter");
+  ASSERT_TRUE(session.waitForText("BANK 00")) << "the picture is drawn again: " << session.screen();
+  session.sendKeys("R1=77 Enter REGS Enter");
+  ASSERT_TRUE(session.waitForText("R1= 77H")) << "raw mode is back: " << session.screen();
+  session.sendKeys("EXIT Enter");
+  // Typed only once the shell has its terminal back: keys typed into the
+  // program's last moments are discarded with its raw mode.
+  ASSERT_TRUE(session.waitForText("V 4.0\n$")) << session.screen();
+  session.finish();
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+  EXPECT_TRUE(session.terminalRestored());
+}
+
+// Batch mode: a pipe in, the plain transcript out.
+std::string runBatch(const std::string& input, int& status) {
+  std::string directory = freshDirectory();
+  std::string output = runCommand("cd " + shellQuote(directory) + " && printf " + shellQuote(input) + " | " +
+                                      KORVEL_BINARY,
+                                  &status);
+  runCommand("rm -rf " + shellQuote(directory));
+  return output;
+}
+
+TEST(BatchMode, PipeGivesAPlainTranscriptAndExitCodeZero) {
+  const char* kTranscript =
+      "Please, wait. Execute KORVEL.INI\n"
+      "ERROR 30: File error\n"
+      "demo> R1=12\n"
+      "demo> REGS\n"
+      "BANK 00   R0= 00H R1= 12H R2= 00H R3= 00H R4= 00H R5= 00H R6= 00H R7= 00H\n";
+  const struct {
+    const char* name;
+    const char* input;
+    std::string transcript;
+  } cases[] = {
+      {"EXIT ends it", "R1=12\\nREGS\\nEXIT\\n", std::string(kTranscript) + "demo> EXIT\n"},
+      {"the end of input acts as EXIT", "R1=12\\nREGS\\n", kTranscript},
+      {"a last line without a line feed still runs", "R1=12\\nREGS", kTranscript},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    auto start = std::chrono::steady_clock::now();
+    std::string output = runBatch(c.input, status);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(output, c.transcript) << c.name;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.name << ": no escape sequences";
+    // Reported, not asserted: batch runs skip the title and banner waits.
+    std::printf("[ batch run ] %s: %.3f s\n", c.name, seconds);
+  }
+}
+
+}  // namespace
