@@ -251,9 +251,10 @@ void handleTest() {
   if (!readRange(run)) return;
   putText(42, 1, hexWordText(run.start));
   putText(49, 1, hexWordText(static_cast<uint16_t>(run.end)));
+  // TEST runs all three sections, TEST1, TEST2 and TEST3 their own only.
   int digit = commandParameters.registerDigit;
   if (digit != 2 && digit != 3) zerosAndOnes(run);
-  if (digit != 1) alternatingWords(run);
+  if (digit != 1 && digit != 3) alternatingWords(run);
   if (digit != 1 && digit != 2) sequence(run);
   showSummary(run);
 }
