@@ -5,6 +5,7 @@
 //
 //   korvel-pod [--device PATH] [--speed 1200|2400|4800|9600]
 //              [--pins PORT=HEX]... [--read-only FIRST-LAST]... [--verbose]
+// (korvel-pod --help explains them)
 //
 // The exchanges: one command byte, its address or data bytes (addresses low
 // byte first), exactly one reply byte.
@@ -189,13 +190,18 @@ void serve(int line) {
   }
 }
 
+constexpr const char* kUsage =
+    "usage: korvel-pod [options]\n"
+    "  --device PATH       serve this serial device; without it a pseudo-terminal is\n"
+    "                      created and its name printed as the first line\n"
+    "  --speed BAUD        1200, 2400, 4800 or 9600 (default 9600), 8N2\n"
+    "  --pins PORT=HEX     what drives the pins of port 0-3 from outside: a 0 bit\n"
+    "                      holds that pin low whatever its latch holds\n"
+    "  --read-only A-B     addresses A to B (hex) keep their bytes when written\n"
+    "  --verbose           trace every exchange on standard error\n";
+
 [[noreturn]] void usage(const char* problem) {
-  std::fprintf(stderr,
-               "korvel-pod: %s\n"
-               "usage: korvel-pod [--device PATH] [--speed 1200|2400|4800|9600]\n"
-               "                  [--pins PORT=HEX]... [--read-only FIRST-LAST]... [--verbose]\n"
-               "Without --device a pseudo-terminal is created and its name printed.\n",
-               problem);
+  std::fprintf(stderr, "korvel-pod: %s\n%s", problem, kUsage);
   std::exit(2);
 }
 
@@ -216,7 +222,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     bool hasValue = i + 1 < argc;
-    if (option == "--verbose") {
+    if (option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (option == "--verbose") {
       pod.verbose = true;
     } else if (option == "--device" && hasValue) {
       device = argv[++i];
