@@ -57,10 +57,8 @@ void endScreenRow() {
   if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
 }
 
-// An error in the middle of the loader's line gets a row of its own rather
-// than overwriting the line's start; in the log it ends the line.
-void reportOnFreshRow(ObjectReader& reader, uint8_t code) {
-  endScreenRow();
+// An error ends the loader's line (in the log as on the screen).
+void reportInLine(ObjectReader& reader, uint8_t code) {
   reportError(code);
   reader.lineOpen = false;
 }
@@ -116,7 +114,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportOnFreshRow(reader, 0x35);
+    if (checksum != expected) reportInLine(reader, 0x35);
   }
 }
 
@@ -129,7 +127,7 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   ObjectReader reader{std::fopen(platform::hostPath(fileName).c_str(), "rb"), 0, 0, 0, false, true};
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, no permission).
-    reportOnFreshRow(reader, 0x30);
+    reportInLine(reader, 0x30);
     return;
   }
   readRecords(reader, memory);

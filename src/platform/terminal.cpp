@@ -51,7 +51,7 @@ const char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 termios savedModes;
 termios rawModes;
-// Read by the signal handlers, hence plain flags.
+// Shared with the signal handlers.
 volatile sig_atomic_t rawOn = 0;
 volatile sig_atomic_t pictureLost = 0;
 
@@ -100,8 +100,6 @@ void onEndingSignal(int signalNumber) {
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
-
-void onStopSignal(int);
 
 void catchSignal(int signalNumber, void (*handler)(int)) {
   struct sigaction action;

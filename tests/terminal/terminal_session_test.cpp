@@ -156,7 +156,9 @@ TEST(RealTerminal, CursorFunctionKeysAndHistoryArriveAsPcKeys) {
   ASSERT_TRUE(haveTmux());
   TmuxSession session("keys");
   ASSERT_TRUE(session.waitForPrompt()) << session.screen();
-  // Left and Del correct the line; Up brings it back; F10 is EXIT.
+  // A lone ESC clears the typed text; Left and Del correct the line; Up
+  // brings it back; F10 is EXIT.
+  session.sendKeys("FOO Escape");
   session.sendKeys("R1=56 Enter REGSX Left DC Enter");
   ASSERT_TRUE(session.waitForText("R1= 56H")) << session.screen();
   session.sendKeys("Up Enter");
