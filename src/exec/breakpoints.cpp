@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/state.h"
+#include "exec/command_output.h"
 #include "exec/simulator.h"
 #include "target/access.h"
 #include "target/target.h"
@@ -26,17 +25,6 @@ bool isSet(uint16_t flag) { return (breakpoints.breakFlags & flag) != 0; }
 void setFlag(uint16_t flag) { breakpoints.breakFlags |= flag; }
 void clearFlag(uint16_t flag) { breakpoints.breakFlags &= static_cast<uint16_t>(~flag); }
 bool rangeUsable() { return breakpoints.rangeStart < breakpoints.rangeEnd; }
-
-void failWith(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
-}
-
-void writeLabel(std::string_view label) {
-  setColour(kLabelColour);
-  writeText(label);
-  setColour(kNormalColour);
-}
 
 void writeRangeWords() {
   writeText(hexWordText(breakpoints.rangeStart) + "H TO " + hexWordText(breakpoints.rangeEnd) + "H");
@@ -114,7 +102,7 @@ void oneBreakpoint(int n, bool withValues) {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
     if (breakpoints.breakAddress[n] == kNoAddress)
-      failWith(0x85);
+      failCommand(0x85);
     else
       setFlag(addressBit(n));
   } else if (word == "REMOVE") {
@@ -155,7 +143,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failWith(0x85);
+      failCommand(0x85);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
