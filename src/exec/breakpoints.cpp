@@ -6,9 +6,6 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "exec/command_output.h"
-#include "exec/simulator.h"
-#include "target/access.h"
-#include "target/target.h"
 
 BreakpointSet breakpoints;
 
@@ -189,22 +186,6 @@ void switchFlag(uint16_t flag) {
 
 }  // namespace
 
-uint8_t registerValue(uint8_t code) {
-  const uint8_t* direct = target.directSpace;
-  if (code < regcode::kPort0) return direct[code];
-  if (code <= regcode::kPort0 + 3) return readPortPins(code & 0x03);
-  if ((code & 0xF8) == regcode::kR0) return direct[(direct[sfr::PSW] & 0x18) | (code & 0x07)];
-  switch (code) {
-    case regcode::kAcc: return direct[sfr::ACC];
-    case regcode::kB: return direct[sfr::B];
-    case regcode::kSp: return direct[sfr::SP];
-    case regcode::kIsp: return direct[direct[sfr::SP]];
-    case regcode::kPsw: return direct[sfr::PSW];
-    case regcode::kIe: return direct[sfr::IE];
-    default: return 0;
-  }
-}
-
 bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   if (word.size() == 2 && word[1] >= '0') {
     if (word[0] == 'P' && word[1] <= '3') {
@@ -225,23 +206,6 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
       code = named.code;
       return true;
     }
-  }
-  return false;
-}
-
-bool breakpointMet() {
-  const BreakpointSet& b = breakpoints;
-  uint16_t flags = b.breakFlags;
-  uint16_t pc = target.pc;
-  for (int n = 0; n < 4; ++n)
-    if ((flags & addressBit(n)) && b.breakAddress[n] == pc) return true;
-  if ((flags & breakflag::kRange) && b.rangeStart <= pc && pc <= b.rangeEnd) return true;
-  if ((flags & breakflag::kBranch) && branchTaken) return true;
-  if (flags & breakflag::kValue) {
-    uint8_t value = registerValue(b.watchRegister);
-    if ((flags & breakflag::kEqual) && value == b.watchValue) return true;
-    if ((flags & breakflag::kMore) && value > b.watchValue) return true;
-    if ((flags & breakflag::kLess) && value < b.watchValue) return true;
   }
   return false;
 }

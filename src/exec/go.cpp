@@ -49,6 +49,17 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   return escapePressed();
 }
 
+// Tracing, breakpoints and the single step, out of the plain loop's way;
+// true when the run ends here.
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, unsigned flags, RunResult& result) {
+  if (flags & runflag::kTrace) recordTrace(pc);
+  if ((flags & runflag::kBreakpoints) && breakpointMet()) {
+    result.hit = true;
+    return true;
+  }
+  return (flags & runflag::kSingleStep) != 0;
+}
+
 RunResult runLoop(uint16_t stopAddress, unsigned flags) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
@@ -71,14 +82,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     if (pc == stopAddress) break;
     lastPc = pc;
     executeInstruction(opcode);
-    if (flags) {
-      if (flags & runflag::kTrace) recordTrace(pc);
-      if ((flags & runflag::kBreakpoints) && breakpointMet()) {
-        result.hit = true;
-        break;
-      }
-      if (flags & runflag::kSingleStep) break;
-    }
+    if (flags && afterInstruction(pc, flags, result)) break;
   }
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);

@@ -173,7 +173,7 @@ void writeViewLine(uint8_t age) {
 }  // namespace
 
 void recordTrace(uint16_t address) {
-  uint8_t slot = ++trace.traceIndex;
+  const uint8_t slot = ++trace.traceIndex;
   if (trace.traceCount < 255) ++trace.traceCount;
   trace.tracePc[slot] = address;
   for (int column = 0; column < 4; ++column)
