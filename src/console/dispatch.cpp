@@ -100,9 +100,11 @@ const DispatchEntry* findDispatchEntry(const std::string& line) {
 }
 
 void dispatchCommand() {
-  // ASM reads its operands from the line itself; the split still runs, but
-  // what it would take as errors in an instruction is not shown.
-  splitCommandLine(commandLine.compare(0, 3, "ASM") == 0);
+  // ASM, LOADD and MAP read their operands from the line itself; the split
+  // still runs, but what it would take as errors there (an instruction, a
+  // file name before a range, the ON of MAP DATA 5 = ON) is not shown.
+  splitCommandLine(commandLine.compare(0, 3, "ASM") == 0 || commandLine.compare(0, 5, "LOADD") == 0 ||
+                   commandLine.compare(0, 3, "MAP") == 0);
   if (const DispatchEntry* entry = findDispatchEntry(commandLine)) {
     run(*entry);
     return;

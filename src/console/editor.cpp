@@ -65,10 +65,11 @@ namespace {
 
 KORVEL_ON_RESET(clearHistory);
 
-constexpr int kFirstTextColumn = 7;
+constexpr int kPromptWidth = 6;
+constexpr int kFirstTextColumn = kPromptWidth + 1;
 constexpr int kScanF6 = platform::kScanF1 + 5;
 // The editor's row and the part of the next row that the longest line uses.
-constexpr int kEditorColumns = 6 + static_cast<int>(kLineLimit);
+constexpr int kEditorColumns = kPromptWidth + static_cast<int>(kLineLimit);
 
 // What one call of readCommandLine works on.
 struct EditorState {
@@ -146,6 +147,8 @@ void typeCharacter(int key) {
     return;  // a full line takes no more characters
   }
   ++editor.column;
+  // A blank from the seventh character on means arguments are being typed:
+  // only a blank near the start of the line can end a command word.
   if (c == ' ' && editor.text.find(' ', 6) == std::string::npos) {
     size_t before = editor.text.size();
     if (completeCommandWord(editor.text)) {
@@ -245,7 +248,7 @@ void startEditing() {
   editor.row = platform::screenRow();
   if (editor.row == platform::kScreenRows) {
     // Scroll first, so that a long line has a row to run on into.
-    platform::screenNewLine();
+    if (screenOutput) platform::screenNewLine();
     editor.row = platform::kScreenRows - 1;
   }
   redrawAndPlace();
@@ -270,7 +273,7 @@ void redrawLine() {
     return;
   }
   int column = platform::screenColumn(), row = platform::screenRow();
-  platform::screenWrite(std::string(platform::kScreenColumns - 6, ' '));
+  platform::screenWrite(std::string(platform::kScreenColumns - kPromptWidth, ' '));
   platform::screenGotoXY(column, row);
 }
 

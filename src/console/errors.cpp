@@ -23,9 +23,11 @@ void reportError(uint8_t code) {
   screenOutput = true;
   // End the current line, then step back onto it, so that the error line
   // takes the row and no empty line stays on the screen. The log keeps the
-  // line end.
+  // line end. A row that already holds text (a progress line, a listing cut
+  // short) keeps it: the error goes below.
+  bool emptyRow = platform::screenColumn() == 1;
   endLine();
-  platform::screenGotoXY(1, platform::screenRow() - 1);
+  if (emptyRow) platform::screenGotoXY(1, platform::screenRow() - 1);
   std::string text = "ERROR " + hexByteText(code) + ": " + errorClassText(code) + " error";
   setColour(kErrorColour);
   writeLine(text);

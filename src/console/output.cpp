@@ -31,13 +31,17 @@ void logLineEnd() {
 }
 
 void resetOutput() {
-  static const uint8_t kForegrounds[8] = {14, 14, 12, 3, 14, 7, 15, 11};
-  for (int i = 0; i < 8; ++i) colourTable[i] = {kForegrounds[i], 1};
+  resetColourTable();
   screenOutput = true;
   closeLog();
 }
 KORVEL_ON_RESET(resetOutput);
 }  // namespace
+
+void resetColourTable() {
+  static const uint8_t kForegrounds[8] = {14, 14, 12, 3, 14, 7, 15, 11};
+  for (int i = 0; i < 8; ++i) colourTable[i] = {kForegrounds[i], 1};
+}
 
 void setColour(int entry) {
   const ColourEntry& colour = colourTable[entry & 7];

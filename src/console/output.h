@@ -14,6 +14,8 @@ struct ColourEntry {
   uint8_t background;
 };
 extern ColourEntry colourTable[8];
+// Every entry back to its start colours (blue backgrounds).
+void resetColourTable();
 
 // Colour-table entries by role.
 enum ColourRole : int {

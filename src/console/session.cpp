@@ -44,6 +44,8 @@ namespace {
 // Batch mode and line-mode tests: the next input line is the command line as
 // it stands. The prompt and the line are shown as if typed.
 bool readScriptLine(std::string& line) {
+  // Like the editor, the prompt takes its row from column 1.
+  platform::screenGotoXY(1, platform::screenRow());
   setColour(kPromptColour);
   platform::screenWrite(prompt);
   if (!platform::readInputLine(line, kLineLimit)) {

@@ -15,6 +15,9 @@ bool started = false;
 bool virtualLineInputMode();
 
 void platformStart(Backend chosen) {
+  // A screen drawn with escape sequences into a file or a pipe helps no one:
+  // keys typed at a terminal then arrive as lines, and the output is plain.
+  if (chosen == Backend::Terminal && !isatty(STDOUT_FILENO)) chosen = Backend::Batch;
   currentBackend = chosen;
   screenReset();
   if (currentBackend == Backend::Terminal) terminalStart();

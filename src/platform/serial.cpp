@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/screen.h"
+
 namespace platform {
 
 namespace {
@@ -58,13 +60,18 @@ void applyParameterByte(termios& modes, uint8_t parameterByte) {
   cfsetospeed(&modes, kSpeeds[parameterByte >> 5]);
 }
 
-// Reads what the device has, waiting up to timeoutMs for the first byte.
-void readDevice(int timeoutMs) {
-  if (descriptor < 0 || receivedLength == sizeof received) return;
-  pollfd poller{descriptor, POLLIN, 0};
-  if (poll(&poller, 1, timeoutMs) <= 0 || !(poller.revents & POLLIN)) return;
+// Takes what the device has into `received`; the caller knows it is readable.
+void readAvailable() {
+  if (receivedLength == sizeof received) return;
   ssize_t got = read(descriptor, received + receivedLength, sizeof received - receivedLength);
   if (got > 0) receivedLength += static_cast<size_t>(got);
+}
+
+// Reads what the device has, waiting up to timeoutMs for the first byte.
+void readDevice(int timeoutMs) {
+  if (descriptor < 0) return;
+  pollfd poller{descriptor, POLLIN, 0};
+  if (poll(&poller, 1, timeoutMs) > 0 && (poller.revents & POLLIN)) readAvailable();
 }
 
 // Moves the next data byte into readyByte, noting breaks on the way.
@@ -136,7 +143,7 @@ uint8_t serialLineStatus() {
   if (descriptor < 0) return kLineTransmitterEmpty;  // a missing device is a silent line
   pollfd poller{descriptor, POLLIN | POLLOUT, 0};
   bool polled = poll(&poller, 1, 0) > 0;
-  if (polled && (poller.revents & POLLIN)) readDevice(0);
+  if (polled && (poller.revents & POLLIN)) readAvailable();
   uint8_t status = 0;
   if (polled && (poller.revents & POLLOUT)) status |= kLineTransmitterEmpty;
   if (dataReady()) status |= kLineDataReady;
@@ -173,6 +180,7 @@ int serialBlockingReceive() {
     return (attached->lineStatus() & kLineDataReady) ? attached->receive() : -1;
   }
   if (descriptor < 0) return -1;
+  screenFlush();  // what was written before the wait shows during it
   uint64_t deadline = realMs() + kBlockingReceiveMs;
   for (;;) {
     if (dataReady()) return takeReadyByte();

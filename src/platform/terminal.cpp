@@ -5,7 +5,7 @@
 //   ESC [ ? 7 l / h       automatic wrap off / on, so column 80 of row 25
 //                         never scrolls the picture
 //   ESC [ ? 25 l / h      hide / show the cursor (hidden while a frame is drawn)
-//   ESC [ 2 J             clear the screen
+//   ESC [ 2 J             clear the screen (before a full redraw)
 //   ESC [ row ; col H     cursor position
 //   ESC [ fg ; bg m       colours: fg 30-37 and 90-97, bg 40-47 and 100-107
 //   ESC [ 0 m             the terminal's own colours again
@@ -46,12 +46,12 @@ constexpr int kEscapeWaitMs = 30;
 
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
-const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l";
 const char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 termios savedModes;
 termios rawModes;
-// Read by the signal handlers, hence plain flags.
+// Shared with the signal handlers.
 volatile sig_atomic_t rawOn = 0;
 volatile sig_atomic_t pictureLost = 0;
 
@@ -101,8 +101,6 @@ void onEndingSignal(int signalNumber) {
   raise(signalNumber);
 }
 
-void onStopSignal(int);
-
 void catchSignal(int signalNumber, void (*handler)(int)) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -127,6 +125,9 @@ void onStopSignal(int) {
   enterTerminal();
   errno = savedErrno;
 }
+
+// A resized terminal may have moved or dropped what it showed.
+void onResizeSignal(int) { pictureLost = 1; }
 
 void leaveTerminalAtExit() { leaveTerminal(); }
 
@@ -366,6 +367,7 @@ void terminalStart() {
   rawModes.c_cc[VTIME] = 0;
   for (int signalNumber : kEndingSignals) catchSignal(signalNumber, onEndingSignal);
   catchSignal(SIGTSTP, onStopSignal);
+  catchSignal(SIGWINCH, onResizeSignal);
   static bool exitHookSet = false;
   if (!exitHookSet) std::atexit(leaveTerminalAtExit);
   exitHookSet = true;
@@ -381,6 +383,7 @@ void terminalStop() {
   leaveTerminal();
   for (int signalNumber : kEndingSignals) signal(signalNumber, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
   // The rows above the cursor that hold text (the exit banner) stay on the
   // normal screen, as they stay on the PC's screen after the program.
   int lastRow = screen.row - 1;
@@ -402,11 +405,12 @@ void terminalStop() {
 
 void terminalRedraw() {
   if (!rawOn) return;
+  frame.clear();
   if (pictureLost) {
     pictureLost = 0;
     picture.valid = false;
+    frame += "\x1b[0m\x1b[2J";
   }
-  frame.clear();
   buildFrame(screen, picture, frame);
   writeFrame();
 }

@@ -26,7 +26,6 @@ TEST(AsmSession, CodeTypedInReadsBackWithDasmAndRuns) {
             "               2003H ......... MOV A,#5\n"
             "               2005H ......... MOVX @DPTR,A\n"
             "               2006H ......... SJMP 0FEH\n"
-            "               2008H ......... demo> DASM 2000 LEN 4\n"
             "               2000H   904000  MOV DPTR,#4000\n"
             "               2003H   7405    MOV A,#05\n"
             "               2005H   F0      MOVX @DPTR,A\n"

@@ -29,19 +29,19 @@ std::string runCommand(const std::string& command) {
 
 bool tmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// One program in one tmux session of 80 x 25, named uniquely so that runs in
-// parallel do not meet.
+// One program in one tmux session of 80 x 25, on a tmux server of its own
+// (its socket in the test's directory, no configuration file), so that runs
+// in parallel do not meet and the user's tmux settings play no part.
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    static int count = 0;
-    name_ = "korvel-editor-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     char pattern[] = "/tmp/korvel-tmux-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
     directory_ = made;
-    std::string start = "tmux new-session -d -s " + name_ + " -x 80 -y 25 \"cd '" + directory_ +
+    tmux_ = "tmux -f /dev/null -S '" + directory_ + "/tmux.socket'";
+    std::string start = tmux_ + " new-session -d -s main -x 80 -y 25 \"cd '" + directory_ +
                         "' && KORVEL_COM1=/nonexistent exec '" KORVEL_BINARY "'\"";
     ASSERT_EQ(std::system(start.c_str()), 0);
     started_ = true;
@@ -53,19 +53,19 @@ class Terminal : public ::testing::Test {
     })) << screenText();
   }
   void TearDown() override {
-    if (started_) std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str());
+    if (started_) std::system((tmux_ + " kill-server 2>/dev/null").c_str());
     if (!directory_.empty()) std::system(("rm -rf '" + directory_ + "'").c_str());
   }
 
   // Named keys (Left, DC, F6, Enter, ...) as tmux knows them.
-  void keys(const std::string& names) { std::system(("tmux send-keys -t " + name_ + " " + names).c_str()); }
+  void keys(const std::string& names) { std::system((tmux_ + " send-keys -t main " + names).c_str()); }
   // Bytes as a terminal writes them, in hex ("1b 5b 44").
-  void bytes(const std::string& hex) { std::system(("tmux send-keys -t " + name_ + " -H " + hex).c_str()); }
+  void bytes(const std::string& hex) { std::system((tmux_ + " send-keys -t main -H " + hex).c_str()); }
   // Text typed as it stands.
-  void type(const std::string& text) { std::system(("tmux send-keys -t " + name_ + " -l '" + text + "'").c_str()); }
+  void type(const std::string& text) { std::system((tmux_ + " send-keys -t main -l '" + text + "'").c_str()); }
 
   std::vector<std::string> screenRows() {
-    std::istringstream in(runCommand("tmux capture-pane -p -t " + name_ + " 2>/dev/null"));
+    std::istringstream in(runCommand(tmux_ + " capture-pane -p -t main 2>/dev/null"));
     std::vector<std::string> rows;
     std::string row;
     while (std::getline(in, row)) {
@@ -102,14 +102,14 @@ class Terminal : public ::testing::Test {
   bool sessionGone() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (std::system(("tmux has-session -t " + name_ + " 2>/dev/null").c_str()) != 0) return true;
+      if (std::system((tmux_ + " has-session -t main 2>/dev/null").c_str()) != 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
  private:
-  std::string name_, directory_;
+  std::string tmux_, directory_;
   bool started_ = false;
 };
 

@@ -63,7 +63,7 @@ class TmuxSession {
     runCommand(tmux() + " new-session -d -s main -x 80 -y 25 " +
                shellQuote("env PS1='$ ' HISTFILE= bash --norc --noprofile -i"));
     waitForText("$", 5000);
-    type("cd " + shellQuote(directory) + " && stty -g > before");
+    type("cd " + shellQuote(directory) + " && ulimit -c 0 && stty -g > before");
     std::string program = "sh -c 'echo $$ > pid; exec " KORVEL_BINARY "'";
     type(finishLater ? program : program + "; " + kFinish);
   }
@@ -139,11 +139,26 @@ TEST(RealTerminal, TitleThenPromptThenCommandsThenExitRestoresTheTerminal) {
   EXPECT_EQ(after.find("demo>"), std::string::npos) << after;
 }
 
+TEST(RealTerminal, VDuringTheTitleShowsTheBuildDateAndIsConsumed) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("date");
+  ASSERT_TRUE(session.waitForText("V.4.0", 5000)) << session.screen();
+  session.sendKeys("V");
+  ASSERT_TRUE(session.waitForText("1.06.91", 3000)) << session.screen();
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  std::string screen = session.screen();
+  EXPECT_NE(screen.find("ERROR 30: File error\ndemo>\n"), std::string::npos) << "nothing typed: " << screen;
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+}
+
 TEST(RealTerminal, CursorFunctionKeysAndHistoryArriveAsPcKeys) {
   ASSERT_TRUE(haveTmux());
   TmuxSession session("keys");
   ASSERT_TRUE(session.waitForPrompt()) << session.screen();
-  // Left and Del correct the line; Up brings it back; F10 is EXIT.
+  // A lone ESC clears the typed text; Left and Del correct the line; Up
+  // brings it back; F10 is EXIT.
+  session.sendKeys("FOO Escape");
   session.sendKeys("R1=56 Enter REGSX Left DC Enter");
   ASSERT_TRUE(session.waitForText("R1= 56H")) << session.screen();
   session.sendKeys("Up Enter");
@@ -171,9 +186,9 @@ TEST(RealTerminal, CtrlCEndsCleanlyWithExitCodeZero) {
   }
 }
 
-TEST(RealTerminal, TerminationAndHangUpSignalsRestoreTheTerminal) {
+TEST(RealTerminal, EndingSignalsRestoreTheTerminal) {
   ASSERT_TRUE(haveTmux());
-  for (int signalNumber : {SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
     TmuxSession session("signal" + std::to_string(signalNumber));
     ASSERT_TRUE(session.waitForPrompt()) << session.screen();
     pid_t program = session.programPid();

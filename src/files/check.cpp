@@ -1,0 +1,74 @@
+// CHECK: a check word (the ones'-complement sum of the bytes) and a check
+// byte (the word's two bytes folded the same way) over code memory.
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/state.h"
+#include "console/tokens.h"
+#include "files/range_end.h"
+#include "platform/screen.h"
+#include "target/access.h"
+
+namespace {
+
+// The log and the screen lines differ for a single address.
+void showCheck(const std::string& logText, const std::string& screenText) {
+  writeLogLine(logText);
+  if (screenOutput) {
+    platform::screenWrite(screenText);
+    platform::screenNewLine();
+  }
+}
+
+void checkOneAddress(uint16_t address) {
+  uint8_t value = readCodeAt(address);
+  std::string word = "00" + hexByteText(value);
+  std::string byte = hexByteText(value);
+  showCheck("Check_word  " + word + " Check_byte " + byte, "Check_word  " + word + "        Check_byte " + byte);
+}
+
+// Sums the bytes with the carry out of 16 bits added back in. A last
+// address below the first adds nothing. False when the command stops (ESC,
+// or a failed read) and shows nothing.
+bool sumRange(uint16_t first, int last, uint16_t& sum) {
+  sum = 0;
+  setAccessAddress(static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8));
+  if (commandFailed) return false;
+  for (int address = first; address <= last; ++address) {
+    uint32_t total = sum + readCodeNext();
+    if (commandFailed) return false;
+    sum = static_cast<uint16_t>(total + (total >> 16));
+    if (escapePressed()) return false;
+  }
+  return true;
+}
+
+void checkRange(uint16_t first, int last) {
+  uint16_t sum;
+  if (!sumRange(first, last, sum)) return;
+  unsigned folded = (sum >> 8) + (sum & 0xFF);
+  uint8_t checkByte = static_cast<uint8_t>(folded + (folded >> 8));
+  std::string text = "Check_word=" + hexWordText(sum) + "        Check_byte=" + hexByteText(checkByte);
+  showCheck(text, text);
+}
+
+}  // namespace
+
+void handleCheck() {
+  std::string text = removeBlanks(commandLine);
+  LocationOperands operands = splitLocation(text.size() > 5 ? std::string_view(text).substr(5) : "");
+  if (!operands.ok || commandFailed) return;
+  uint16_t first = 0, second = 0;
+  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return;
+  int last = second;
+  switch (operands.kind) {
+    case kSingleLocation: checkOneAddress(first); return;
+    case kLengthRange:
+      if (lengthRangeEnd(first, second, last)) checkRange(first, last);
+      return;
+    case kToRange: checkRange(first, last); return;
+    default: return;  // a location followed by "=" asks for nothing
+  }
+}

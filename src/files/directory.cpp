@@ -1,0 +1,64 @@
+// DIR lists the files and directories that match a pattern, five to a
+// line; CHDIR changes the current directory.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr size_t kEntryWidth = 16;
+constexpr int kEntriesPerLine = 5;
+
+std::string directoryPattern(std::string pattern) {
+  if (pattern.empty()) return "*.*";
+  if (pattern.back() == ':') pattern += '\\';
+  if (pattern.back() == '\\') pattern += "*.*";
+  return pattern;
+}
+
+// Five entries fill the row, and the screen has moved to the next one by
+// itself; the line then ends in the log only, so no empty row is left.
+void endListingLine() {
+  writeLogLine("");
+  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
+}
+
+}  // namespace
+
+void handleDir() {
+  setColour(kNormalColour);
+  std::vector<platform::DirectoryEntry> found;
+  if (platform::findFiles(directoryPattern(commandParameters.extraWord), found, true) !=
+      platform::FindResult::Found) {
+    writeLine("0 files found");
+    return;
+  }
+  int shown = 0;
+  for (const platform::DirectoryEntry& entry : found) {
+    setColour(entry.isDirectory ? kHighlightColour : kNormalColour);
+    std::string text = entry.name;
+    // Host names may be longer than a column: they keep one blank after them.
+    text.resize(std::max(kEntryWidth, text.size() + 1), ' ');
+    writeText(text);
+    if (++shown % kEntriesPerLine == 0) endListingLine();
+  }
+  if (shown % kEntriesPerLine != 0) endListingLine();
+  setColour(kNormalColour);
+}
+
+void handleChdir() {
+  const std::string& path = commandParameters.extraWord;
+  if (path.empty()) {
+    reportError(0x80);
+    return;
+  }
+  setColour(kNormalColour);
+  if (!platform::changeDirectory(path)) reportError(0x41);
+}

@@ -1,0 +1,220 @@
+// LOAD and XLOAD read an object file record by record and store the bytes
+// of its content records; every other record is read past. LOADD copies a
+// raw file into the model's external data memory.
+#include <cstdio>
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/scripts.h"
+#include "console/state.h"
+#include "console/tokens.h"
+#include "files/loader.h"
+#include "files/object_format.h"
+#include "files/range_end.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "target/access.h"
+
+namespace {
+
+// Column of the progress address on the loader's line.
+constexpr int kProgressColumn = 40;
+
+struct ObjectReader {
+  FILE* file;
+  uint8_t sum;         // of the current record's bytes read so far
+  uint16_t bodyCount;  // body bytes read in the current record
+  uint8_t lastByte;
+  bool ended;          // a byte was wanted after the end of the file
+  bool lineOpen;       // the loader's line has not been ended yet
+};
+
+// Past the end of the file the last byte is delivered again, so the counts
+// still move and every loop over a record comes to its end.
+uint8_t readObjectByte(ObjectReader& reader) {
+  int c = reader.ended ? EOF : std::getc(reader.file);
+  if (c == EOF)
+    reader.ended = true;
+  else
+    reader.lastByte = static_cast<uint8_t>(c);
+  reader.sum = static_cast<uint8_t>(reader.sum + reader.lastByte);
+  ++reader.bodyCount;
+  return reader.lastByte;
+}
+
+void showProgress() {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(target.accessAddress) + " ");
+}
+
+// Progress shown after an error stands on a row the log knows nothing of.
+void endScreenRow() {
+  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
+}
+
+// An error ends the loader's line (in the log as on the screen).
+void reportInLine(ObjectReader& reader, uint8_t code) {
+  reportError(code);
+  reader.lineOpen = false;
+}
+
+void storeByte(LoadTarget memory, uint8_t value) {
+  if (memory == LoadTarget::Code)
+    writeCodeNext(value);
+  else
+    writeDataNext(value);
+}
+
+// The data bytes of a content record go from its offset upward. The
+// segment id is not looked at: modules are expected to be absolute.
+void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
+  readObjectByte(reader);  // segment id
+  uint8_t low = readObjectByte(reader);
+  uint8_t high = readObjectByte(reader);
+  // The write operations send the address to the pod when they need it.
+  target.accessAddress = static_cast<uint16_t>(high << 8 | low);
+  while (reader.bodyCount + 2 <= length) {
+    uint8_t value = readObjectByte(reader);
+    if (reader.ended) return;
+    storeByte(memory, value);
+    showProgress();
+  }
+}
+
+// Symbols, scopes, debug items, segment definitions and fixups carry
+// nothing the loader keeps. They are read past by the record length, since
+// the entries of debug items come in several layouts (symbols, segments,
+// line numbers) and an entry read in the wrong layout would run into the
+// next record.
+void skipBody(ObjectReader& reader, uint16_t length) {
+  while (reader.bodyCount + 2 <= length && !reader.ended) readObjectByte(reader);
+}
+
+void readRecords(ObjectReader& reader, LoadTarget memory) {
+  for (;;) {
+    reader.sum = 0;
+    uint8_t type = readObjectByte(reader);
+    if (reader.ended) return;
+    uint8_t lengthLow = readObjectByte(reader);
+    uint8_t lengthHigh = readObjectByte(reader);
+    uint16_t length = static_cast<uint16_t>(lengthHigh << 8 | lengthLow);
+    reader.bodyCount = 0;
+    if (type == kModuleEndRecord) return;
+    if (type == kContentRecord)
+      loadContent(reader, length, memory);
+    else
+      skipBody(reader, length);
+    if (reader.ended) return;
+    uint8_t expected = recordChecksum(reader.sum);
+    uint8_t checksum = readObjectByte(reader);
+    if (reader.ended) return;
+    // The record's bytes are stored already; the next records still load.
+    if (checksum != expected) reportInLine(reader, 0x35);
+  }
+}
+
+}  // namespace
+
+void loadObjectFile(std::string_view fileName, LoadTarget memory) {
+  setColour(kLabelColour);
+  writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
+                                       : "Please, wait...   Load data segment:");
+  ObjectReader reader{std::fopen(platform::hostPath(fileName).c_str(), "rb"), 0, 0, 0, false, true};
+  if (!reader.file) {
+    // Found by the file test but not readable (a pattern, no permission).
+    reportInLine(reader, 0x30);
+    return;
+  }
+  readRecords(reader, memory);
+  std::fclose(reader.file);
+  // The line ends here, so that the next prompt (and the log's next line)
+  // starts on a line of its own.
+  if (reader.lineOpen)
+    endLine();
+  else
+    endScreenRow();
+  if (reader.ended) reportError(0x34);
+}
+
+void handleLoad() {
+  const std::string& name = commandParameters.extraWord;
+  // A name made only of hex digits was taken as a number: there is no name.
+  if (name.empty()) {
+    reportError(0x30);
+    return;
+  }
+  if (!fileExists(name)) return;
+  loadObjectFile(name, commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code);
+}
+
+namespace {
+
+// LOADD's operands from the line text: the first word after the command
+// word is the file name, the rest after it and one blank is the range.
+bool splitLoaddLine(std::string& name, std::string& range) {
+  size_t start = commandLine.find(' ');
+  if (start == std::string::npos) return false;
+  start = commandLine.find_first_not_of(' ', start);
+  if (start == std::string::npos) return false;
+  size_t end = commandLine.find(' ', start);
+  name = commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  range = end == std::string::npos ? "" : removeBlanks(std::string_view(commandLine).substr(end + 1));
+  return true;
+}
+
+// The range as first and last address; false (with the error reported and
+// the command-failed flag set) when it cannot be read.
+bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
+  // Without a range the whole of memory above address 0 would be taken:
+  // the line is refused rather than guessed at.
+  if (range.empty()) {
+    reportError(0x80);
+    commandFailed = true;
+    return false;
+  }
+  LocationOperands operands = splitLocation(range);
+  if (!operands.ok || commandFailed) return false;
+  uint16_t second = 0;
+  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return false;
+  switch (operands.kind % 10) {
+    case kToRange: last = second; return true;
+    case kLengthRange: return lengthRangeEnd(first, second, last);
+    default: last = 0xFFFF; return true;
+  }
+}
+
+// Copies the file byte for byte from the first address upward, up to the
+// last address or the end of the file, whichever comes first.
+void loadRawFile() {
+  std::string name, range;
+  if (!splitLoaddLine(name, range)) {
+    reportError(0x80);
+    commandFailed = true;
+    return;
+  }
+  FILE* file = std::fopen(platform::hostPath(name).c_str(), "rb");
+  if (!file) {
+    reportError(0x30);
+    commandFailed = true;
+    return;
+  }
+  uint16_t first = 0;
+  int last = 0;
+  if (readLoaddRange(range, first, last)) {
+    for (int address = first; address <= last; ++address) {
+      int c = std::getc(file);
+      if (c == EOF) break;
+      target.dataMemory[address] = static_cast<uint8_t>(c);
+    }
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
+void handleLoadd() { loadRawFile(); }

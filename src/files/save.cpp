@@ -1,0 +1,93 @@
+// SAVE writes a range of code memory as an object file that LOAD reads
+// back: a module header, a scope definition, content records of up to 101
+// bytes and a module end.
+#include <cstdio>
+#include <string>
+
+#include "console/errors.h"
+#include "console/handlers.h"
+#include "console/output.h"
+#include "console/params.h"
+#include "console/state.h"
+#include "files/object_format.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "target/access.h"
+
+namespace {
+
+constexpr uint16_t kChunkBytes = 100;
+constexpr char kScopeName[] = "KORVELS";
+
+bool writeRecord(FILE* file, uint8_t type, const uint8_t* body, size_t bodySize) {
+  uint16_t length = static_cast<uint16_t>(bodySize + 1);
+  uint8_t head[3] = {type, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+  uint8_t sum = static_cast<uint8_t>(head[0] + head[1] + head[2]);
+  for (size_t i = 0; i < bodySize; ++i) sum = static_cast<uint8_t>(sum + body[i]);
+  uint8_t checksum = recordChecksum(sum);
+  return std::fwrite(head, 1, 3, file) == 3 && std::fwrite(body, 1, bodySize, file) == bodySize &&
+         std::fwrite(&checksum, 1, 1, file) == 1;
+}
+
+bool writeNamedRecord(FILE* file, uint8_t type, std::string_view prefix, std::string_view name,
+                      std::string_view suffix) {
+  std::string body(prefix);
+  body += static_cast<char>(name.size());
+  body += name;
+  body += suffix;
+  return writeRecord(file, type, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+}
+
+// Content records from first to last, each read through the access
+// operations. ESC ends the save after the chunk in progress.
+bool writeContent(FILE* file, uint16_t first, uint16_t last) {
+  setAccessAddress(static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8));
+  uint16_t position = first;
+  for (;;) {
+    uint16_t remaining = static_cast<uint16_t>(last - position);
+    // A rest of up to 101 bytes goes into one record rather than leaving a
+    // record of one byte behind.
+    bool lastChunk = remaining <= kChunkBytes;
+    uint16_t count = lastChunk ? static_cast<uint16_t>(remaining + 1) : kChunkBytes;
+    if (escapePressed()) lastChunk = true;
+    // Segment id 0 (absolute), the offset, the bytes.
+    uint8_t body[3 + kChunkBytes + 1] = {0x00, static_cast<uint8_t>(position),
+                                         static_cast<uint8_t>(position >> 8)};
+    for (uint16_t i = 0; i < count; ++i) body[3 + i] = readCodeNext();
+    if (!writeRecord(file, kContentRecord, body, 3u + count)) return false;
+    position = static_cast<uint16_t>(position + count);
+    if (lastChunk) return true;
+  }
+}
+
+}  // namespace
+
+void handleSave() {
+  // A progress notice: the screen only, and the next line takes its row.
+  if (screenOutput) {
+    setColour(kLabelColour);
+    platform::screenWrite("Please, wait...");
+    platform::screenGotoXY(1, platform::screenRow());
+  }
+  const std::string& name = commandParameters.extraWord;
+  if (name.empty()) {
+    reportError(0x80);
+    commandFailed = true;
+    return;
+  }
+  FILE* file = std::fopen(platform::hostPath(name).c_str(), "wb");
+  if (!file) {
+    reportError(0x30);
+    commandFailed = true;
+    return;
+  }
+  bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
+                 writeNamedRecord(file, kScopeDefinitionRecord, std::string_view("\x00", 1), kScopeName, "") &&
+                 writeContent(file, commandParameters.firstAddress, commandParameters.secondAddress) &&
+                 writeNamedRecord(file, kModuleEndRecord, "", name, std::string_view("\x00\x00\x01\x00", 4));
+  // A file that could not be written in full is no object file: say so.
+  if (std::fclose(file) != 0 || !written) {
+    reportError(0x30);
+    commandFailed = true;
+  }
+}

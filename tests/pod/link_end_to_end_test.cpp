@@ -1,0 +1,221 @@
+// End to end over a real line: korvel-pod on a pseudo-terminal it creates,
+// the korvel binary in batch mode with KORVEL_COM1 pointing at it. The pod's
+// trace of exchanges (on its standard error) tells when the line has carried
+// what was sent, so the pod can be unplugged at a known point. Every wait is
+// bounded; nothing goes anywhere but the local pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string podBinary() {
+  std::string korvel = KORVEL_BINARY;
+  return korvel.substr(0, korvel.rfind('/') + 1) + "korvel-pod";
+}
+
+// A child process with pipes to its standard input, output and error.
+struct Child {
+  pid_t pid = -1;
+  int input = -1, output = -1, errors = -1;
+  std::string outputText, errorText;
+
+  void start(const std::vector<std::string>& arguments, const std::string& com1, const std::string& directory) {
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      if (!com1.empty()) setenv("KORVEL_COM1", com1.c_str(), 1);
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+      std::vector<char*> argv;
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input = in[1];
+    output = out[0];
+    errors = err[0];
+  }
+
+  void send(const std::string& text) const {
+    ASSERT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void closeInput() {
+    if (input >= 0) close(input);
+    input = -1;
+  }
+
+  // Reads whatever arrives until done() holds or the time is up.
+  template <typename Done>
+  bool readUntil(Done done, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0) return false;
+      pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
+      if (poll(fds, 2, left) <= 0) continue;
+      bool open = false;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
+          open = open || fds[i].fd >= 0;
+          continue;
+        }
+        char buffer[4096];
+        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+          (i == 0 ? outputText : errorText).append(buffer, static_cast<size_t>(got));
+          open = true;
+        } else {
+          (i == 0 ? output : errors) = -1;
+        }
+      }
+      if (!open && output < 0 && errors < 0) return done();
+    }
+    return true;
+  }
+
+  // Waits for the process to end by itself; false when it had to be killed.
+  bool waitForExit(int timeoutMs) {
+    readUntil([this] { return output < 0 && errors < 0; }, timeoutMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill();
+        return false;
+      }
+      usleep(10000);
+    }
+    pid = -1;
+    return true;
+  }
+
+  void kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+
+  ~Child() {
+    kill();
+    for (int fd : {input, output, errors})
+      if (fd >= 0) close(fd);
+  }
+};
+
+class PodOverALine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvel-pod-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override {
+    korvel.kill();
+    pod.kill();
+    std::string clean = "rm -rf '" + directory + "'";
+    if (std::system(clean.c_str()) != 0) {
+    }
+  }
+
+  // Starts the pod with the options and returns the name of its line.
+  std::string startPod(std::vector<std::string> options) {
+    options.insert(options.begin(), {podBinary(), "--verbose"});
+    pod.start(options, "", "");
+    std::string& text = pod.outputText;
+    EXPECT_TRUE(pod.readUntil([&] { return text.find('\n') != std::string::npos; }, 5000))
+        << "korvel-pod printed no line name: " << pod.errorText;
+    return text.substr(0, text.find('\n'));
+  }
+  void startKorvel(const std::string& line) { korvel.start({KORVEL_BINARY}, line, directory); }
+  // Waits until the pod's trace holds the text.
+  bool podTraced(const std::string& text, int timeoutMs = 15000) {
+    return pod.readUntil([&] { return pod.errorText.find(text) != std::string::npos; }, timeoutMs);
+  }
+
+  std::string directory;
+  Child pod, korvel;
+};
+
+TEST_F(PodOverALine, BaudThenUserMemoryOnThePodThenUnpluggedToDemoMode) {
+  std::string line = startPod({});
+  ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
+  startKorvel(line);
+  korvel.send("BAUD 9600\nXBYTE 1000 TO 1003 = 12,34,56,78\nDDUMP 1000 LEN 4\nCDUMP 1000 LEN 4\nP2\n");
+  // Once the pod is asked for P2's pins, the dumps have had all their
+  // replies; a moment more lets P2's own reply arrive too.
+  ASSERT_TRUE(podTraced("47 > FF\n")) << pod.errorText;
+  usleep(200000);
+  // The handshake; XBYTE writes each byte where it stands and reads it back;
+  // each dump sends its address once.
+  const std::string& trace = pod.errorText;
+  EXPECT_EQ(trace.find("wake-up\n3F > 21\nignored 0D\nignored 24\nignored 0D\n3F > 21\n"), 0u) << trace;
+  EXPECT_NE(trace.find("41 00 10 > 10\n52 12 > 12\n44 > 12\n52 34 > 34\n44 > 34\n52 56 > 56\n44 > 56\n52 78 > 78\n44 > 78\n"), std::string::npos);
+  EXPECT_NE(trace.find("41 00 10 > 10\n44 > 12\n44 > 34\n44 > 56\n44 > 78\n"), std::string::npos);
+  EXPECT_NE(trace.find("41 00 10 > 10\n43 > 12\n43 > 34\n43 > 56\n43 > 78\n"), std::string::npos);
+
+  pod.kill();
+  korvel.send("DDUMP 1000 LEN 4\nDDUMP 1000 LEN 4\nEXIT\n");
+  korvel.closeInput();
+  ASSERT_TRUE(korvel.waitForExit(10000)) << korvel.outputText;
+  const std::string& transcript = korvel.outputText;
+  const std::string kRow = "1000H:   12 34 56 78";
+  size_t baud = transcript.find("demo> BAUD 9600\nwork> XBYTE 1000 TO 1003 = 12,34,56,78\nwork> DDUMP 1000 LEN 4\n");
+  ASSERT_NE(baud, std::string::npos) << transcript;
+  size_t cdump = transcript.find("work> CDUMP 1000 LEN 4\n" + kRow, baud);
+  ASSERT_NE(cdump, std::string::npos) << transcript;
+  // The first access after the pod went away fails and ends work mode; the
+  // model still holds every byte written through to the pod.
+  size_t unplugged = transcript.find("work> DDUMP 1000 LEN 4\n", cdump);
+  ASSERT_NE(unplugged, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("demo> DDUMP 1000 LEN 4\n" + kRow, unplugged), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("demo> EXIT", unplugged), std::string::npos) << transcript;
+}
+
+TEST_F(PodOverALine, ThePodsPinsAndAMemoryThatDoesNotTakeWrites) {
+  startKorvel(startPod({"--pins", "1=0F", "--read-only", "2000-20FF"}));
+  korvel.send("BAUD 2400\nP1\nP1=F0\nP1\nTEST1 2000 TO 2003\nEXIT\n");
+  korvel.closeInput();
+  ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
+  const std::string& transcript = korvel.outputText;
+  EXPECT_NE(transcript.find("work> P1\nP1= 0FH\nwork> P1=F0\nwork> P1\nP1= 00H\n"), std::string::npos) << transcript;
+  // Writing FFh is refused at four addresses, and reading FFh back fails there.
+  EXPECT_NE(transcript.find("\n    8 errors found\nwork> EXIT"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("2003: FF-00"), std::string::npos) << transcript;
+}
+
+TEST_F(PodOverALine, AHandshakeWithNoPodOnTheLineEndsInDemoMode) {
+  std::string line = startPod({});
+  pod.kill();  // the line's other end is gone
+  startKorvel(line);
+  korvel.send("BAUD 9600\nEXIT\n");
+  korvel.closeInput();
+  ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
+  EXPECT_NE(korvel.outputText.find("demo> BAUD 9600\nERROR 01: Serial link error\ndemo> EXIT"), std::string::npos)
+      << korvel.outputText;
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// korvel-pod: a pod in software. It answers KORVEL's serial exchanges with
+// 64 KB of user memory and the four ports P0-P3, over a serial device or
+// over a pseudo-terminal it creates itself (its name is printed as the first
+// line of standard output, for KORVEL_COM1).
+//
+//   korvel-pod [--device PATH] [--speed 1200|2400|4800|9600]
+//              [--pins PORT=HEX]... [--read-only FIRST-LAST]... [--verbose]
+// (korvel-pod --help explains them)
+//
+// The exchanges: one command byte, its address or data bytes (addresses low
+// byte first), exactly one reply byte.
+//   A lo hi  set the pointer            -> hi
+//   C        code byte at the pointer   -> byte, pointer + 1
+//   D        data byte at the pointer   -> byte, pointer + 1
+//   Q        data byte at the pointer   -> byte
+//   J b      write b at the pointer     -> byte now held, pointer + 1
+//   R b      write b at the pointer     -> byte now held
+//   E..H     pins of P0..P3             -> levels
+//   K..N v   latch of P0..P3 := v       -> v
+//   ?        probe                      -> ! (the pod is ready)
+// V (wake-up), CR and $ of the connect handshake need no answer, and any
+// other byte that arrives out of turn is ignored.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kProbe = 0x3F;
+constexpr uint8_t kAcknowledge = 0x21;
+constexpr uint8_t kWakeUp = 0x56;
+// The host sends the bytes of one exchange back to back; a pause this long
+// inside one means the host gave up on it, and the next byte starts afresh.
+constexpr int kExchangeGapMs = 250;
+
+struct AddressRange {
+  unsigned first, last;
+};
+
+struct Pod {
+  // One RAM answers both code and data reads, as on a board whose user RAM
+  // is wired to both PSEN and RD: a program written as data runs as code.
+  uint8_t memory[65536];
+  uint8_t latches[4];
+  // What drives each pin from outside: a 0 bit pulls the pin low whatever
+  // its latch holds, as on the 8051's quasi-bidirectional ports.
+  uint8_t drive[4];
+  std::vector<AddressRange> readOnly;
+  uint16_t pointer;
+  uint8_t exchange[3];
+  int exchangeLength;
+  bool verbose;
+};
+
+Pod pod;
+
+int argumentCount(uint8_t command) {
+  switch (command) {
+    case 'A': return 2;
+    case 'J': case 'R': case 'K': case 'L': case 'M': case 'N': return 1;
+    default: return 0;
+  }
+}
+
+bool answers(uint8_t command) {
+  return std::strchr("ACDQJREFGHKLMN", command) != nullptr || command == kProbe;
+}
+
+void writeMemory(uint8_t value) {
+  for (const AddressRange& range : pod.readOnly)
+    if (pod.pointer >= range.first && pod.pointer <= range.last) return;
+  pod.memory[pod.pointer] = value;
+}
+
+uint8_t reply(const uint8_t* bytes) {
+  uint8_t command = bytes[0];
+  switch (command) {
+    case 'A':
+      pod.pointer = static_cast<uint16_t>(bytes[2] << 8 | bytes[1]);
+      return bytes[2];
+    case 'C':
+    case 'D': return pod.memory[pod.pointer++];
+    case 'Q': return pod.memory[pod.pointer];
+    case 'J':
+    case 'R': {
+      writeMemory(bytes[1]);
+      uint8_t held = pod.memory[pod.pointer];
+      if (command == 'J') ++pod.pointer;
+      return held;
+    }
+    case 'E': case 'F': case 'G': case 'H': {
+      int port = command - 'E';
+      return pod.latches[port] & pod.drive[port];
+    }
+    case 'K': case 'L': case 'M': case 'N':
+      pod.latches[command - 'K'] = bytes[1];
+      return bytes[1];
+    default: return kAcknowledge;  // the probe
+  }
+}
+
+// Takes one received byte; true with the reply when an exchange is complete.
+bool takeByte(uint8_t byte, uint8_t& answer) {
+  if (pod.exchangeLength == 0 && !answers(byte)) {
+    if (pod.verbose) std::fprintf(stderr, byte == kWakeUp ? "wake-up\n" : "ignored %02X\n", byte);
+    return false;
+  }
+  pod.exchange[pod.exchangeLength++] = byte;
+  if (pod.exchangeLength <= argumentCount(pod.exchange[0])) return false;
+  answer = reply(pod.exchange);
+  if (pod.verbose) {
+    for (int i = 0; i < pod.exchangeLength; ++i) std::fprintf(stderr, "%02X ", pod.exchange[i]);
+    std::fprintf(stderr, "> %02X\n", answer);
+  }
+  pod.exchangeLength = 0;
+  return true;
+}
+
+speed_t speedOf(long baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    default: return B0;
+  }
+}
+
+// Raw bytes, 8 data bits, no parity, 2 stop bits.
+bool setLine(int descriptor, speed_t speed) {
+  termios modes;
+  if (tcgetattr(descriptor, &modes) != 0) return false;
+  cfmakeraw(&modes);
+  modes.c_cflag &= ~static_cast<tcflag_t>(PARENB | CRTSCTS);
+  modes.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  cfsetispeed(&modes, speed);
+  cfsetospeed(&modes, speed);
+  return tcsetattr(descriptor, TCSANOW, &modes) == 0;
+}
+
+// A new pseudo-terminal: returns the master; the slave stays open here too,
+// so that the line neither hangs up nor loses bytes while no host has it
+// open, and its settings are made raw before any host comes.
+int openPseudoTerminal(speed_t speed, int& slave) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const char* name = ptsname(master);
+  if (!name) return -1;
+  slave = open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0 || !setLine(slave, speed)) return -1;
+  std::printf("%s\n", name);
+  std::fflush(stdout);
+  return master;
+}
+
+void serve(int line) {
+  for (;;) {
+    pollfd poller{line, POLLIN, 0};
+    int ready = poll(&poller, 1, pod.exchangeLength ? kExchangeGapMs : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return;
+    if (ready == 0) {
+      pod.exchangeLength = 0;  // the host gave up on the exchange
+      continue;
+    }
+    uint8_t bytes[256];
+    ssize_t got = read(line, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return;
+    uint8_t replies[256];
+    size_t replyCount = 0;
+    for (ssize_t i = 0; i < got; ++i)
+      if (takeByte(bytes[i], replies[replyCount])) ++replyCount;
+    for (size_t sent = 0; sent < replyCount;) {
+      ssize_t wrote = write(line, replies + sent, replyCount - sent);
+      if (wrote < 0 && errno != EINTR && errno != EAGAIN) return;
+      if (wrote > 0) sent += static_cast<size_t>(wrote);
+    }
+  }
+}
+
+constexpr const char* kUsage =
+    "usage: korvel-pod [options]\n"
+    "  --device PATH       serve this serial device; without it a pseudo-terminal is\n"
+    "                      created and its name printed as the first line\n"
+    "  --speed BAUD        1200, 2400, 4800 or 9600 (default 9600), 8N2\n"
+    "  --pins PORT=HEX     what drives the pins of port 0-3 from outside: a 0 bit\n"
+    "                      holds that pin low whatever its latch holds\n"
+    "  --read-only A-B     addresses A to B (hex) keep their bytes when written\n"
+    "  --verbose           trace every exchange on standard error\n";
+
+[[noreturn]] void usage(const char* problem) {
+  std::fprintf(stderr, "korvel-pod: %s\n%s", problem, kUsage);
+  std::exit(2);
+}
+
+unsigned hexValue(const char* text, unsigned limit) {
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 16);
+  if (!*text || *end || value > limit) usage("bad hexadecimal value");
+  return static_cast<unsigned>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::memset(pod.latches, 0xFF, sizeof pod.latches);
+  std::memset(pod.drive, 0xFF, sizeof pod.drive);
+  const char* device = nullptr;
+  long baud = 9600;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (option == "--verbose") {
+      pod.verbose = true;
+    } else if (option == "--device" && hasValue) {
+      device = argv[++i];
+    } else if (option == "--speed" && hasValue) {
+      baud = std::strtol(argv[++i], nullptr, 10);
+      if (speedOf(baud) == B0) usage("the speed is one of 1200, 2400, 4800, 9600");
+    } else if (option == "--pins" && hasValue) {
+      std::string setting = argv[++i];
+      if (setting.size() < 3 || setting[0] < '0' || setting[0] > '3' || setting[1] != '=')
+        usage("--pins takes PORT=HEX, for example 1=F0");
+      pod.drive[setting[0] - '0'] = static_cast<uint8_t>(hexValue(setting.c_str() + 2, 0xFF));
+    } else if (option == "--read-only" && hasValue) {
+      std::string range = argv[++i];
+      size_t dash = range.find('-');
+      if (dash == std::string::npos) usage("--read-only takes FIRST-LAST in hexadecimal");
+      pod.readOnly.push_back({hexValue(range.substr(0, dash).c_str(), 0xFFFF),
+                              hexValue(range.substr(dash + 1).c_str(), 0xFFFF)});
+    } else {
+      usage(("unknown option " + option).c_str());
+    }
+  }
+
+  int line, slave = -1;
+  if (device) {
+    line = open(device, O_RDWR | O_NOCTTY);
+    if (line < 0 || !setLine(line, speedOf(baud))) {
+      std::fprintf(stderr, "korvel-pod: cannot use %s: %s\n", device, std::strerror(errno));
+      return 1;
+    }
+  } else {
+    line = openPseudoTerminal(speedOf(baud), slave);
+    if (line < 0) {
+      std::fprintf(stderr, "korvel-pod: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+      return 1;
+    }
+  }
+  serve(line);
+  return 0;
+}
