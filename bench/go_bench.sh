@@ -9,11 +9,14 @@
 # (MOV, ADDC, RLC, XRL to and from internal RAM, CPL of a bit, MOVX, RET):
 # ten instructions per inner pass, 655,874 instructions per outer pass.
 #
-# Usage: bench/go_bench.sh [path/to/korvel] [outer passes, hex 01-FF] [runs]
+# Usage: bench/go_bench.sh [path/to/korvel] [outer passes, hex 01-FF] [runs] [setup]
+# setup: KORVEL command lines run before GO, to time the loop with
+# breakpoints or tracing on, e.g. 'BR0=FFF0' or 'TRACE ON' (s51 runs as is).
 set -euo pipefail
 korvel=${1:-build/korvel}
 outer=${2:-10}
 runs=${3:-3}
+setup=${4:-}
 work=$(mktemp -d)
 s51_pid=""
 cleanup() {
@@ -51,6 +54,7 @@ commaList() { echo "$*" | tr ' ' ','; }
 cat >"$work/korvel.in" <<EOF
 FILL 0 TO 19 = $(commaList $main)
 FILL 20 TO 2B = $(commaList $body)
+$setup
 GO 0 TO 18
 IBYTE 30 TO 31
 EXIT

@@ -2,14 +2,10 @@
 
 #include <string>
 
-#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/state.h"
-#include "exec/simulator.h"
-#include "target/access.h"
-#include "target/target.h"
+#include "exec/command_output.h"
 
 BreakpointSet breakpoints;
 
@@ -26,17 +22,6 @@ bool isSet(uint16_t flag) { return (breakpoints.breakFlags & flag) != 0; }
 void setFlag(uint16_t flag) { breakpoints.breakFlags |= flag; }
 void clearFlag(uint16_t flag) { breakpoints.breakFlags &= static_cast<uint16_t>(~flag); }
 bool rangeUsable() { return breakpoints.rangeStart < breakpoints.rangeEnd; }
-
-void failWith(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
-}
-
-void writeLabel(std::string_view label) {
-  setColour(kLabelColour);
-  writeText(label);
-  setColour(kNormalColour);
-}
 
 void writeRangeWords() {
   writeText(hexWordText(breakpoints.rangeStart) + "H TO " + hexWordText(breakpoints.rangeEnd) + "H");
@@ -114,7 +99,7 @@ void oneBreakpoint(int n, bool withValues) {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
     if (breakpoints.breakAddress[n] == kNoAddress)
-      failWith(0x85);
+      failCommand(0x85);
     else
       setFlag(addressBit(n));
   } else if (word == "REMOVE") {
@@ -155,7 +140,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failWith(0x85);
+      failCommand(0x85);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
@@ -201,22 +186,6 @@ void switchFlag(uint16_t flag) {
 
 }  // namespace
 
-uint8_t registerValue(uint8_t code) {
-  const uint8_t* direct = target.directSpace;
-  if (code < regcode::kPort0) return direct[code];
-  if (code <= regcode::kPort0 + 3) return readPortPins(code & 0x03);
-  if ((code & 0xF8) == regcode::kR0) return direct[(direct[sfr::PSW] & 0x18) | (code & 0x07)];
-  switch (code) {
-    case regcode::kAcc: return direct[sfr::ACC];
-    case regcode::kB: return direct[sfr::B];
-    case regcode::kSp: return direct[sfr::SP];
-    case regcode::kIsp: return direct[direct[sfr::SP]];
-    case regcode::kPsw: return direct[sfr::PSW];
-    case regcode::kIe: return direct[sfr::IE];
-    default: return 0;
-  }
-}
-
 bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   if (word.size() == 2 && word[1] >= '0') {
     if (word[0] == 'P' && word[1] <= '3') {
@@ -237,23 +206,6 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
       code = named.code;
       return true;
     }
-  }
-  return false;
-}
-
-bool breakpointMet() {
-  const BreakpointSet& b = breakpoints;
-  uint16_t flags = b.breakFlags;
-  uint16_t pc = target.pc;
-  for (int n = 0; n < 4; ++n)
-    if ((flags & addressBit(n)) && b.breakAddress[n] == pc) return true;
-  if ((flags & breakflag::kRange) && b.rangeStart <= pc && pc <= b.rangeEnd) return true;
-  if ((flags & breakflag::kBranch) && branchTaken) return true;
-  if (flags & breakflag::kValue) {
-    uint8_t value = registerValue(b.watchRegister);
-    if ((flags & breakflag::kEqual) && value == b.watchValue) return true;
-    if ((flags & breakflag::kMore) && value > b.watchValue) return true;
-    if ((flags & breakflag::kLess) && value < b.watchValue) return true;
   }
   return false;
 }

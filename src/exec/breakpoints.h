@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "exec/simulator.h"
+#include "target/access.h"
+#include "target/target.h"
+
 namespace breakflag {
 constexpr uint16_t kAddress0 = 0x0001;  // bits 0-3: BR0..BR3
 constexpr uint16_t kRange = 0x0010;
@@ -38,7 +42,23 @@ constexpr uint8_t kPort0 = 0xC0, kR0 = 0xD0, kAcc = 0xE0, kB = 0xE1, kSp = 0xE2,
                   kPsw = 0xE4, kIe = 0xE5;
 }  // namespace regcode
 
-uint8_t registerValue(uint8_t code);
+// GO and tracing read these after every instruction: they are inline.
+inline uint8_t registerValue(uint8_t code) {
+  const uint8_t* direct = target.directSpace;
+  if (code < regcode::kPort0) return direct[code];
+  if (code <= regcode::kPort0 + 3) return readPortPins(code & 0x03);
+  if ((code & 0xF8) == regcode::kR0) return direct[(direct[sfr::PSW] & 0x18) | (code & 0x07)];
+  switch (code) {
+    case regcode::kAcc: return direct[sfr::ACC];
+    case regcode::kB: return direct[sfr::B];
+    case regcode::kSp: return direct[sfr::SP];
+    case regcode::kIsp: return direct[direct[sfr::SP]];
+    case regcode::kPsw: return direct[sfr::PSW];
+    case regcode::kIe: return direct[sfr::IE];
+    default: return 0;
+  }
+}
+
 // The code of a register word ("P0".."P3", "R0".."R7", "SP", "ISP", "PSW",
 // "IE"); false for any other word. ACC is a number to the command-line split
 // (0ACCh), so its callers take it from the address instead.
@@ -46,4 +66,23 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code);
 
 // After an instruction: true when one of the enabled conditions holds for
 // the new PC, tested in the order address breakpoints, range, branch, value.
-bool breakpointMet();
+[[gnu::always_inline]] inline bool breakpointMet() {
+  const BreakpointSet& b = breakpoints;
+  const uint16_t flags = b.breakFlags;
+  const uint16_t pc = target.pc;
+  if (flags & 0x000F) {
+    const uint16_t* address = b.breakAddress;
+    if (((flags & 0x1) && address[0] == pc) || ((flags & 0x2) && address[1] == pc) ||
+        ((flags & 0x4) && address[2] == pc) || ((flags & 0x8) && address[3] == pc))
+      return true;
+  }
+  if ((flags & breakflag::kRange) && b.rangeStart <= pc && pc <= b.rangeEnd) return true;
+  if ((flags & breakflag::kBranch) && branchTaken) return true;
+  if (flags & breakflag::kValue) {
+    const uint8_t value = registerValue(b.watchRegister);
+    if ((flags & breakflag::kEqual) && value == b.watchValue) return true;
+    if ((flags & breakflag::kMore) && value > b.watchValue) return true;
+    if ((flags & breakflag::kLess) && value < b.watchValue) return true;
+  }
+  return false;
+}

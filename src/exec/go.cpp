@@ -1,13 +1,12 @@
 // GO, STEP and S: run the simulated program, then show where it stopped.
 #include <string>
 
-#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/state.h"
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
+#include "exec/command_output.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
@@ -50,6 +49,17 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   return escapePressed();
 }
 
+// Tracing, breakpoints and the single step, out of the plain loop's way;
+// true when the run ends here.
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, unsigned flags, RunResult& result) {
+  if (flags & runflag::kTrace) recordTrace(pc);
+  if ((flags & runflag::kBreakpoints) && breakpointMet()) {
+    result.hit = true;
+    return true;
+  }
+  return (flags & runflag::kSingleStep) != 0;
+}
+
 RunResult runLoop(uint16_t stopAddress, unsigned flags) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
@@ -72,14 +82,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     if (pc == stopAddress) break;
     lastPc = pc;
     executeInstruction(opcode);
-    if (flags) {
-      if (flags & runflag::kTrace) recordTrace(pc);
-      if ((flags & runflag::kBreakpoints) && breakpointMet()) {
-        result.hit = true;
-        break;
-      }
-      if (flags & runflag::kSingleStep) break;
-    }
+    if (flags && afterInstruction(pc, flags, result)) break;
   }
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
@@ -90,9 +93,7 @@ std::string lineAt(uint16_t address) { return formatDisassemblyLine(address, hex
 
 // An instruction line: the address and "H" as a label, the rest as text.
 void writeInstruction(const std::string& line) {
-  setColour(kLabelColour);
-  writeText(line.substr(0, 5));
-  setColour(kNormalColour);
+  writeLabel(line.substr(0, 5));
   writeText(line.substr(5));
 }
 
@@ -114,20 +115,19 @@ void showRunningNotice() {
   platform::screenFlush();
 }
 
+// A run that ends where it began writes nothing over the notice; it must
+// not stay behind claiming that the program still runs.
 void eraseRunningNotice() {
   if (screenOutput && platform::screenColumn() == 1) platform::screenClearToEndOfLine();
 }
 
 void writeStatusLine() {
   newLine();
-  setColour(kLabelColour);
-  writeText("Next command:  ");
+  writeLabel("Next command:  ");
   std::string line = lineAt(target.pc);
   writeInstruction(line);
   if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
-  setColour(kLabelColour);
-  writeText("Time=");
-  setColour(kNormalColour);
+  writeLabel("Time=");
   const ElapsedTime& time = target.elapsedTime;
   writeText(std::to_string(time.seconds) + "s " + std::to_string(time.milliseconds) + "ms " +
             std::to_string(time.microseconds) + "mks");
@@ -144,8 +144,7 @@ void handleGo() {
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return;
   }
   if (p.firstGiven) target.pc = p.firstAddress;

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/state.h"
 #include "dasm/disassembler.h"
+#include "exec/command_output.h"
 #include "exec/breakpoints.h"
 #include "platform/platform.h"
 #include "target/access.h"
@@ -31,17 +30,6 @@ void resetTrace() {
 KORVEL_ON_RESET(resetTrace);
 
 constexpr int kViewPageLines = 22;
-
-void failWith(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
-}
-
-void writeLabel(std::string_view label) {
-  setColour(kLabelColour);
-  writeText(label);
-  setColour(kNormalColour);
-}
 
 std::string bitsText(uint8_t value) {
   std::string text;
@@ -91,7 +79,7 @@ void setColumns(uint16_t column) {
   uint8_t code = 0;
   bool named = registerCodeOfWord(p.extraWord, code);
   if (column > 3 || (!p.extraWord.empty() && !named)) {
-    failWith(0x80);
+    failCommand(0x80);
     return;
   }
   trace.traceOn = true;
@@ -119,7 +107,7 @@ void traceCommand(bool withValues) {
   } else if (word.empty()) {
     showTraceSettings();
   } else {
-    failWith(0x80);
+    failCommand(0x80);
   }
 }
 
@@ -128,10 +116,10 @@ void echoCommand(bool withValues) {
   const std::string& word = p.extraWord;
   using namespace echobit;
   if (withValues) {
-    if (p.valueCount != 1 || !word.empty()) return failWith(0x80);
+    if (p.valueCount != 1 || !word.empty()) return failCommand(0x80);
     echoMode = static_cast<uint8_t>(p.values[1]);
   } else if (word.empty() && p.firstGiven) {
-    if (p.firstAddress != 0x0ACC) return failWith(0x80);
+    if (p.firstAddress != 0x0ACC) return failCommand(0x80);
     echoMode |= kOn | kAcc;
   } else if (word == "ON") {
     echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
@@ -154,25 +142,24 @@ void echoCommand(bool withValues) {
   } else if (word == "PORT") {
     echoMode |= kOn | kPort;
   } else if (!word.empty()) {
-    return failWith(0x80);
+    return failCommand(0x80);
   }
   showEchoSettings();
 }
 
+// The header of the listing; after a page it is laid out a little apart.
 void writeViewHeader(bool first) {
-  setColour(kLabelColour);
-  std::string text = first ? "trace           PC     OBJ     DASM         " : "trace    PC     OBJ     DASM                ";
+  std::string text =
+      first ? "trace           PC     OBJ     DASM         " : "trace    PC     OBJ     DASM                ";
   for (uint8_t code : trace.traceColumns) text += columnTitle(code, true);
-  writeText(text);
+  writeLabel(text);
   newLine();
 }
 
 void writeViewLine(uint8_t age) {
   uint8_t slot = static_cast<uint8_t>(trace.traceIndex - age);
   uint16_t address = trace.tracePc[slot];
-  setColour(kLabelColour);
-  writeText("-" + hexByteText(age) + "H:          " + hexWordText(address) + "H");
-  setColour(kNormalColour);
+  writeLabel("-" + hexByteText(age) + "H:          " + hexWordText(address) + "H");
   std::string text = formatDisassemblyLine(address, "");
   if (text.size() < 27) text.append(27 - text.size(), ' ');
   for (int column = 0; column < 4; ++column) {
@@ -186,7 +173,7 @@ void writeViewLine(uint8_t age) {
 }  // namespace
 
 void recordTrace(uint16_t address) {
-  uint8_t slot = ++trace.traceIndex;
+  const uint8_t slot = ++trace.traceIndex;
   if (trace.traceCount < 255) ++trace.traceCount;
   trace.tracePc[slot] = address;
   for (int column = 0; column < 4; ++column)
@@ -236,13 +223,13 @@ void handleTrace() {
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
   if (p.registerDigit != 255) {
-    failWith(0x80);
+    failCommand(0x80);
   } else if (word == "TRACE") {
     traceCommand(withValues);
   } else if (word == "ECHO") {
     echoCommand(withValues);
   } else {
-    failWith(0x80);
+    failCommand(0x80);
   }
 }
 
