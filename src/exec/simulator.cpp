@@ -139,9 +139,10 @@ struct Flow {
   }
 };
 
-[[gnu::always_inline]] inline void advanceTime(int cycles) {
+// Carries whole milliseconds and seconds out of the microseconds. Rare: once
+// in some hundreds of instructions.
+[[gnu::noinline]] void carryTime() {
   ElapsedTime& time = target.elapsedTime;
-  time.microseconds = static_cast<uint16_t>(time.microseconds + cycles);
   while (time.microseconds >= 1000) {
     time.microseconds = static_cast<uint16_t>(time.microseconds - 1000);
     ++time.milliseconds;
@@ -150,6 +151,14 @@ struct Flow {
     time.milliseconds = static_cast<uint16_t>(time.milliseconds - 1000);
     ++time.seconds;
   }
+}
+
+// One machine cycle counts one microsecond.
+[[gnu::always_inline]] inline void advanceTime(int cycles) {
+  const uint16_t microseconds = static_cast<uint16_t>(target.elapsedTime.microseconds + cycles);
+  target.elapsedTime.microseconds = microseconds;
+  if (microseconds >= 1000 || target.elapsedTime.milliseconds >= 1000) [[unlikely]]
+    carryTime();
 }
 
 // One instruction with its opcode known at compile time: the switch below
