@@ -192,6 +192,18 @@ TEST(Instruction, ElapsedTimeCarriesIntoSecondsAndWraps) {
   EXPECT_EQ(target.elapsedTime.microseconds, 2);
   EXPECT_EQ(target.elapsedTime.milliseconds, 0);
   EXPECT_EQ(target.elapsedTime.seconds, 0);
+
+  // TIME may have set parts above 999; the next instruction carries them.
+  target.elapsedTime = {2500, 1500, 7};
+  execute(0x0100, {0x00});
+  EXPECT_EQ(target.elapsedTime.microseconds, 501);
+  EXPECT_EQ(target.elapsedTime.milliseconds, 502);
+  EXPECT_EQ(target.elapsedTime.seconds, 8);
+  target.elapsedTime = {5, 2000, 1};
+  execute(0x0100, {0x00});
+  EXPECT_EQ(target.elapsedTime.microseconds, 6);
+  EXPECT_EQ(target.elapsedTime.milliseconds, 0);
+  EXPECT_EQ(target.elapsedTime.seconds, 3);
 }
 
 TEST(Instruction, PcWrapsAtTheEndOfMemory) {
