@@ -44,19 +44,18 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 // pointer unknown unless that byte's block is marked the user's, blocks 0
 // and 1 unmarked) is set once.
 [[gnu::always_inline]] inline void fetchOperands(uint16_t pc, int length, uint8_t& o1, uint8_t& o2) {
+  if (length == 1) return;
   if (target.workMode) {
-    if (length >= 2) o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
+    o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
     if (length == 3) o2 = readCodeAt(static_cast<uint16_t>(pc + 2));
     return;
   }
   o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
-  o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
-  if (length >= 2) {
-    const uint16_t last = static_cast<uint16_t>(pc + length - 1);
-    releaseLowCodeBlocks();
-    target.podAddressKnown = target.codeBlockMap[blockOf(last)];
-    target.accessAddress = static_cast<uint16_t>(last + 1);
-  }
+  if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
+  const uint16_t last = static_cast<uint16_t>(pc + length - 1);
+  releaseLowCodeBlocks();
+  target.podAddressKnown = target.codeBlockMap[blockOf(last)];
+  target.accessAddress = static_cast<uint16_t>(last + 1);
 }
 
 [[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {
