@@ -4,6 +4,9 @@
 // addresses 80h-FFh reach the SFR bytes.
 #include "exec/simulator.h"
 
+#include <array>
+#include <utility>
+
 #include "console/state.h"
 #include "exec/opcodes.h"
 #include "target/access.h"
@@ -30,24 +33,48 @@ constexpr std::array<uint8_t, 256> buildParityTable() {
 }
 constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 
-// Code bytes of the instruction are fetched through the access operations,
-// so that user code on the pod is read from the pod.
-inline uint8_t fetch(int offset) { return readCodeAt(static_cast<uint16_t>(target.pc + offset)); }
+// The helpers are forced inline: each opcode's body is meant to be one
+// straight piece of code, and the compiler would otherwise share them
+// between the 256 bodies as calls.
 
-inline uint8_t bitByteAddress(uint8_t bit) {
+// The operand bytes of the instruction at pc. In work mode they come through
+// the access operations, so that user code on the pod is read from the pod.
+// In demo mode every such read is a load from code memory, and the routing
+// state the reads would leave (the cursor after the last byte, the pod
+// pointer unknown unless that byte's block is marked the user's, blocks 0
+// and 1 unmarked) is set once.
+[[gnu::always_inline]] inline void fetchOperands(uint16_t pc, int length, uint8_t& o1, uint8_t& o2) {
+  if (target.workMode) {
+    if (length >= 2) o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
+    if (length == 3) o2 = readCodeAt(static_cast<uint16_t>(pc + 2));
+    return;
+  }
+  o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
+  o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
+  if (length >= 2) {
+    const uint16_t last = static_cast<uint16_t>(pc + length - 1);
+    releaseLowCodeBlocks();
+    target.podAddressKnown = target.codeBlockMap[blockOf(last)];
+    target.accessAddress = static_cast<uint16_t>(last + 1);
+  }
+}
+
+[[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {
   return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
 }
-inline bool readBit(uint8_t bit) { return (target.directSpace[bitByteAddress(bit)] >> (bit & 7)) & 1; }
-inline void writeBit(uint8_t bit, bool value) {
+[[gnu::always_inline]] inline bool readBit(uint8_t bit) {
+  return (target.directSpace[bitByteAddress(bit)] >> (bit & 7)) & 1;
+}
+[[gnu::always_inline]] inline void writeBit(uint8_t bit, bool value) {
   uint8_t& byte = target.directSpace[bitByteAddress(bit)];
   const uint8_t mask = static_cast<uint8_t>(1 << (bit & 7));
   byte = value ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
 }
 
-inline bool carry() { return target.directSpace[sfr::PSW] & kCarry; }
-inline void setCarry(bool value) { writeBit(0xD7, value); }
+[[gnu::always_inline]] inline bool carry() { return target.directSpace[sfr::PSW] & kCarry; }
+[[gnu::always_inline]] inline void setCarry(bool value) { writeBit(0xD7, value); }
 
-inline void add(uint8_t operand, int carryIn) {
+[[gnu::always_inline]] inline void add(uint8_t operand, int carryIn) {
   uint8_t& a = target.directSpace[sfr::ACC];
   uint8_t& psw = target.directSpace[sfr::PSW];
   const int sum = a + operand + carryIn;
@@ -60,7 +87,7 @@ inline void add(uint8_t operand, int carryIn) {
   a = static_cast<uint8_t>(sum);
 }
 
-inline void subtractWithBorrow(uint8_t operand) {
+[[gnu::always_inline]] inline void subtractWithBorrow(uint8_t operand) {
   uint8_t& a = target.directSpace[sfr::ACC];
   uint8_t& psw = target.directSpace[sfr::PSW];
   const int borrowIn = carry() ? 1 : 0;
@@ -73,37 +100,46 @@ inline void subtractWithBorrow(uint8_t operand) {
   a = static_cast<uint8_t>(a - operand - borrowIn);
 }
 
-inline void push(uint8_t value) {
+[[gnu::always_inline]] inline void push(uint8_t value) {
   uint8_t& sp = target.directSpace[sfr::SP];
   ++sp;
   target.directSpace[sp] = value;
 }
 
-inline uint8_t pop() {
+[[gnu::always_inline]] inline uint8_t pop() {
   uint8_t& sp = target.directSpace[sfr::SP];
   return target.directSpace[sp--];
 }
 
-inline uint16_t dptr() { return static_cast<uint16_t>(target.directSpace[sfr::DPH] << 8 | target.directSpace[sfr::DPL]); }
-
-// Jumps relative to the next instruction when the condition holds.
-inline void jumpRelativeIf(bool condition, uint8_t offset, int length) {
-  if (!condition) return;
-  target.pc = static_cast<uint16_t>(target.pc + length + static_cast<int8_t>(offset));
-  branchTaken = 1;
+[[gnu::always_inline]] inline uint16_t dptr() {
+  return static_cast<uint16_t>(target.directSpace[sfr::DPH] << 8 | target.directSpace[sfr::DPL]);
 }
 
-inline void jumpTo(uint16_t address) {
-  target.pc = address;
-  branchTaken = 1;
-}
+// Where the instruction leaves the PC: the next instruction unless it jumps.
+struct Flow {
+  uint16_t next;
+  uint16_t pc;
+  bool jumped;
+  [[gnu::always_inline]] void jumpTo(uint16_t address) {
+    pc = address;
+    jumped = true;
+  }
+  // Relative to the next instruction, when the condition holds.
+  [[gnu::always_inline]] void jumpRelativeIf(bool condition, uint8_t offset) {
+    if (condition) jumpTo(static_cast<uint16_t>(next + static_cast<int8_t>(offset)));
+  }
+  [[gnu::always_inline]] void compareAndJump(uint8_t first, uint8_t second, uint8_t offset) {
+    setCarry(first < second);
+    jumpRelativeIf(first != second, offset);
+  }
+  [[gnu::always_inline]] void call(uint16_t address) {
+    push(static_cast<uint8_t>(next));
+    push(static_cast<uint8_t>(next >> 8));
+    jumpTo(address);
+  }
+};
 
-inline void compareAndJump(uint8_t first, uint8_t second, uint8_t offset) {
-  setCarry(first < second);
-  jumpRelativeIf(first != second, offset, 3);
-}
-
-inline void advanceTime(int cycles) {
+[[gnu::always_inline]] inline void advanceTime(int cycles) {
   ElapsedTime& time = target.elapsedTime;
   time.microseconds = static_cast<uint16_t>(time.microseconds + cycles);
   while (time.microseconds >= 1000) {
@@ -116,76 +152,73 @@ inline void advanceTime(int cycles) {
   }
 }
 
-}  // namespace
-
-void executeInstruction(uint8_t opcode) {
+// One instruction with its opcode known at compile time: the switch below
+// folds to the one case, and length, cycles and register operand become
+// constants, so each opcode gets a straight-line body of its own.
+template <uint8_t opcode>
+void executeOpcode() {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
-  const OpcodeInfo& info = opcodeTable[opcode];
-  branchTaken = 0;
+  constexpr OpcodeInfo info = opcodeTable[opcode];
+  const uint16_t pc = target.pc;
+  uint8_t o1 = 0, o2 = 0;
+  fetchOperands(pc, info.length, o1, o2);
+  const uint16_t next = static_cast<uint16_t>(pc + info.length);
+  Flow flow{next, next, false};
 
   // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
-  // byte Ri points at.
-  const uint8_t bank = d[sfr::PSW] & 0x18;
-  const uint8_t registerAddress =
-      (opcode & 0x08) ? static_cast<uint8_t>(bank + (opcode & 0x07)) : d[bank + (opcode & 0x01)];
-  uint8_t& reg = d[registerAddress];
-
-  const uint8_t o1 = info.length >= 2 ? fetch(1) : 0;
-  const uint8_t o2 = info.length == 3 ? fetch(2) : 0;
-  const uint16_t next = static_cast<uint16_t>(target.pc + info.length);
+  // byte Ri points at. ri() is the address of the R0 or R1 the opcode names.
+  const auto ri = [&] { return (d[sfr::PSW] & 0x18) + (opcode & 0x01); };
+  const auto reg = [&]() -> uint8_t& {
+    return d[(opcode & 0x08) ? (d[sfr::PSW] & 0x18) + (opcode & 0x07) : d[ri()]];
+  };
 
   switch (opcode) {
     // Absolute jumps and calls inside the 2-KB page of the next instruction.
     case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1:
-      jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
+      flow.jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
       break;
     case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1:
-      push(static_cast<uint8_t>(next));
-      push(static_cast<uint8_t>(next >> 8));
-      jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
+      flow.call(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
       break;
 
     // The register and indirect columns.
-    case 0x06 ... 0x0F: ++reg; break;
-    case 0x16 ... 0x1F: --reg; break;
-    case 0x26 ... 0x2F: add(reg, 0); break;
-    case 0x36 ... 0x3F: add(reg, carry()); break;
-    case 0x46 ... 0x4F: a |= reg; break;
-    case 0x56 ... 0x5F: a &= reg; break;
-    case 0x66 ... 0x6F: a ^= reg; break;
-    case 0x76 ... 0x7F: reg = o1; break;
-    case 0x86 ... 0x8F: d[o1] = reg; break;
-    case 0x96 ... 0x9F: subtractWithBorrow(reg); break;
-    case 0xA6 ... 0xAF: reg = d[o1]; break;
-    case 0xB6 ... 0xBF: compareAndJump(reg, o1, o2); break;
-    case 0xC6 ... 0xCF: { const uint8_t t = reg; reg = a; a = t; } break;
+    case 0x06 ... 0x0F: ++reg(); break;
+    case 0x16 ... 0x1F: --reg(); break;
+    case 0x26 ... 0x2F: add(reg(), 0); break;
+    case 0x36 ... 0x3F: add(reg(), carry()); break;
+    case 0x46 ... 0x4F: a |= reg(); break;
+    case 0x56 ... 0x5F: a &= reg(); break;
+    case 0x66 ... 0x6F: a ^= reg(); break;
+    case 0x76 ... 0x7F: reg() = o1; break;
+    case 0x86 ... 0x8F: d[o1] = reg(); break;
+    case 0x96 ... 0x9F: subtractWithBorrow(reg()); break;
+    case 0xA6 ... 0xAF: reg() = d[o1]; break;
+    case 0xB6 ... 0xBF: flow.compareAndJump(reg(), o1, o2); break;
+    case 0xC6 ... 0xCF: { uint8_t& r = reg(); const uint8_t t = r; r = a; a = t; } break;
     case 0xD6: case 0xD7: {
-      const uint8_t t = reg;
-      reg = static_cast<uint8_t>((reg & 0xF0) | (a & 0x0F));
+      uint8_t& r = reg();
+      const uint8_t t = r;
+      r = static_cast<uint8_t>((r & 0xF0) | (a & 0x0F));
       a = static_cast<uint8_t>((a & 0xF0) | (t & 0x0F));
     } break;
-    case 0xD8 ... 0xDF: --reg; jumpRelativeIf(reg != 0, o1, 2); break;
-    case 0xE6 ... 0xEF: a = reg; break;
-    case 0xF6 ... 0xFF: reg = a; break;
+    case 0xD8 ... 0xDF: { uint8_t& r = reg(); --r; flow.jumpRelativeIf(r != 0, o1); } break;
+    case 0xE6 ... 0xEF: a = reg(); break;
+    case 0xF6 ... 0xFF: reg() = a; break;
 
     // Single opcodes, in the order of the opcode map.
     case 0x00: break;
-    case 0x02: jumpTo(static_cast<uint16_t>(o1 << 8 | o2)); break;
+    case 0x02: flow.jumpTo(static_cast<uint16_t>(o1 << 8 | o2)); break;
     case 0x03: a = static_cast<uint8_t>(a >> 1 | a << 7); break;
     case 0x04: ++a; break;
     case 0x05: ++d[o1]; break;
     case 0x10:
       if (readBit(o1)) {
         writeBit(o1, false);
-        jumpRelativeIf(true, o2, 3);
+        flow.jumpRelativeIf(true, o2);
       }
       break;
-    case 0x12:
-      push(static_cast<uint8_t>(next));
-      push(static_cast<uint8_t>(next >> 8));
-      jumpTo(static_cast<uint16_t>(o1 << 8 | o2));
-      break;
+    case 0x12: flow.call(static_cast<uint16_t>(o1 << 8 | o2)); break;
     case 0x13: {
       const bool out = a & 1;
       a = static_cast<uint8_t>(a >> 1 | (carry() ? 0x80 : 0));
@@ -193,17 +226,17 @@ void executeInstruction(uint8_t opcode) {
     } break;
     case 0x14: --a; break;
     case 0x15: --d[o1]; break;
-    case 0x20: jumpRelativeIf(readBit(o1), o2, 3); break;
+    case 0x20: flow.jumpRelativeIf(readBit(o1), o2); break;
     case 0x22:
     case 0x32: {  // RETI acts as RET: no interrupt is ever in service
       const uint8_t high = pop();
       const uint8_t low = pop();
-      jumpTo(static_cast<uint16_t>(high << 8 | low));
+      flow.jumpTo(static_cast<uint16_t>(high << 8 | low));
     } break;
     case 0x23: a = static_cast<uint8_t>(a << 1 | a >> 7); break;
     case 0x24: add(o1, 0); break;
     case 0x25: add(d[o1], 0); break;
-    case 0x30: jumpRelativeIf(!readBit(o1), o2, 3); break;
+    case 0x30: flow.jumpRelativeIf(!readBit(o1), o2); break;
     case 0x33: {
       const bool out = a & 0x80;
       a = static_cast<uint8_t>(a << 1 | (carry() ? 1 : 0));
@@ -211,27 +244,27 @@ void executeInstruction(uint8_t opcode) {
     } break;
     case 0x34: add(o1, carry()); break;
     case 0x35: add(d[o1], carry()); break;
-    case 0x40: jumpRelativeIf(carry(), o1, 2); break;
+    case 0x40: flow.jumpRelativeIf(carry(), o1); break;
     case 0x42: d[o1] |= a; break;
     case 0x43: d[o1] |= o2; break;
     case 0x44: a |= o1; break;
     case 0x45: a |= d[o1]; break;
-    case 0x50: jumpRelativeIf(!carry(), o1, 2); break;
+    case 0x50: flow.jumpRelativeIf(!carry(), o1); break;
     case 0x52: d[o1] &= a; break;
     case 0x53: d[o1] &= o2; break;
     case 0x54: a &= o1; break;
     case 0x55: a &= d[o1]; break;
-    case 0x60: jumpRelativeIf(a == 0, o1, 2); break;
+    case 0x60: flow.jumpRelativeIf(a == 0, o1); break;
     case 0x62: d[o1] ^= a; break;
     case 0x63: d[o1] ^= o2; break;
     case 0x64: a ^= o1; break;
     case 0x65: a ^= d[o1]; break;
-    case 0x70: jumpRelativeIf(a != 0, o1, 2); break;
+    case 0x70: flow.jumpRelativeIf(a != 0, o1); break;
     case 0x72: if (readBit(o1)) setCarry(true); break;
-    case 0x73: jumpTo(static_cast<uint16_t>(a + dptr())); break;
+    case 0x73: flow.jumpTo(static_cast<uint16_t>(a + dptr())); break;
     case 0x74: a = o1; break;
     case 0x75: d[o1] = o2; break;
-    case 0x80: jumpRelativeIf(true, o1, 2); break;
+    case 0x80: flow.jumpRelativeIf(true, o1); break;
     case 0x82: if (!readBit(o1)) setCarry(false); break;
     case 0x83: a = readCodeAt(static_cast<uint16_t>(a + next)); break;
     case 0x84: {
@@ -273,8 +306,8 @@ void executeInstruction(uint8_t opcode) {
     case 0xB0: if (readBit(o1)) setCarry(false); break;
     case 0xB2: writeBit(o1, !readBit(o1)); break;
     case 0xB3: setCarry(!carry()); break;
-    case 0xB4: compareAndJump(a, o1, o2); break;
-    case 0xB5: compareAndJump(a, d[o1], o2); break;
+    case 0xB4: flow.compareAndJump(a, o1, o2); break;
+    case 0xB5: flow.compareAndJump(a, d[o1], o2); break;
     case 0xC0: {
       uint8_t& sp = d[sfr::SP];
       ++sp;
@@ -304,13 +337,13 @@ void executeInstruction(uint8_t opcode) {
         a = static_cast<uint8_t>(a + 0x60);
       }
     } break;
-    case 0xD5: --d[o1]; jumpRelativeIf(d[o1] != 0, o2, 3); break;
+    case 0xD5: --d[o1]; flow.jumpRelativeIf(d[o1] != 0, o2); break;
     case 0xE0:
       setAccessAddress(d[sfr::DPL], d[sfr::DPH]);
       a = readDataHere();
       break;
     case 0xE2: case 0xE3:
-      setAccessAddress(d[bank + (opcode & 1)], d[sfr::P2]);
+      setAccessAddress(d[ri()], d[sfr::P2]);
       a = readDataNext();
       break;
     case 0xE4: a = 0; break;
@@ -320,7 +353,7 @@ void executeInstruction(uint8_t opcode) {
       writeDataHere(a);
       break;
     case 0xF2: case 0xF3:
-      setAccessAddress(d[bank + (opcode & 1)], d[sfr::P2]);
+      setAccessAddress(d[ri()], d[sfr::P2]);
       writeDataHere(a);
       break;
     case 0xF4: a = static_cast<uint8_t>(~a); break;
@@ -330,5 +363,19 @@ void executeInstruction(uint8_t opcode) {
   // The parity flag follows the accumulator in every cycle, as on the chip.
   d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | kParityOf[a]);
   advanceTime(info.cycles);
-  if (!branchTaken) target.pc = next;
+  target.pc = flow.pc;
+  branchTaken = flow.jumped;
 }
+
+using Executor = void (*)();
+
+template <size_t... opcodes>
+constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
+  return {&executeOpcode<static_cast<uint8_t>(opcodes)>...};
+}
+
+constexpr std::array<Executor, 256> kExecutors = buildExecutors(std::make_index_sequence<256>());
+
+}  // namespace
+
+void executeInstruction(uint8_t opcode) { kExecutors[opcode](); }

@@ -162,7 +162,9 @@ TEST_F(MemoryTest, RangesFromTheLine) {
     }
     EXPECT_EQ(first, c.firstWritten) << c.line;
     EXPECT_EQ(last, c.lastWritten) << c.line;
-    if (first >= 0) EXPECT_EQ(written, last - first + 1) << c.line;
+    if (first >= 0) {
+      EXPECT_EQ(written, last - first + 1) << c.line;
+    }
     EXPECT_EQ(text(32, 22, 2), "Ok") << c.line;
   }
 }

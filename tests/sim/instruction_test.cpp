@@ -36,7 +36,8 @@ const Case kCases[] = {
     // ADDC and SUBB: the half carry with the carry in.
     {"ADDC half carry from the carry in", 0x100, {0x34, 0x00}, {{sfr::ACC, 0x0F}, {sfr::PSW, CY}},
      {{sfr::ACC, 0x10}, {sfr::PSW, AC | P}}, 0x102, 1, 0},
-    {"ADDC without half carry", 0x100, {0x34, 0x10}, {{sfr::ACC, 0x10}}, {{sfr::ACC, 0x20}, {sfr::PSW, P}}, 0x102, 1, 0},
+    {"ADDC without half carry", 0x100, {0x34, 0x10}, {{sfr::ACC, 0x10}}, {{sfr::ACC, 0x20}, {sfr::PSW, P}}, 0x102,
+     1, 0},
     {"ADD signed overflow", 0x100, {0x24, 0x01}, {{sfr::ACC, 0x7F}}, {{sfr::ACC, 0x80}, {sfr::PSW, AC | OV | P}},
      0x102, 1, 0},
     {"ADD carry out without overflow", 0x100, {0x25, 0x30}, {{sfr::ACC, 0xFF}, {0x30, 0x01}},
@@ -116,6 +117,8 @@ const Case kCases[] = {
     // The undefined opcode and the parity flag.
     {"A5h does nothing", 0x0100, {0xA5}, {{sfr::ACC, 0x00}}, {{sfr::ACC, 0x00}}, 0x0101, 1, 0},
     {"MOV A,#1 brings P in step", 0x0100, {0x74, 0x01}, {{sfr::PSW, 0}}, {{sfr::PSW, P}}, 0x0102, 1, 0},
+    {"a P set by hand follows ACC after the next instruction", 0x0100, {0x80, 0x00}, {{sfr::PSW, P}},
+     {{sfr::PSW, 0x00}}, 0x0102, 2, 1},
     {"a written P follows ACC again", 0x0100, {0x75, 0xD0, 0x01}, {{sfr::ACC, 0x03}}, {{sfr::PSW, 0x00}}, 0x0103, 2,
      0},
 };

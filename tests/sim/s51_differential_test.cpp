@@ -583,7 +583,8 @@ std::string firstDifferingCase(uint32_t seed, const std::string& directory) {
     if (describeDifferences(runOnKorvel(program, executed), runOnS51(program, directory)).empty()) continue;
     std::ostringstream bytes;
     bytes << "first differing case at " << std::hex << generator.caseStarts.back() << ":";
-    for (size_t a = generator.caseStarts.back(); a < program.endAddress; ++a) bytes << " " << unsigned{program.image[a]};
+    for (size_t a = generator.caseStarts.back(); a < program.endAddress; ++a)
+      bytes << " " << unsigned{program.image[a]};
     return bytes.str();
   }
   return "no single case differs";
