@@ -71,8 +71,8 @@ std::string bitsText(uint8_t value) {
 }
 
 // How a column is named: in the TRACE settings line (wide = false) and in
-// the VIEW header (wide = true). Both are eight characters for every code
-// a command can set.
+// the VIEW header (wide = true), where every title is eight characters wide
+// so that it stands over its values.
 std::string columnTitle(uint8_t code, bool wide) {
   static const char* const kNarrow[] = {"   ACC ", "   B   ", "   SP  ", "   i[SP]", "   PSW ", "   IE  "};
   static const char* const kWide[] = {"   ACC  ", "   B    ", "   SP   ", "   i[SP]", "   PSW  ", "   IE   "};
