@@ -14,8 +14,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "console/execute.h"
+#include "console/session.h"
+#include "console/state.h"
 #include "exec/opcodes.h"
 #include "exec/simulator.h"
+#include "platform/platform.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -62,7 +66,7 @@ struct Run {
 // Runs from 0000h until an instruction jumps to itself. The elapsed-time
 // counter wraps after 65536 seconds of simulated time; the benchmark's
 // programs stay far below that.
-Run runKorvel() {
+Run runCore() {
   resetTargetState();
   Run run;
   const double start = processSeconds();
@@ -75,6 +79,22 @@ Run runKorvel() {
   run.seconds = processSeconds() - start;
   // s51 stops in front of the jump to itself; so do the cycles compared.
   run.cycles = elapsedCycles() - opcodeTable[target.codeMemory[target.pc]].cycles;
+  run.stopAddress = target.pc;
+  return run;
+}
+
+// The same program through the GO command, as a user runs it: GO 0 TO the
+// final jump, with its start and status lines on the virtual screen.
+Run runThroughGo(uint16_t stopAddress) {
+  resetTargetState();
+  char line[32];
+  std::snprintf(line, sizeof line, "GO 0 TO %X", stopAddress);
+  commandLine = line;
+  Run run;
+  const double start = processSeconds();
+  executeLine();
+  run.seconds = processSeconds() - start;
+  run.cycles = elapsedCycles();
   run.stopAddress = target.pc;
   return run;
 }
@@ -116,7 +136,7 @@ int main(int argc, char** argv) {
   }
   Run best;
   for (int i = 0; i < 5; ++i) {
-    const Run run = runKorvel();
+    const Run run = runCore();
     if (i == 0 || run.seconds < best.seconds) best = run;
   }
   std::printf("program          %s (stops at %04XH)\n", argv[1], best.stopAddress);
@@ -125,6 +145,24 @@ int main(int argc, char** argv) {
   std::printf("korvel time      %.3f s processor time, best of 5\n", best.seconds);
   std::printf("korvel speed     %.1f M instructions/s, %.1f M cycles/s\n", best.instructions / best.seconds / 1e6,
               best.cycles / best.seconds / 1e6);
+
+  platform::platformStart(platform::Backend::Virtual);
+  resetDefaults();
+  double goSeconds = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Run run = runThroughGo(best.stopAddress);
+    if (run.stopAddress != best.stopAddress || run.cycles != best.cycles) {
+      std::printf("GO                stopped at %04XH after %llu cycles\n", run.stopAddress,
+                  static_cast<unsigned long long>(run.cycles));
+      break;
+    }
+    if (i == 0 || run.seconds < goSeconds) goSeconds = run.seconds;
+  }
+  if (goSeconds > 0) {
+    std::printf("korvel GO time   %.3f s processor time, best of 5\n", goSeconds);
+    std::printf("korvel GO speed  %.1f M instructions/s, %.1f M cycles/s\n", best.instructions / goSeconds / 1e6,
+                best.cycles / goSeconds / 1e6);
+  }
 
   double hostSeconds = 0, wallSeconds = 0;
   uint64_t s51Cycles = 0;
@@ -136,6 +174,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(s51Cycles), s51Cycles == best.cycles ? "" : " (DIFFERENT)");
   std::printf("s51 speed        %.1f M instructions/s, %.1f M cycles/s\n", best.instructions / hostSeconds / 1e6,
               s51Cycles / hostSeconds / 1e6);
-  std::printf("ratio            %.1f times the speed of s51\n", hostSeconds / best.seconds);
+  std::printf("ratio            %.1f times the speed of s51 (GO: %.1f times)\n", hostSeconds / best.seconds,
+              goSeconds > 0 ? hostSeconds / goSeconds : 0.0);
   return 0;
 }
