@@ -10,6 +10,7 @@ struct DispatchEntry {
   const char* word;     // compared with the same number of leading characters
   Handler handler;
   int8_t loaderDigit;   // LOAD 0, XLOAD 1: written into the register digit; -1 otherwise
+  bool ownOperands;     // reads its operands from the line itself: the split stays quiet
 };
 
 // The table in comparison order: five-letter words, then four, three, two,

@@ -17,6 +17,38 @@ uint8_t echoMode = 0;
 
 namespace {
 
+// How recording reads each column, worked out whenever the columns change.
+// A column of internal RAM, an SFR or a register of the active bank is the
+// direct byte at base OR (PSW AND mask); only the byte at SP and the port
+// pins need the full register read.
+struct ColumnPlan {
+  uint8_t base[4];
+  uint8_t mask[4];
+  bool direct;  // every column is a plain direct byte
+};
+ColumnPlan columnPlan;
+
+void planColumns() {
+  static constexpr uint8_t kFixedAddress[] = {sfr::ACC, sfr::B, sfr::SP, 0, sfr::PSW, sfr::IE};
+  columnPlan.direct = true;
+  for (int column = 0; column < 4; ++column) {
+    uint8_t code = trace.traceColumns[column];
+    uint8_t& base = columnPlan.base[column];
+    uint8_t& mask = columnPlan.mask[column];
+    mask = 0;
+    if (code < regcode::kPort0) {
+      base = code;
+    } else if ((code & 0xF8) == regcode::kR0) {
+      base = code & 0x07;
+      mask = 0x18;
+    } else if (code >= regcode::kAcc && code <= regcode::kIe && code != regcode::kIsp) {
+      base = kFixedAddress[code - regcode::kAcc];
+    } else {
+      columnPlan.direct = false;
+    }
+  }
+}
+
 void resetTrace() {
   trace.traceOn = false;
   trace.traceIndex = 0;
@@ -25,6 +57,7 @@ void resetTrace() {
   trace.traceColumns[1] = regcode::kR0 + 1;
   trace.traceColumns[2] = regcode::kAcc;
   trace.traceColumns[3] = regcode::kPsw;
+  planColumns();
   echoMode = 0;
 }
 KORVEL_ON_RESET(resetTrace);
@@ -38,8 +71,8 @@ std::string bitsText(uint8_t value) {
 }
 
 // How a column is named: in the TRACE settings line (wide = false) and in
-// the VIEW header (wide = true). Both are eight characters for every code
-// a command can set.
+// the VIEW header (wide = true), where every title is eight characters wide
+// so that it stands over its values.
 std::string columnTitle(uint8_t code, bool wide) {
   static const char* const kNarrow[] = {"   ACC ", "   B   ", "   SP  ", "   i[SP]", "   PSW ", "   IE  "};
   static const char* const kWide[] = {"   ACC  ", "   B    ", "   SP   ", "   i[SP]", "   PSW  ", "   IE   "};
@@ -91,6 +124,7 @@ void setColumns(uint16_t column) {
       trace.traceColumns[column + i - 1] = static_cast<uint8_t>(p.values[i] & 0x7F);
   }
   if (named) trace.traceColumns[column] = code;
+  planColumns();
   showTraceSettings();
 }
 
@@ -176,8 +210,15 @@ void recordTrace(uint16_t address) {
   const uint8_t slot = ++trace.traceIndex;
   if (trace.traceCount < 255) ++trace.traceCount;
   trace.tracePc[slot] = address;
+  if (!columnPlan.direct) {
+    for (int column = 0; column < 4; ++column)
+      trace.traceValues[column][slot] = registerValue(trace.traceColumns[column]);
+    return;
+  }
+  const uint8_t* direct = target.directSpace;
+  const uint8_t psw = direct[sfr::PSW];
   for (int column = 0; column < 4; ++column)
-    trace.traceValues[column][slot] = registerValue(trace.traceColumns[column]);
+    trace.traceValues[column][slot] = direct[columnPlan.base[column] | (psw & columnPlan.mask[column])];
 }
 
 void writeEchoBlock() {

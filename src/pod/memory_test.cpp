@@ -4,6 +4,7 @@
 // (00/FF, AA55/55AA, a 13-value sequence); every bad location is counted and
 // the first twelve of each section are shown on a full-screen form and
 // logged. ESC ends the section under way.
+#include <algorithm>
 #include <string>
 
 #include "console/handlers.h"

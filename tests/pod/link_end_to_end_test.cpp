@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -216,6 +217,69 @@ TEST_F(PodOverALine, AHandshakeWithNoPodOnTheLineEndsInDemoMode) {
   ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
   EXPECT_NE(korvel.outputText.find("demo> BAUD 9600\nERROR 01: Serial link error\ndemo> EXIT"), std::string::npos)
       << korvel.outputText;
+}
+
+// The host's side of the line, held by the test itself.
+struct HostLine {
+  int descriptor = -1;
+  explicit HostLine(const std::string& name) {
+    descriptor = open(name.c_str(), O_RDWR | O_NOCTTY);
+    termios modes;
+    if (descriptor >= 0 && tcgetattr(descriptor, &modes) == 0) {
+      cfmakeraw(&modes);
+      tcsetattr(descriptor, TCSANOW, &modes);
+    }
+  }
+  ~HostLine() {
+    if (descriptor >= 0) close(descriptor);
+  }
+  // Sends the bytes and returns what comes back within a short while.
+  std::string exchange(const std::string& bytes, size_t expected) const {
+    if (write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return "?";
+    std::string got;
+    auto deadline = Clock::now() + std::chrono::milliseconds(expected ? 2000 : 300);
+    while (Clock::now() < deadline && (expected == 0 || got.size() < expected)) {
+      pollfd poller{descriptor, POLLIN, 0};
+      if (poll(&poller, 1, 50) <= 0) continue;
+      char buffer[64];
+      ssize_t n = read(descriptor, buffer, sizeof buffer);
+      if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+};
+
+TEST_F(PodOverALine, ThePodAnswersEveryExchangeWithOneByte) {
+  HostLine host(startPod({"--pins", "2=F0"}));
+  ASSERT_GE(host.descriptor, 0);
+  const struct {
+    std::string sent;
+    std::string reply;
+  } cases[] = {
+      {"V", ""},                          // wake-up: no answer
+      {"?", "!"},                         // the probe is acknowledged
+      {"\r$\r", ""},                      // the rest of the handshake
+      {std::string("A\x34\x12", 3), "\x12"},  // set-address: the high byte
+      {"J\x41", "\x41"},                  // write and advance
+      {"R\x42", "\x42"},                  // write here
+      {std::string("A\x34\x12", 3), "\x12"},
+      {"D", "\x41"},                       // data read advances
+      {"Q", "\x42"},                       // read here does not
+      {std::string("A\x35\x12", 3), "\x12"},
+      {"C", "\x42"},                       // one memory answers code reads too
+      {"M\x3C", "\x3C"},                  // P2 latch
+      {"G", "\x30"},                       // P2 pins: held low from outside
+      {"E", "\xFF"},
+      {"xyz", ""},                        // out of turn: ignored
+  };
+  for (const auto& c : cases) EXPECT_EQ(host.exchange(c.sent, c.reply.size()), c.reply) << c.sent;
+}
+
+TEST_F(PodOverALine, AnExchangeTheHostGaveUpOnDoesNotSwallowTheNextOne) {
+  HostLine host(startPod({}));
+  ASSERT_GE(host.descriptor, 0);
+  EXPECT_EQ(host.exchange("A\x00", 0), "");  // the high byte never comes
+  EXPECT_EQ(host.exchange("?", 1), "!");
 }
 
 }  // namespace

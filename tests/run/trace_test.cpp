@@ -137,6 +137,25 @@ TEST_F(TraceTest, ColumnsReadTheActiveBank) {
   EXPECT_EQ(lines[2].substr(47), "0AH     0BH     00H     10H");
 }
 
+TEST_F(TraceTest, ColumnsOfEveryKindRecordTheirRegister) {
+  // MOV 30h,#11; MOV SP,#50; MOV 50h,#22; MOV P1,#33; MOV IE,#44
+  placeCode(0x0100, {0x75, 0x30, 0x11, 0x75, 0x81, 0x50, 0x75, 0x50, 0x22, 0x75, 0x90, 0x33, 0x75, 0xA8, 0x44});
+  struct Case {
+    const char* columns;
+    const char* values;
+  } cases[] = {
+      {"TRACE=30\nTRACE 1=ISP\nTRACE 2=P1\nTRACE 3=IE\n", "11H     22H     33H     44H"},
+      {"TRACE=50\nTRACE 1=SP\nTRACE 2=R0\nTRACE 3=PSW\n", "22H     50H     00H     00H"},
+  };
+  for (const Case& c : cases) {
+    output(c.columns);
+    output("GO 100 TO 10F\n");
+    std::vector<std::string> lines = linesOf(output("VIEW 0\n"));
+    ASSERT_EQ(lines.size(), 6u) << c.columns;
+    EXPECT_EQ(lines.back().substr(47), c.values) << c.columns;
+  }
+}
+
 TEST_F(TraceTest, ThreeHundredInstructionsKeep255Entries) {
   placeNops(0x0000, 0x012C);
   output("TRACE=\nGO 0 TO 12C\n");
