@@ -43,11 +43,21 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 // state the reads would leave (the cursor after the last byte, the pod
 // pointer unknown unless that byte's block is marked the user's, blocks 0
 // and 1 unmarked) is set once.
+//
+// The work-mode path is a call of its own, so that the bodies of the demo
+// path need no saved registers.
+[[gnu::noinline, gnu::cold]] uint16_t operandsThroughAccess(uint16_t pc, int length) {
+  const uint8_t o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
+  const uint8_t o2 = length == 3 ? readCodeAt(static_cast<uint16_t>(pc + 2)) : 0;
+  return static_cast<uint16_t>(o2 << 8 | o1);
+}
+
 [[gnu::always_inline]] inline void fetchOperands(uint16_t pc, int length, uint8_t& o1, uint8_t& o2) {
   if (length == 1) return;
-  if (target.workMode) {
-    o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
-    if (length == 3) o2 = readCodeAt(static_cast<uint16_t>(pc + 2));
+  if (target.workMode) [[unlikely]] {
+    const uint16_t both = operandsThroughAccess(pc, length);
+    o1 = static_cast<uint8_t>(both);
+    o2 = static_cast<uint8_t>(both >> 8);
     return;
   }
   o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
@@ -140,7 +150,7 @@ struct Flow {
 
 // Carries whole milliseconds and seconds out of the microseconds. Rare: once
 // in some hundreds of instructions.
-[[gnu::noinline]] void carryTime() {
+[[gnu::noinline, gnu::cold]] void carryTime() {
   ElapsedTime& time = target.elapsedTime;
   while (time.microseconds >= 1000) {
     time.microseconds = static_cast<uint16_t>(time.microseconds - 1000);
@@ -370,9 +380,9 @@ void executeOpcode() {
 
   // The parity flag follows the accumulator in every cycle, as on the chip.
   d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | kParityOf[a]);
-  advanceTime(info.cycles);
   target.pc = flow.pc;
   branchTaken = flow.jumped;
+  advanceTime(info.cycles);
 }
 
 using Executor = void (*)();
