@@ -209,14 +209,21 @@ TEST_F(PodOverALine, ThePodsPinsAndAMemoryThatDoesNotTakeWrites) {
 }
 
 TEST_F(PodOverALine, AHandshakeWithNoPodOnTheLineEndsInDemoMode) {
-  std::string line = startPod({});
-  pod.kill();  // the line's other end is gone
+  // A line whose other end is held open but never answers. (Killing a pod
+  // would free its pseudo-terminal, whose number another test's terminal
+  // may take at once: the handshake would then talk to that terminal.)
+  int silentEnd = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(silentEnd, 0);
+  ASSERT_EQ(grantpt(silentEnd), 0);
+  ASSERT_EQ(unlockpt(silentEnd), 0);
+  std::string line = ptsname(silentEnd);
   startKorvel(line);
   korvel.send("BAUD 9600\nEXIT\n");
   korvel.closeInput();
   ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
   EXPECT_NE(korvel.outputText.find("demo> BAUD 9600\nERROR 01: Serial link error\ndemo> EXIT"), std::string::npos)
       << korvel.outputText;
+  close(silentEnd);
 }
 
 // The host's side of the line, held by the test itself.
