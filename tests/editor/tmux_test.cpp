@@ -14,20 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace {
 
-std::string runCommand(const std::string& command) {
-  std::string result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.append(buffer, got);
-  pclose(pipe);
-  return result;
-}
-
-bool tmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+using korvel_test::runCommand;
 
 // One program in one tmux session of 80 x 25, on a tmux server of its own
 // (its socket in the test's directory, no configuration file), so that runs
@@ -35,7 +26,7 @@ bool tmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!korvel_test::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/korvel-tmux-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

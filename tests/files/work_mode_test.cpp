@@ -8,7 +8,7 @@
 
 #include "files/object_records.h"
 #include "support/session.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 namespace {

@@ -6,10 +6,7 @@
 
 #include "memory_fixture.h"
 #include "pod/link.h"
-#include "target/pod_standin.h"
-// The stand-in pod lives with the target tests; its one source is built
-// into this binary too rather than copied.
-#include "target/pod_standin.cpp"
+#include "support/pod_standin.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "pod/link.h"
 #include "pod_fixture.h"
 #include "platform/serial.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pod_fixture.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 namespace {

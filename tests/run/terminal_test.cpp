@@ -9,30 +9,22 @@
 #include <thread>
 
 #include "support/session.h"
+#include "support/shell.h"
 
 namespace {
 
-std::string shell(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-  pclose(pipe);
-  return text;
-}
+using korvel_test::runCommand;
 
 // One tmux server of its own, so that parallel tests never meet.
 class Terminal {
  public:
   Terminal() : tmux_("tmux -L korvel-run-" + std::to_string(getpid()) + " ") {
-    shell(tmux_ + "new-session -d -s run -x 80 -y 25 'cd " + korvel_test::workDirectory() + " && " +
+    runCommand(tmux_ + "new-session -d -s run -x 80 -y 25 'cd " + korvel_test::workDirectory() + " && " +
           KORVEL_BINARY + "'");
   }
-  ~Terminal() { shell(tmux_ + "kill-server 2>/dev/null"); }
-  void keys(const std::string& keys) { shell(tmux_ + "send-keys -t run " + keys); }
-  std::string screen() { return shell(tmux_ + "capture-pane -p -t run"); }
+  ~Terminal() { runCommand(tmux_ + "kill-server 2>/dev/null"); }
+  void keys(const std::string& keys) { runCommand(tmux_ + "send-keys -t run " + keys); }
+  std::string screen() { return runCommand(tmux_ + "capture-pane -p -t run"); }
   // Waits until the screen shows the text; false after the time-out.
   bool waitFor(const std::string& text, int countBefore = 0) {
     for (int i = 0; i < 1000; ++i) {
@@ -84,7 +76,7 @@ TEST(TerminalRun, EscapeStopsAnEndlessLoop) {
 // Batch mode: the ESC byte arrives on the pipe while the loop runs.
 TEST(BatchRun, AnEscapeByteLaterInThePipeStopsGo) {
   korvel_test::startSession();
-  std::string transcript = shell("cd " + korvel_test::workDirectory() +
+  std::string transcript = runCommand("cd " + korvel_test::workDirectory() +
                                  " && (printf 'FILL 100 TO 101=80,FE\\nGO 100\\n'; sleep 0.5; "
                                  "printf '\\033TRACE\\n') | " + KORVEL_BINARY);
   EXPECT_NE(transcript.find("demo> GO 100\n"

@@ -3,7 +3,7 @@
 
 #include "program.h"
 #include "support/session.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 using korvel_test::standIn;

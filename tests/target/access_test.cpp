@@ -12,7 +12,7 @@
 #include "pod/link.h"
 #include "support/session.h"
 #include "target/access.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 using korvel_test::standIn;

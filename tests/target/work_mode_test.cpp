@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/session.h"
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 #include "target/target.h"
 
 using korvel_test::standIn;

@@ -16,26 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "support/shell.h"
+
 namespace {
 
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs a shell command; its standard output, and its exit status in status.
-std::string runCommand(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  int result = pclose(pipe);
-  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
-}
+using korvel_test::haveTmux;
+using korvel_test::runCommand;
+using korvel_test::shellQuote;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
@@ -110,8 +97,6 @@ class TmuxSession {
  private:
   static constexpr const char* kFinish = "echo korvel-rc=$?; stty -g > after";
 };
-
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 TEST(RealTerminal, TitleThenPromptThenCommandsThenExitRestoresTheTerminal) {
   ASSERT_TRUE(haveTmux()) << "tmux is needed for the real-terminal tests";

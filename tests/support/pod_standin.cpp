@@ -1,4 +1,4 @@
-#include "target/pod_standin.h"
+#include "support/pod_standin.h"
 
 #include <cstdio>
 

@@ -1,0 +1,14 @@
+// Running shell commands from tests: the real binary behind a pipe, tmux.
+#pragma once
+#include <string>
+
+namespace korvel_test {
+
+// Runs a shell command; returns its standard output, and its exit status in
+// status (-1 when it did not exit normally).
+std::string runCommand(const std::string& command, int* status = nullptr);
+// The text as one single-quoted shell word.
+std::string shellQuote(const std::string& text);
+bool haveTmux();
+
+}  // namespace korvel_test
