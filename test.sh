@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
 build=build
-options=()
+options=(-DKORVEL_TESTS=ON)
 if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
   build=build-sanitize
   options+=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
