@@ -48,7 +48,8 @@ void writePrompt(uint16_t address) {
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads the typed line; false when ESC ends the mode. Key by key there is
-// no editing: every key but ESC and Enter goes into the line as it comes.
+// no editing: every key but ESC and Enter goes into the line as it comes,
+// except the extended keys (arrows, function keys), which are no text.
 // Whole input lines stand for what was typed; an ESC byte in one ends the
 // mode, and so does the end of the input.
 bool readTypedLine(std::string& line) {
@@ -63,6 +64,10 @@ bool readTypedLine(std::string& line) {
     int key = platform::readKey();
     if (key == platform::kKeyEscape) return false;
     if (key == platform::kKeyEnter) return true;
+    if (key == 0) {
+      platform::readKey();  // the scan code
+      continue;
+    }
     if (line.size() >= kTypedLineLimit) continue;
     line += upperCase(static_cast<char>(key));
     writeScreenText(std::string_view(&line.back(), 1));

@@ -5,6 +5,7 @@
 #include "asm/scanner.h"
 #include "console/errors.h"
 #include "console/output.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -162,7 +163,8 @@ EncodedLine assembleLine(std::string_view line) {
     }
     if (i == 2 && operand.value > 0xFF && pattern != "MOVD#") {
       reportError(0x77);
-      newLine();
+      // An empty line on the screen only: the log has one before every error.
+      if (screenOutput) platform::screenNewLine();
       operand.value &= 0xFF;
     }
     if (i == 3 && operand.value > 0xFF) {

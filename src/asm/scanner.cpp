@@ -20,7 +20,8 @@ bool needsValidNumber(char cls) { return cls == '-' || cls == 'R' || cls == '#' 
 bool carriesNumber(char cls) { return needsValidNumber(cls) || cls == '1'; }
 
 // Reads the digits of token from the last one back to firstDigit (0-based),
-// each weighing radix^k modulo 65536 (so only the last digits count). The
+// each weighing radix^k modulo 65536, and nothing from the seventh decimal
+// digit on (hexadecimal weights reach 0 by themselves). The
 // reading stops at the first character that is no digit of the radix; the
 // number is valid when every character was a digit and there was one.
 bool readNumber(std::string_view token, size_t firstDigit, uint16_t& value) {
@@ -36,14 +37,15 @@ bool readNumber(std::string_view token, size_t firstDigit, uint16_t& value) {
   uint32_t weight = 1;
   value = 0;
   if (digits.size() <= firstDigit) return false;
-  for (size_t i = digits.size(); i-- > firstDigit;) {
+  constexpr size_t kDecimalDigitsThatCount = 6;
+  for (size_t i = digits.size(), k = 0; i-- > firstDigit; ++k) {
     int digit = digitValue(digits[i], radix);
     if (digit < 0) {
       value = static_cast<uint16_t>(sum);
       return false;
     }
     sum = (sum + static_cast<uint32_t>(digit) * weight) % 65536;
-    weight = (weight * radix) % 65536;
+    weight = (radix == 10 && k + 1 >= kDecimalDigitsThatCount) ? 0 : (weight * radix) % 65536;
   }
   value = static_cast<uint16_t>(sum);
   return true;

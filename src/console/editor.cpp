@@ -61,6 +61,21 @@ void clearHistory() {
   history.index = 0;
 }
 
+const char* completionName(std::string_view typed, size_t minimumLength, bool withDefine, bool& soleName) {
+  for (const CommandWordGroup& group : commandWordGroups) {
+    std::string_view first = group.names[0];
+    if (!withDefine && first == "DEFINE :") continue;
+    if (first.size() < minimumLength || first.substr(0, 2) != typed.substr(0, 2)) continue;
+    soleName = !group.names[1];
+    if (soleName) return group.names[0];
+    // Several names share the first two letters: the third one decides.
+    for (const char* name : group.names)
+      if (name && std::string_view(name).substr(0, 3) == typed.substr(0, 3)) return name;
+    return nullptr;
+  }
+  return nullptr;
+}
+
 namespace {
 
 KORVEL_ON_RESET(clearHistory);
@@ -113,28 +128,13 @@ void blankEditorRows() {
 bool completeCommandWord(std::string& text) {
   size_t length = text.size();
   if (length < 3 || text.back() != ' ') return false;
-  std::string_view typed(text);
-  for (const CommandWordGroup& group : commandWordGroups) {
-    std::string_view first = group.names[0];
-    if (first.size() < length || first.substr(0, 2) != typed.substr(0, 2)) continue;
-    if (!group.names[1]) {
-      // "DEFINE :" waits for the macro name right after the colon.
-      std::string name(first);
-      if (name.back() != ':') name += ' ';
-      text = name;
-      return true;
-    }
-    // Several names share the first two letters: the third one decides.
-    std::string typedStart(typed.substr(0, 3));
-    for (const char* name : group.names) {
-      if (name && std::string_view(name).substr(0, 3) == typedStart) {
-        text = std::string(name) + ' ';
-        return true;
-      }
-    }
-    return false;
-  }
-  return false;
+  bool soleName = false;
+  const char* name = completionName(text, length, true, soleName);
+  if (!name) return false;
+  text = name;
+  // "DEFINE :" waits for the macro name right after the colon.
+  if (!soleName || text.back() != ':') text += ' ';
+  return true;
 }
 
 void typeCharacter(int key) {

@@ -2,6 +2,7 @@
 // earlier lines, completion of command words and the hot keys F1 to F10.
 #pragma once
 #include <string>
+#include <string_view>
 
 constexpr int kHistorySize = 6;
 
@@ -18,6 +19,13 @@ struct CommandWordGroup {
 };
 constexpr int kCommandWordGroupCount = 38;
 extern const CommandWordGroup commandWordGroups[kCommandWordGroupCount];
+
+// The full command name that completes typed: from the first group whose
+// first name begins with typed's first two characters and is at least
+// minimumLength long ("DEFINE :" only withDefine), that name when the group
+// has one (soleName), else the name that also shares the third character.
+// nullptr when there is none.
+const char* completionName(std::string_view typed, size_t minimumLength, bool withDefine, bool& soleName);
 
 // Shows the prompt and reads one line from the keyboard, with editing,
 // history, completion and hot keys. The letters of the line are upper case.

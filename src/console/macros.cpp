@@ -87,26 +87,15 @@ void removeSymbol(int entry) {
   --symbolTable.count;
 }
 
-// Completion of a "MAC>" line: the first group of the command-word table
-// (without "DEFINE :") whose first name begins with the line's first two
-// characters. Unlike the prompt's completion there is no length condition.
+// Completion of a "MAC>" line: as at the prompt, without "DEFINE :" and
+// without the length condition. The typed blank follows the new text.
 bool completeMacroLine(std::string& line) {
-  for (const CommandWordGroup& group : commandWordGroups) {
-    std::string_view first = group.names[0];
-    if (first == "DEFINE :" || first.substr(0, 2) != std::string_view(line).substr(0, 2)) continue;
-    if (!group.names[1]) {
-      line = first;
-      return true;
-    }
-    for (const char* name : group.names) {
-      if (name && std::string_view(name).substr(0, 3) == std::string_view(line).substr(0, 3)) {
-        line = std::string(name) + " ";
-        return true;
-      }
-    }
-    return false;
-  }
-  return false;
+  bool soleName = false;
+  const char* name = completionName(line, 0, false, soleName);
+  if (!name) return false;
+  line = name;
+  if (!soleName) line += ' ';
+  return true;
 }
 
 // One "MAC>" line, key by key (or the next input line in batch mode).

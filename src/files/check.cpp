@@ -34,7 +34,7 @@ void checkOneAddress(uint16_t address) {
 // or a failed read) and shows nothing.
 bool sumRange(uint16_t first, int last, uint16_t& sum) {
   sum = 0;
-  setAccessAddress(static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8));
+  setAccessAddress(first);
   if (commandFailed) return false;
   for (int address = first; address <= last; ++address) {
     uint32_t total = sum + readCodeNext();

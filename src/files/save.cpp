@@ -41,7 +41,7 @@ bool writeNamedRecord(FILE* file, uint8_t type, std::string_view prefix, std::st
 // Content records from first to last, each read through the access
 // operations. ESC ends the save after the chunk in progress.
 bool writeContent(FILE* file, uint16_t first, uint16_t last) {
-  setAccessAddress(static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8));
+  setAccessAddress(first);
   uint16_t position = first;
   for (;;) {
     uint16_t remaining = static_cast<uint16_t>(last - position);

@@ -27,14 +27,10 @@ constexpr DumpStyle kPbyte{false, true};
 constexpr size_t kHexPartWidth = 63;
 constexpr uint8_t kRowsPerScreen = 23;
 
-void aimAt(uint16_t location) {
-  setAccessAddress(static_cast<uint8_t>(location), static_cast<uint8_t>(location >> 8));
-}
-
 // A single location saves the address exchange when the cursor already
 // stands there.
 void aimUnlessCurrent(uint16_t location) {
-  if (target.accessAddress != location || !target.podAddressKnown) aimAt(location);
+  if (target.accessAddress != location || !target.podAddressKnown) setAccessAddress(location);
 }
 
 void appendAddress(DumpRow& row, uint16_t address) {
@@ -74,7 +70,7 @@ void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uin
 // its sixteen shown with blank cells in front, a page prompt after every 23
 // printed rows and ESC tested at every row end.
 void showRange(const DumpStyle& style, uint16_t first, int last) {
-  aimAt(first);
+  setAccessAddress(first);
   if (commandFailed) return;
   uint8_t rowsShown = 0;
   DumpRow hexPart, characters;
@@ -136,7 +132,7 @@ void writeOneLocation(uint16_t location) {
 // changes the model's byte but not the list used by the following passes.
 void writeRange(uint16_t first, int last) {
   if (!haveValues()) return;
-  aimAt(first);
+  setAccessAddress(first);
   if (commandFailed) return;
   int entry = 0;
   for (int address = first; address <= last; ++address) {

@@ -23,7 +23,7 @@ void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
 
 void handleFill() {
   const CommandParameters& p = commandParameters;
-  setAccessAddress(static_cast<uint8_t>(p.firstAddress), static_cast<uint8_t>(p.firstAddress >> 8));
+  setAccessAddress(p.firstAddress);
   static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);
   if (p.valueCount > 0)

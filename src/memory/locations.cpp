@@ -24,8 +24,8 @@ size_t argumentStart(const std::string& text, bool pbyteWord) {
   return 2;
 }
 
-// The end of a "LEN" range, computed byte-wise with signed sums as the
-// command has always done it; a length of 0 yields an end below the start.
+// The end of a "LEN" range, computed byte-wise with signed sums, so that a
+// length of 0 ends one below the start and the range is empty.
 bool endFromLength(int low1, int high1, int low2, int high2, int& last) {
   int low = low2 + low1;
   int high = high2 + high1;

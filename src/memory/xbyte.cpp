@@ -114,7 +114,7 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 void handleXbyte() {
   const CommandParameters& p = commandParameters;
-  setAccessAddress(static_cast<uint8_t>(p.firstAddress), static_cast<uint8_t>(p.firstAddress >> 8));
+  setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);
   else if (p.firstAddress < p.secondAddress)

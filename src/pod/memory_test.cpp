@@ -128,7 +128,7 @@ void writeAndCheck(TestRun& run, uint16_t address, uint8_t value) {
 // address. False when ESC ended it.
 template <typename Visit>
 bool walkRange(const TestRun& run, const char* progressSuffix, Visit visit) {
-  setAccessAddress(static_cast<uint8_t>(run.start), static_cast<uint8_t>(run.start >> 8));
+  setAccessAddress(run.start);
   for (int address = run.start, index = 0; address <= run.end; ++address, ++index) {
     if (index % kProgressEvery == 0) showProgress(run, static_cast<uint16_t>(address), progressSuffix);
     visit(static_cast<uint16_t>(address), index);

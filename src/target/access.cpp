@@ -15,8 +15,7 @@ bool podInStep() {
 // pod's pointer already stands on it.
 void synchronisePodAddress() {
   if (target.workMode && !podInStep())
-    setAccessAddress(static_cast<uint8_t>(target.accessAddress),
-                     static_cast<uint8_t>(target.accessAddress >> 8));
+    setAccessAddress(target.accessAddress);
 }
 
 }  // namespace

@@ -98,13 +98,18 @@ inline void writeDataHere(uint8_t& value) {
   target.dataMemory[target.accessAddress] = value;
 }
 
-inline uint8_t readCodeAt(uint16_t address) {
+// The same for a 16-bit address.
+inline void setAccessAddress(uint16_t address) {
   setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
+}
+
+inline uint8_t readCodeAt(uint16_t address) {
+  setAccessAddress(address);
   return readCodeNext();
 }
 
 inline void writeCodeAt(uint16_t address, uint8_t value) {
-  setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
+  setAccessAddress(address);
   writeCodeNext(value);
 }
 

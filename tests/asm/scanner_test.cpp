@@ -52,7 +52,7 @@ TEST(AsmOperands, ClassesAndValues) {
       {"#0FFH", '#', 0xFF},  {"#FFH", '#', 0xFF},    {"#FF", '#', 0xFF},      {"#10T", '#', 10},
       {"#", kNoClass, 0},    {"#H", kNoClass, 0},    {"#T", kNoClass, 0},     {"#5X", kNoClass, 0},
       {"/20H", '/', 0x20},   {"/", kNoClass, 0},     {"10T", '-', 10},        {"10", '-', 0x10},
-      {"0FEH", '-', 0xFE},   {"123456T", '-', 57920}, {"12345H", '-', 0x2345}, {"1FT", kNoClass, 0},
+      {"0FEH", '-', 0xFE},   {"123456T", '-', 57920}, {"1234567T", '-', 0x9447}, {"12345H", '-', 0x2345}, {"1FT", kNoClass, 0},
       {"FFH", kNoClass, 0},  {"1.5", kNoClass, 0},   {"P1", '-', 0x90},       {"P1.0", kNoClass, 0},
       {"ACC", '-', 0xE0},    {"B", '-', 0xF0},       {"RCAP2H", '-', 0xCB},   {"PCON", '-', 0x87},
       {"ACC.7", kNoClass, 0}, {"CY", kNoClass, 0},   {".LOOP", 'X', 0},       {"#.LOOP", 'X', 0},
