@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/output.h"
+#include "console/state.h"
 #include "platform/screen.h"
 
 const char* errorClassText(uint8_t code) {
@@ -33,4 +34,9 @@ void reportError(uint8_t code) {
   writeLine(text);
   setColour(kNormalColour);
   screenOutput = savedScreenOutput;
+}
+
+void failCommand(uint8_t code) {
+  reportError(code);
+  commandFailed = true;
 }

@@ -5,5 +5,7 @@
 #include <cstdint>
 
 void reportError(uint8_t code);
+// Reports the error and marks the command as failed.
+void failCommand(uint8_t code);
 // The class text of a code ("Serial link", "File", ..., "Unknown").
 const char* errorClassText(uint8_t code);

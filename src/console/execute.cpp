@@ -16,7 +16,6 @@ void normaliseLine(std::string& line) {
 
 namespace {
 
-bool startsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
 
 void replacePinNames() {
   for (int port = 0; port < 4; ++port) {

@@ -10,16 +10,13 @@
 #include "console/scripts.h"
 #include "console/state.h"
 #include "console/symbols.h"
+#include "console/tokens.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
 namespace {
-
-bool endsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 int macroNamed(const std::string& name) {
   for (int j = 1; j <= macroStore.macroCount; ++j)
@@ -151,12 +148,6 @@ std::string readMacroLine() {
   }
 }
 
-// The directory test of LIST and PUT: the directory part of name must exist.
-bool directoryOfNameExists(std::string name) {
-  while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
-  return fileExists(name + "*.*");
-}
-
 }  // namespace
 
 void handleDefine() {
@@ -166,9 +157,7 @@ void handleDefine() {
     commandFailed = true;
     return;
   }
-  size_t colon = commandLine.find_last_of(':');
-  std::string macroName = colon != std::string::npos && colon >= 3 ? commandLine.substr(colon) : commandLine.substr(3);
-  if (macroName.size() > kMacroNameLength) macroName.resize(kMacroNameLength);
+  std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) {
     reportError(0x91);
     commandFailed = true;
@@ -188,7 +177,7 @@ void handleDefine() {
   do {
     if (macroStore.linesUsed >= kMacroStoreLines) {
       // The store is full: the definition ends with the lines it has.
-      reportError(0x92);
+      if (screenOutput) reportError(0x92);
       commandFailed = true;
       return;
     }

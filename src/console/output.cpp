@@ -85,6 +85,12 @@ std::string hexByteText(uint8_t value) {
   return std::string{kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
 }
 
+std::string bitsText(uint8_t value) {
+  std::string text;
+  for (int bit = 7; bit >= 0; --bit) text += (value >> bit & 1) ? '1' : '0';
+  return text;
+}
+
 std::string hexWordText(uint16_t value) {
   return hexByteText(static_cast<uint8_t>(value >> 8)) + hexByteText(static_cast<uint8_t>(value));
 }

@@ -45,6 +45,8 @@ bool pagePrompt();
 // A waiting key is read and consumed; true only for ESC.
 bool escapePressed();
 std::string hexByteText(uint8_t value);
+// Eight characters "1" or "0", bit 7 first.
+std::string bitsText(uint8_t value);
 // Four upper-case hex digits, high byte first.
 std::string hexWordText(uint16_t value);
 void appendHexByte(std::string& text, uint8_t value);

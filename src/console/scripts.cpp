@@ -27,11 +27,6 @@ void clearMacros() {
 
 namespace {
 KORVEL_ON_RESET(clearMacros);
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
 bool readTextLine(FILE* file, std::string& line) {
@@ -46,16 +41,19 @@ bool readTextLine(FILE* file, std::string& line) {
   return true;
 }
 
-namespace {
-
-// The name of a header line: from its last ":" at position 4 or later, or
-// from its fourth character.
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
   if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
   return name;
 }
+
+bool directoryOfNameExists(std::string name) {
+  while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
+  return fileExists(name + "*.*");
+}
+
+namespace {
 
 // The last blank-separated word of text.
 std::string lastWord(const std::string& text) {
@@ -87,7 +85,9 @@ void includeScript(const std::string& name) {
     macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
     macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
   }
-  if (macroStore.macroCount > 0) macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
+  // Lines before any header extend the macro defined last, or, while there
+  // is none, belong to no macro: E(0) then moves past them.
+  macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
 }
 
@@ -221,9 +221,7 @@ void handleList() {
     commandFailed = true;
     return;
   }
-  std::string directory = name;
-  while (!directory.empty() && directory.back() != ':' && directory.back() != '\\') directory.pop_back();
-  if (!fileExists(directory + "*.*")) return;
+  if (!directoryOfNameExists(name)) return;
   if (name.empty() || !openLog(platform::hostPath(name))) {
     reportError(0x30);
     commandFailed = true;

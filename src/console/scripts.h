@@ -28,6 +28,12 @@ bool fileExists(std::string_view name);
 FILE* openTextFile(std::string_view name);
 // Reads one text line of a file without its line end; false at the end.
 bool readTextLine(FILE* file, std::string& line);
+// The macro name of a header line: from its last ":" at position 4 or
+// later, or from its fourth character; cut to 32 characters.
+std::string headerName(const std::string& line);
+// The directory test of LIST and PUT: the directory part of name (up to its
+// last ":" or "\\") must exist and hold a file; reports 31h otherwise.
+bool directoryOfNameExists(std::string name);
 // Runs the macro named by commandLine (which begins with ":").
 void runMacro();
 // Deletes every macro and store line.

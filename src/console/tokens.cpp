@@ -151,6 +151,14 @@ int32_t parseMapNumber(std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+bool startsWith(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && text.substr(0, head.size()) == head;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
 std::string removeBlanks(std::string_view text) {
   std::string out;
   for (char c : text)

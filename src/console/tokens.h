@@ -25,6 +25,9 @@ bool parseNumberWord(std::string_view token, uint16_t& value);
 // itself becomes " off". Sets no flag.
 int32_t parseMapNumber(std::string& text);
 
+bool startsWith(std::string_view text, std::string_view head);
+bool endsWith(std::string_view text, std::string_view tail);
+
 // Every blank removed, cut to the line limit.
 std::string removeBlanks(std::string_view text);
 

@@ -11,12 +11,8 @@ namespace {
 constexpr int kLinesPerPage = 23;
 
 void writeListingLine(uint16_t& address) {
-  std::string line = formatDisassemblyLine(address, hexWordText(address) + "H");
   writeSpaces(15);
-  setColour(kLabelColour);
-  writeText(std::string_view(line).substr(0, 5));
-  setColour(kNormalColour);
-  writeText(std::string_view(line).substr(5));
+  writeInstructionLine(instructionLineAt(address));
   newLine();
 }
 
@@ -41,15 +37,16 @@ void handleDasm() {
   uint32_t position = address;
   int linesOnPage = 0;
   for (;;) {
-    if (toRange ? position > p.secondAddress : remaining == 0) break;
-    const uint16_t start = address;
-    writeListingLine(address);
-    position += static_cast<uint16_t>(address - start);
-    if (!toRange) --remaining;
-    if (toRange && position > 0xFFFF) break;
-    if (++linesOnPage == kLinesPerPage) {
+    if (toRange ? position > p.secondAddress || position > 0xFFFF : remaining == 0) break;
+    // A full page waits for a key only when another line follows.
+    if (linesOnPage == kLinesPerPage) {
       linesOnPage = 0;
       if (pagePrompt()) break;
     }
+    const uint16_t start = address;
+    writeListingLine(address);
+    ++linesOnPage;
+    position += static_cast<uint16_t>(address - start);
+    if (!toRange) --remaining;
   }
 }

@@ -65,3 +65,15 @@ std::string formatDisassemblyLine(uint16_t& address, std::string_view prefix) {
   address = static_cast<uint16_t>(address + instruction.length);
   return line;
 }
+
+std::string instructionLineAt(uint16_t& address) {
+  return formatDisassemblyLine(address, hexWordText(address) + "H");
+}
+
+void writeInstructionLine(const std::string& line) {
+  constexpr size_t kAddressWidth = 5;  // four hex digits and "H"
+  setColour(kLabelColour);
+  writeText(std::string_view(line).substr(0, kAddressWidth));
+  setColour(kNormalColour);
+  writeText(std::string_view(line).substr(kAddressWidth));
+}

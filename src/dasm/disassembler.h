@@ -30,6 +30,13 @@ constexpr int kBitNameCount = 89;
 extern const NameEntry sfrNames[kSfrNameCount];
 extern const NameEntry bitNames[kBitNameCount];
 
+// The line of the instruction at address with the address and "H" as its
+// prefix ("0100H   7401    MOV A,#01"); address moves past the instruction.
+std::string instructionLineAt(uint16_t& address);
+// Writes such a line as listings show it: the address and "H" in the label
+// colour, the rest in the normal colour; no line end.
+void writeInstructionLine(const std::string& line);
+
 // The name of an SFR direct address, or nullptr.
 const char* sfrName(uint8_t address);
 // The name of a bit address, or nullptr.

@@ -1,4 +1,5 @@
-// What the execution commands share in their output: labels and failures.
+// What the execution commands share in their output: labels (and, through
+// console/errors.h, failCommand).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -12,10 +13,4 @@ inline void writeLabel(std::string_view label) {
   setColour(kLabelColour);
   writeText(label);
   setColour(kNormalColour);
-}
-
-// Reports the error and marks the command as failed.
-inline void failCommand(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
 }

@@ -79,7 +79,8 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
         break;
       }
     }
-    if (pc == stopAddress) break;
+    // STEP has no stop address: FFFFh stands for none, and a step there runs.
+    if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
     executeInstruction(opcode);
     if (flags && afterInstruction(pc, flags, result)) break;
@@ -89,17 +90,11 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
   return result;
 }
 
-std::string lineAt(uint16_t address) { return formatDisassemblyLine(address, hexWordText(address) + "H"); }
-
-// An instruction line: the address and "H" as a label, the rest as text.
-void writeInstruction(const std::string& line) {
-  writeLabel(line.substr(0, 5));
-  writeText(line.substr(5));
-}
+std::string lineAt(uint16_t address) { return instructionLineAt(address); }
 
 void writeIndentedInstruction(const std::string& line) {
   writeSpaces(15);
-  writeInstruction(line);
+  writeInstructionLine(line);
 }
 
 // Screen only: the notice stands on the line under the start line until the
@@ -125,12 +120,10 @@ void writeStatusLine() {
   newLine();
   writeLabel("Next command:  ");
   std::string line = lineAt(target.pc);
-  writeInstruction(line);
+  writeInstructionLine(line);
   if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
   writeLabel("Time=");
-  const ElapsedTime& time = target.elapsedTime;
-  writeText(std::to_string(time.seconds) + "s " + std::to_string(time.milliseconds) + "ms " +
-            std::to_string(time.microseconds) + "mks");
+  writeText(elapsedTimeText());
   newLine();
 }
 

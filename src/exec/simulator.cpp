@@ -62,10 +62,7 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
   }
   o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
   if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
-  const uint16_t last = static_cast<uint16_t>(pc + length - 1);
-  releaseLowCodeBlocks();
-  target.podAddressKnown = target.codeBlockMap[blockOf(last)];
-  target.accessAddress = static_cast<uint16_t>(last + 1);
+  noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
 }
 
 [[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {

@@ -64,12 +64,6 @@ KORVEL_ON_RESET(resetTrace);
 
 constexpr int kViewPageLines = 22;
 
-std::string bitsText(uint8_t value) {
-  std::string text;
-  for (int bit = 7; bit >= 0; --bit) text += (value >> bit & 1) ? '1' : '0';
-  return text;
-}
-
 // How a column is named: in the TRACE settings line (wide = false) and in
 // the VIEW header (wide = true), where every title is eight characters wide
 // so that it stands over its values.

@@ -98,7 +98,15 @@ inline void writeDataHere(uint8_t& value) {
   target.dataMemory[target.accessAddress] = value;
 }
 
-// The same for a 16-bit address.
+// What reading the code bytes up to last through readCodeAt leaves behind
+// in demo mode, for a caller that read them from the model itself.
+inline void noteModelCodeRead(uint16_t last) {
+  releaseLowCodeBlocks();
+  target.podAddressKnown = target.codeBlockMap[blockOf(last)];
+  target.accessAddress = static_cast<uint16_t>(last + 1);
+}
+
+// setAccessAddress for a 16-bit address.
 inline void setAccessAddress(uint16_t address) {
   setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
 }

@@ -32,11 +32,6 @@ void writeFlagList(uint8_t psw) {
   setColour(kNormalColour);
 }
 
-void failCommand(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
-}
-
 bool isSetForm() {
   const std::string& word = commandParameters.commandWord;
   return !word.empty() && word.back() == '=';

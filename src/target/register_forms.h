@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/errors.h"
+
 // " 5AH" or "0A5H": a leading 0 keeps a value that starts with a letter
 // readable as a number.
 std::string byteFormText(uint8_t value);
@@ -16,9 +18,6 @@ std::string wordFormText(uint16_t value);
 void writeLabelled(std::string_view label, std::string_view value);
 // The flag names of PSW, bits 7 to 0, a set flag's name in the highlight colour.
 void writeFlagList(uint8_t psw);
-
-// Reports the error and marks the command as failed.
-void failCommand(uint8_t code);
 
 // The command as typed, without "=" but with its register digit: "TL0",
 // "ACC", "R9".

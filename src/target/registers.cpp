@@ -136,8 +136,7 @@ void handleIe() {
   std::string name = commandName();
   if (name == "IE" && !isSetForm()) {
     writeLabelled("IE=", byteFormText(reg(sfr::IE)) + "  (");
-    for (int bit = 7; bit >= 0; --bit) writeText((reg(sfr::IE) >> bit) & 1 ? "1" : "0");
-    writeText("Y)");
+    writeText(bitsText(reg(sfr::IE)) + "Y)");
     newLine();
   } else if (name == "SP" && !isSetForm()) {
     writeLabelled("SP=", byteFormText(reg(sfr::SP)));

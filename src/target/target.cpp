@@ -6,6 +6,12 @@
 
 TargetState target;
 
+std::string elapsedTimeText() {
+  const ElapsedTime& time = target.elapsedTime;
+  return std::to_string(time.seconds) + "s " + std::to_string(time.milliseconds) + "ms " +
+         std::to_string(time.microseconds) + "mks";
+}
+
 void resetTargetState() {
   std::memset(target.directSpace, 0, sizeof target.directSpace);
   target.directSpace[sfr::SP] = 0x07;

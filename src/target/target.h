@@ -3,6 +3,7 @@
 // and the state of the routing between the model and the pod.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace sfr {
 constexpr uint8_t P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCON = 0x88,
@@ -37,6 +38,9 @@ struct TargetState {
 extern TargetState target;
 
 inline int blockOf(uint16_t address) { return address >> 11; }
+
+// "5s 12ms 7mks": the elapsed time as TIME and the run status line show it.
+std::string elapsedTimeText();
 
 // The start values of every field (memories are left as they are).
 void resetTargetState();

@@ -13,8 +13,7 @@ void handleTime() {
   if (commandName() != "TIME") {
     failCommand(0x80);
   } else if (!isSetForm()) {
-    writeLabelled("Time=", std::to_string(time.seconds) + "s " + std::to_string(time.milliseconds) +
-                               "ms " + std::to_string(time.microseconds) + "mks");
+    writeLabelled("Time=", elapsedTimeText());
     newLine();
   } else if (p.extraWord == "SEC") {
     time.seconds = p.values[1];

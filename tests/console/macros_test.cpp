@@ -146,3 +146,18 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines loaded before any macro exists belong to none: a macro typed in
+// afterwards has only its own lines.
+TEST(Define, AfterAScriptWithoutHeaders) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/plain.txt", "RESET\nRESET\n");
+  output("INCLUDE PLAIN.TXT\nDEFINE :X\nRESET=5\nEM\n");
+  EXPECT_EQ(output("MACRO :X\n"), "DEFINE :X\nRESET=5\nEM\n");
+  EXPECT_EQ(output(":X\n"), "");
+  EXPECT_EQ(output("MACRO\n"), ":X\n");
+}
+
+}  // namespace

@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/execute.h"
 #include "console/handlers.h"
 #include "console/params.h"
 #include "console/state.h"
 #include "dasm/disassembler.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "support/session.h"
 #include "target/target.h"
@@ -338,6 +340,26 @@ TEST(DasmCommand, PagesEvery23LinesUntilEsc) {
   EXPECT_EQ(text.find("002EH"), std::string::npos);
   EXPECT_EQ(platform::screenRow(), 24);
   platform::setVirtualLineInput(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A listing that fills its page exactly ends without waiting for a key.
+TEST(DasmCommand, AFullLastPageAsksForNoKey) {
+  korvel_test::startSession();
+  for (int i = 0; i < 23; ++i) target.codeMemory[i] = 0x00;
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("x");
+  commandLine = "DASM 0 LENGTH 17";  // 17h = 23 lines
+  commandFailed = true;
+  executeLine();
+  EXPECT_TRUE(platform::keyWaiting());  // the key is still there
+  platform::clearKeys();
+  platform::setVirtualLineInput(true);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(platform::screenRowText(row).find("Press any key"), std::string::npos) << row;
 }
 
 }  // namespace

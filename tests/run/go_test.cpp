@@ -181,3 +181,21 @@ TEST_F(GoTest, PcWordRunsFromThePc) {
 }
 
 }  // namespace
+
+namespace {
+
+// FFFFh stands for "no stop address": GO stops there, but a STEP there
+// still executes its one instruction.
+TEST(StepAtTheEndOfMemory, ExecutesTheInstructionThere) {
+  korvel_test::startSession();
+  target.codeMemory[0xFFFF] = 0x04;  // INC A
+  target.directSpace[sfr::ACC] = 0;
+  korvel_test::output("STEP FFFF\n");
+  EXPECT_EQ(target.directSpace[sfr::ACC], 1);
+  EXPECT_EQ(target.pc, 0x0000);
+  korvel_test::output("GO FFFF\n");
+  EXPECT_EQ(target.directSpace[sfr::ACC], 1);
+  EXPECT_EQ(target.pc, 0xFFFF);
+}
+
+}  // namespace
