@@ -33,11 +33,14 @@
 #include <string>
 #include <vector>
 
+#include "pod/link.h"
+
 namespace {
 
-constexpr uint8_t kProbe = 0x3F;
-constexpr uint8_t kAcknowledge = 0x21;
-constexpr uint8_t kWakeUp = 0x56;
+// The handshake bytes are the host's: one definition, so they cannot drift.
+using pod::kAcknowledge;
+using pod::kProbe;
+using pod::kWakeUp;
 // The host sends the bytes of one exchange back to back; a pause this long
 // inside one means the host gave up on it, and the next byte starts afresh.
 constexpr int kExchangeGapMs = 250;
