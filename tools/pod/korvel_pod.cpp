@@ -64,7 +64,7 @@ struct Pod {
   bool verbose;
 };
 
-Pod pod;
+Pod board;
 
 int argumentCount(uint8_t command) {
   switch (command) {
@@ -79,33 +79,33 @@ bool answers(uint8_t command) {
 }
 
 void writeMemory(uint8_t value) {
-  for (const AddressRange& range : pod.readOnly)
-    if (pod.pointer >= range.first && pod.pointer <= range.last) return;
-  pod.memory[pod.pointer] = value;
+  for (const AddressRange& range : board.readOnly)
+    if (board.pointer >= range.first && board.pointer <= range.last) return;
+  board.memory[board.pointer] = value;
 }
 
 uint8_t reply(const uint8_t* bytes) {
   uint8_t command = bytes[0];
   switch (command) {
     case 'A':
-      pod.pointer = static_cast<uint16_t>(bytes[2] << 8 | bytes[1]);
+      board.pointer = static_cast<uint16_t>(bytes[2] << 8 | bytes[1]);
       return bytes[2];
     case 'C':
-    case 'D': return pod.memory[pod.pointer++];
-    case 'Q': return pod.memory[pod.pointer];
+    case 'D': return board.memory[board.pointer++];
+    case 'Q': return board.memory[board.pointer];
     case 'J':
     case 'R': {
       writeMemory(bytes[1]);
-      uint8_t held = pod.memory[pod.pointer];
-      if (command == 'J') ++pod.pointer;
+      uint8_t held = board.memory[board.pointer];
+      if (command == 'J') ++board.pointer;
       return held;
     }
     case 'E': case 'F': case 'G': case 'H': {
       int port = command - 'E';
-      return pod.latches[port] & pod.drive[port];
+      return board.latches[port] & board.drive[port];
     }
     case 'K': case 'L': case 'M': case 'N':
-      pod.latches[command - 'K'] = bytes[1];
+      board.latches[command - 'K'] = bytes[1];
       return bytes[1];
     default: return kAcknowledge;  // the probe
   }
@@ -113,18 +113,18 @@ uint8_t reply(const uint8_t* bytes) {
 
 // Takes one received byte; true with the reply when an exchange is complete.
 bool takeByte(uint8_t byte, uint8_t& answer) {
-  if (pod.exchangeLength == 0 && !answers(byte)) {
-    if (pod.verbose) std::fprintf(stderr, byte == kWakeUp ? "wake-up\n" : "ignored %02X\n", byte);
+  if (board.exchangeLength == 0 && !answers(byte)) {
+    if (board.verbose) std::fprintf(stderr, byte == kWakeUp ? "wake-up\n" : "ignored %02X\n", byte);
     return false;
   }
-  pod.exchange[pod.exchangeLength++] = byte;
-  if (pod.exchangeLength <= argumentCount(pod.exchange[0])) return false;
-  answer = reply(pod.exchange);
-  if (pod.verbose) {
-    for (int i = 0; i < pod.exchangeLength; ++i) std::fprintf(stderr, "%02X ", pod.exchange[i]);
+  board.exchange[board.exchangeLength++] = byte;
+  if (board.exchangeLength <= argumentCount(board.exchange[0])) return false;
+  answer = reply(board.exchange);
+  if (board.verbose) {
+    for (int i = 0; i < board.exchangeLength; ++i) std::fprintf(stderr, "%02X ", board.exchange[i]);
     std::fprintf(stderr, "> %02X\n", answer);
   }
-  pod.exchangeLength = 0;
+  board.exchangeLength = 0;
   return true;
 }
 
@@ -170,11 +170,11 @@ int openPseudoTerminal(speed_t speed, int& slave) {
 void serve(int line) {
   for (;;) {
     pollfd poller{line, POLLIN, 0};
-    int ready = poll(&poller, 1, pod.exchangeLength ? kExchangeGapMs : -1);
+    int ready = poll(&poller, 1, board.exchangeLength ? kExchangeGapMs : -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return;
     if (ready == 0) {
-      pod.exchangeLength = 0;  // the host gave up on the exchange
+      board.exchangeLength = 0;  // the host gave up on the exchange
       continue;
     }
     uint8_t bytes[256];
@@ -218,8 +218,8 @@ unsigned hexValue(const char* text, unsigned limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::memset(pod.latches, 0xFF, sizeof pod.latches);
-  std::memset(pod.drive, 0xFF, sizeof pod.drive);
+  std::memset(board.latches, 0xFF, sizeof board.latches);
+  std::memset(board.drive, 0xFF, sizeof board.drive);
   const char* device = nullptr;
   long baud = 9600;
   for (int i = 1; i < argc; ++i) {
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (option == "--verbose") {
-      pod.verbose = true;
+      board.verbose = true;
     } else if (option == "--device" && hasValue) {
       device = argv[++i];
     } else if (option == "--speed" && hasValue) {
@@ -239,12 +239,12 @@ int main(int argc, char** argv) {
       std::string setting = argv[++i];
       if (setting.size() < 3 || setting[0] < '0' || setting[0] > '3' || setting[1] != '=')
         usage("--pins takes PORT=HEX, for example 1=F0");
-      pod.drive[setting[0] - '0'] = static_cast<uint8_t>(hexValue(setting.c_str() + 2, 0xFF));
+      board.drive[setting[0] - '0'] = static_cast<uint8_t>(hexValue(setting.c_str() + 2, 0xFF));
     } else if (option == "--read-only" && hasValue) {
       std::string range = argv[++i];
       size_t dash = range.find('-');
       if (dash == std::string::npos) usage("--read-only takes FIRST-LAST in hexadecimal");
-      pod.readOnly.push_back({hexValue(range.substr(0, dash).c_str(), 0xFFFF),
+      board.readOnly.push_back({hexValue(range.substr(0, dash).c_str(), 0xFFFF),
                               hexValue(range.substr(dash + 1).c_str(), 0xFFFF)});
     } else {
       usage(("unknown option " + option).c_str());
