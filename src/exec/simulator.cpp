@@ -33,6 +33,14 @@ constexpr std::array<uint8_t, 256> buildParityTable() {
 }
 constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 
+// The machine cycles of each opcode, for the callers of the opcode bodies.
+constexpr std::array<uint8_t, 256> buildCyclesTable() {
+  std::array<uint8_t, 256> table{};
+  for (int opcode = 0; opcode < 256; ++opcode) table[opcode] = opcodeTable[opcode].cycles;
+  return table;
+}
+constexpr std::array<uint8_t, 256> kCyclesOf = buildCyclesTable();
+
 // The helpers are forced inline: each opcode's body is meant to be one
 // straight piece of code, and the compiler would otherwise share them
 // between the 256 bodies as calls.
@@ -44,25 +52,27 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 // pointer unknown unless that byte's block is marked the user's, blocks 0
 // and 1 unmarked) is set once.
 //
-// The work-mode path is a call of its own, so that the bodies of the demo
-// path need no saved registers.
+// Each opcode has a body for either mode, picked by the mode at the start of
+// the instruction: the demo bodies then test no mode and call nothing, and
+// need no saved registers.
 [[gnu::noinline, gnu::cold]] uint16_t operandsThroughAccess(uint16_t pc, int length) {
   const uint8_t o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
   const uint8_t o2 = length == 3 ? readCodeAt(static_cast<uint16_t>(pc + 2)) : 0;
   return static_cast<uint16_t>(o2 << 8 | o1);
 }
 
+template <bool workMode>
 [[gnu::always_inline]] inline void fetchOperands(uint16_t pc, int length, uint8_t& o1, uint8_t& o2) {
   if (length == 1) return;
-  if (target.workMode) [[unlikely]] {
+  if constexpr (workMode) {
     const uint16_t both = operandsThroughAccess(pc, length);
     o1 = static_cast<uint8_t>(both);
     o2 = static_cast<uint8_t>(both >> 8);
-    return;
+  } else {
+    o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
+    if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
+    noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
   }
-  o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
-  if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
-  noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
 }
 
 [[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {
@@ -167,16 +177,17 @@ struct Flow {
 }
 
 // One instruction with its opcode known at compile time: the switch below
-// folds to the one case, and length, cycles and register operand become
-// constants, so each opcode gets a straight-line body of its own.
-template <uint8_t opcode>
-void executeOpcode() {
+// folds to the one case, and length and register operand become constants,
+// so each opcode gets a straight-line body of its own. It takes the PC and
+// returns the new one, and leaves the time to its caller: a run of many
+// instructions then keeps both in registers.
+template <uint8_t opcode, bool workMode>
+[[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc) {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
   constexpr OpcodeInfo info = opcodeTable[opcode];
-  const uint16_t pc = target.pc;
   uint8_t o1 = 0, o2 = 0;
-  fetchOperands(pc, info.length, o1, o2);
+  fetchOperands<workMode>(pc, info.length, o1, o2);
   const uint16_t next = static_cast<uint16_t>(pc + info.length);
   Flow flow{next, next, false};
 
@@ -376,20 +387,58 @@ void executeOpcode() {
 
   // The parity flag follows the accumulator in every cycle, as on the chip.
   d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | kParityOf[a]);
-  target.pc = flow.pc;
   branchTaken = flow.jumped;
-  advanceTime(info.cycles);
+  return flow.pc;
+}
+
+// One instruction on its own, with the PC and the time in the target state.
+template <uint8_t opcode, bool workMode>
+void executeOpcode() {
+  target.pc = instructionBody<opcode, workMode>(target.pc);
+  advanceTime(opcodeTable[opcode].cycles);
+}
+
+// One instruction of a demo run, which holds the PC and sums the cycles.
+template <uint8_t opcode>
+uint16_t executeInRun(uint16_t pc) {
+  return instructionBody<opcode, false>(pc);
 }
 
 using Executor = void (*)();
+using RunExecutor = uint16_t (*)(uint16_t pc);
 
-template <size_t... opcodes>
+template <bool workMode, size_t... opcodes>
 constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
-  return {&executeOpcode<static_cast<uint8_t>(opcodes)>...};
+  return {&executeOpcode<static_cast<uint8_t>(opcodes), workMode>...};
 }
 
-constexpr std::array<Executor, 256> kExecutors = buildExecutors(std::make_index_sequence<256>());
+template <size_t... opcodes>
+constexpr std::array<RunExecutor, 256> buildRunExecutors(std::index_sequence<opcodes...>) {
+  return {&executeInRun<static_cast<uint8_t>(opcodes)>...};
+}
+
+constexpr std::array<Executor, 256> kDemoExecutors = buildExecutors<false>(std::make_index_sequence<256>());
+constexpr std::array<Executor, 256> kWorkExecutors = buildExecutors<true>(std::make_index_sequence<256>());
+constexpr std::array<RunExecutor, 256> kRunExecutors = buildRunExecutors(std::make_index_sequence<256>());
 
 }  // namespace
 
-void executeInstruction(uint8_t opcode) { kExecutors[opcode](); }
+void executeInstruction(uint8_t opcode) { (target.workMode ? kWorkExecutors : kDemoExecutors)[opcode](); }
+
+// The cycles are summed and carried into the time once at the end: the
+// carry gives the same time as carrying after every instruction.
+DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit) {
+  uint16_t pc = target.pc;
+  DemoRun run{0, pc};
+  unsigned cycles = 0;
+  while (run.executed < limit && pc != stopAddress) {
+    const uint8_t opcode = target.codeMemory[pc];
+    run.lastPc = pc;
+    pc = kRunExecutors[opcode](pc);
+    cycles += kCyclesOf[opcode];
+    ++run.executed;
+  }
+  target.pc = pc;
+  if (run.executed != 0) advanceTime(static_cast<int>(cycles));
+  return run;
+}

@@ -10,3 +10,14 @@ extern uint8_t branchTaken;
 // afterwards pc addresses the next instruction and the elapsed time has
 // advanced by the instruction's machine cycles.
 void executeInstruction(uint8_t opcode);
+
+// In demo mode, with nothing to look at between instructions: executes from
+// target.pc until limit instructions have run or the PC reaches stopAddress,
+// whose instruction is not executed. Opcodes are read from the model as they
+// are, and PC, registers, time and branchTaken end as executeInstruction
+// would have left them.
+struct DemoRun {
+  uint32_t executed;
+  uint16_t lastPc;  // of the last instruction executed; target.pc when none
+};
+DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit);
