@@ -98,8 +98,11 @@ void writeIndentedInstruction(const std::string& line) {
 }
 
 // Screen only: the notice stands on the line under the start line until the
-// run ends; the cursor waits at its start so the report overwrites it.
+// run ends; the cursor waits at its start so the report overwrites it. A
+// script's transcript gets everything above it first, since a run without a
+// breakpoint may only end when the process is killed.
 void showRunningNotice() {
+  platform::plainViewEmitFinishedRows();
   if (!screenOutput) return;
   setColour(kLabelColour);
   int row = platform::screenRow();

@@ -1,5 +1,6 @@
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +15,10 @@ ScreenGrid screen;
 
 namespace {
 
-// Plain view state: rows 1..highestTouchedRow hold text not yet emitted.
+// Plain view state: rows 1..highestTouchedRow hold text not yet emitted,
+// except the first emittedRows of them, which went out ahead of time.
 int highestTouchedRow = 0;
+int emittedRows = 0;
 std::string virtualText;
 uint64_t lastFlushMs = 0;
 bool plainMuted = false;
@@ -41,15 +44,20 @@ void emitPlain(std::string_view line) {
 
 bool plainView() { return backend() != Backend::Terminal; }
 
-// Emits rows 1..count, leaving out blank rows at the end.
+// Emits rows 1..count not yet emitted, leaving out blank rows at the end.
 void emitRows(int count) {
-  while (count > 0 && screenRowText(count).empty()) --count;
-  for (int row = 1; row <= count; ++row) emitPlain(screenRowText(row));
+  while (count > emittedRows && screenRowText(count).empty()) --count;
+  for (int row = emittedRows + 1; row <= count; ++row) emitPlain(screenRowText(row));
+  emittedRows = 0;
 }
 
 void scrollUp() {
   if (plainView() && highestTouchedRow >= 1) {
-    emitPlain(screenRowText(1));
+    if (emittedRows > 0) {
+      --emittedRows;
+    } else {
+      emitPlain(screenRowText(1));
+    }
     --highestTouchedRow;
   }
   std::memmove(&screen.cells[0][0], &screen.cells[1][0],
@@ -139,6 +147,7 @@ void screenReset() {
   screen.column = 1;
   screen.row = 1;
   highestTouchedRow = 0;
+  emittedRows = 0;
   virtualText.clear();
   plainMuted = false;
 }
@@ -170,6 +179,14 @@ std::string screenRowText(int row) {
 void plainViewEmitAll() {
   if (plainView()) emitRows(highestTouchedRow);
   highestTouchedRow = 0;
+  if (backend() == Backend::Batch) fflush(stdout);
+}
+
+void plainViewEmitFinishedRows() {
+  if (!plainView()) return;
+  int last = std::min(screen.row - 1, highestTouchedRow);
+  for (int row = emittedRows + 1; row <= last; ++row) emitPlain(screenRowText(row));
+  if (last > emittedRows) emittedRows = last;
   if (backend() == Backend::Batch) fflush(stdout);
 }
 

@@ -60,6 +60,10 @@ std::string screenRowText(int row);
 // emitted once as one line. Rows that held nothing since the last emission
 // and that lie below the last written row are not emitted.
 void plainViewEmitAll();
+// Emits at once the rows above the cursor row, for a command that may run
+// until it is killed (GO without a breakpoint in a script): what came before
+// it must already stand in the transcript. Those rows must not change later.
+void plainViewEmitFinishedRows();
 // While muted, the plain view emits nothing (the title screen and the exit
 // banner are not part of the transcript).
 void plainViewSetMuted(bool muted);
