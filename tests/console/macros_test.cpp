@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "console/output.h"
 #include "console/scripts.h"
 #include "console/state.h"
@@ -97,8 +99,19 @@ TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
   writeFile(workDirectory() + "/HELP.TXT", shipped);
-  for (const char* topic : {"HELP", "GO", "DASM", "ASM", "IBYTE", "EXIT"})
-    EXPECT_NE(output(std::string("HELP ") + topic + "\n").find(topic), std::string::npos) << topic;
+  // Every topic the first page names has a page of its own.
+  std::string page = output("HELP\n");
+  size_t from = page.find("Topics:");
+  ASSERT_NE(from, std::string::npos) << page;
+  size_t to = page.find("\n", page.find("EXIT", from));
+  std::istringstream topics(page.substr(from + 7, to - from - 7));
+  int named = 0;
+  for (std::string topic; topics >> topic; ++named) {
+    std::string text = output("HELP " + topic + "\n");
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << topic << ":\n" << text;
+    EXPECT_NE(text, page) << topic << " shows the first page (a number is no topic)";
+  }
+  EXPECT_GE(named, 40);
 }
 
 TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
