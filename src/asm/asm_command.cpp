@@ -87,12 +87,16 @@ void runInteractiveMode(uint16_t address) {
       return;
     }
     if (line == " ") line = "NOP";
-    platform::screenGotoXY(kTypedColumn, platform::screenRow());
+    if (screenOutput) platform::screenGotoXY(kTypedColumn, platform::screenRow());
     writeLine(line);
     if (line.empty()) {
-      // The console's next prompt takes the row of the empty prompt.
-      platform::screenGotoXY(1, platform::screenRow() - 1);
-      platform::screenClearToEndOfLine();
+      // The console's next prompt takes the row of the empty prompt. With
+      // screen output off neither prompt nor line is on the screen, so the
+      // cursor stays where it is (the row above may hold an error message).
+      if (screenOutput) {
+        platform::screenGotoXY(1, platform::screenRow() - 1);
+        platform::screenClearToEndOfLine();
+      }
       commandFailed = false;
       return;
     }

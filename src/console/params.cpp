@@ -21,7 +21,12 @@ struct Splitter {
   bool toSeen = false, lengthSeen = false, equalsSeen = false, failed = false;
   std::string token;
 
-  bool moreText() const { return position < commandLine.size(); }
+  // The position stands on the separator that ended the last token. A
+  // blank, comma or comment sign that ends the line leaves no further
+  // operand; an "=" there is itself the next token (TRACE=).
+  bool moreText() const {
+    return position + 1 < commandLine.size() || (position < commandLine.size() && commandLine[position] == '=');
+  }
 
   void take() {
     token = nextToken(commandLine, position);
@@ -60,7 +65,6 @@ struct Splitter {
     p.commandWord = nextToken(commandLine, position);
     if (!p.commandWord.empty() && p.commandWord[0] == ':') p.commandWord.erase(0, 1);
     if (!p.commandWord.empty() && p.commandWord.back() == '=') {
-      equalsSeen = true;
       values();
       finish();
       return;

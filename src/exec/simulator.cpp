@@ -146,25 +146,24 @@ struct Flow {
 };
 
 // Carries whole milliseconds and seconds out of the microseconds. Rare: once
-// in some hundreds of instructions.
-[[gnu::noinline, gnu::cold]] void carryTime() {
+// in some hundreds of instructions. Counted wide, because TIME may have set
+// a part near 65535, and a carry that wrapped in 16 bits would lose time.
+[[gnu::noinline, gnu::cold]] void carryTime(unsigned microseconds) {
   ElapsedTime& time = target.elapsedTime;
-  while (time.microseconds >= 1000) {
-    time.microseconds = static_cast<uint16_t>(time.microseconds - 1000);
-    ++time.milliseconds;
-  }
-  while (time.milliseconds >= 1000) {
-    time.milliseconds = static_cast<uint16_t>(time.milliseconds - 1000);
-    ++time.seconds;
-  }
+  const unsigned milliseconds = time.milliseconds + microseconds / 1000;
+  time.microseconds = static_cast<uint16_t>(microseconds % 1000);
+  time.milliseconds = static_cast<uint16_t>(milliseconds % 1000);
+  time.seconds = static_cast<uint16_t>(time.seconds + milliseconds / 1000);
 }
 
 // One machine cycle counts one microsecond.
 [[gnu::always_inline]] inline void advanceTime(int cycles) {
-  const uint16_t microseconds = static_cast<uint16_t>(target.elapsedTime.microseconds + cycles);
-  target.elapsedTime.microseconds = microseconds;
-  if (microseconds >= 1000 || target.elapsedTime.milliseconds >= 1000) [[unlikely]]
-    carryTime();
+  const unsigned microseconds = target.elapsedTime.microseconds + static_cast<unsigned>(cycles);
+  if (microseconds >= 1000 || target.elapsedTime.milliseconds >= 1000) [[unlikely]] {
+    carryTime(microseconds);
+    return;
+  }
+  target.elapsedTime.microseconds = static_cast<uint16_t>(microseconds);
 }
 
 // One instruction with its opcode known at compile time: the switch below

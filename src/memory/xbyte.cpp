@@ -80,7 +80,10 @@ void reportMismatch(uint16_t address, uint8_t expected, uint8_t read) {
   newLine();
 }
 
-// The values repeat over the range; each byte is read back at once. A
+// The values repeat over the range; each byte is read back at once and
+// compared with the value typed, not with the pod's reply to the write: a pod
+// answers a write with the byte its memory now holds, so memory that ignores
+// writes (ROM, a missing chip) answers the old byte and reads it back too. A
 // difference ends the command after the pass over the values in progress.
 void writeAndCompare(uint16_t first, uint16_t end) {
   const CommandParameters& p = commandParameters;
@@ -89,11 +92,12 @@ void writeAndCompare(uint16_t first, uint16_t end) {
   bool stop = false;
   while (!stop) {
     for (int v = 1; v <= p.valueCount; ++v) {
-      uint8_t written = static_cast<uint8_t>(p.values[v]);
-      writeDataHere(written);
+      const uint8_t typed = static_cast<uint8_t>(p.values[v]);
+      uint8_t stored = typed;
+      writeDataHere(stored);
       uint8_t read = readDataNext();
-      if (written != read) {
-        reportMismatch(i, written, read);
+      if (read != typed) {
+        reportMismatch(i, typed, read);
         stop = true;
       }
       if (i == 0xFFFF) {

@@ -19,8 +19,9 @@
 //   ESC [ 15~ 17~ 18~ 19~ 20~ 21~    F5-F10 (63-68)
 //   ESC [ [ A..E                     F1-F5 of the Linux console
 //   ESC [ Z                          Shift-Tab (15)
-//   modifier parameters (ESC [ 1 ; 5 A) are ignored; any other sequence is
-//   swallowed whole. A lone ESC is told from the start of a sequence by a
+//   modifier parameters (ESC [ 1 ; 5 A, ESC O 5 A) are ignored, except on
+//   F1-F10: Shift, Ctrl and Alt give the PC's own codes (84, 94, 104 for
+//   F1), so that Shift-F10 is not F10; any other sequence is swallowed whole. A lone ESC is told from the start of a sequence by a
 //   short wait for the next byte.
 #include "platform/terminal.h"
 
@@ -213,6 +214,25 @@ DecodedKey extendedKey(int consumed, int scanCode) { return {consumed, 2, {0, sc
 DecodedKey swallowed(int consumed) { return {consumed, 0, {0, 0}}; }
 constexpr DecodedKey kNeedMore{0, 0, {0, 0}};
 constexpr int kScanHome = 71, kScanPageUp = 73, kScanPageDown = 81, kScanShiftTab = 15;
+constexpr int kScanShiftF1 = 84, kScanCtrlF1 = 94, kScanAltF1 = 104;
+
+// A function key held with Shift, Ctrl or Alt is a key of its own on the PC,
+// and none of them runs a frequent command. The terminal's modifier
+// parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+int withModifier(int scanCode, int modifier) {
+  if (scanCode < kScanF1 || scanCode > kScanF10 || modifier < 2) return scanCode;
+  int held = modifier - 1;
+  int first = held & (2 | 8) ? kScanAltF1 : held & 4 ? kScanCtrlF1 : kScanShiftF1;
+  return first + scanCode - kScanF1;
+}
+
+// The number of digits at the head of bytes (at most 1000).
+int leadingNumber(std::string_view bytes) {
+  int number = 0;
+  for (size_t j = 0; j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9' && number < 1000; ++j)
+    number = number * 10 + (bytes[j] - '0');
+  return number;
+}
 
 // Scan code of the letter that ends a cursor or function key sequence; 0 if none.
 int scanOfFinalLetter(unsigned char letter) {
@@ -266,9 +286,10 @@ DecodedKey decodeControlSequence(std::string_view bytes, bool complete) {
   int consumed = static_cast<int>(i + 1);
   bool plainParameters = parametersEnd == i && (parametersEnd == 2 || (at(2) >= '0' && at(2) <= '9'));
   if (!plainParameters) return swallowed(consumed);
-  int number = 0;
-  for (size_t j = 2; j < parametersEnd && at(j) >= '0' && at(j) <= '9' && number < 1000; ++j)
-    number = number * 10 + (at(j) - '0');
+  std::string_view parameters = bytes.substr(2, parametersEnd - 2);
+  int number = leadingNumber(parameters);
+  size_t separator = parameters.find(';');
+  int modifier = separator == std::string_view::npos ? 0 : leadingNumber(parameters.substr(separator + 1));
   int scanCode = 0;
   if (last == '~')
     scanCode = scanOfTildeNumber(number);
@@ -276,7 +297,7 @@ DecodedKey decodeControlSequence(std::string_view bytes, bool complete) {
     scanCode = kScanShiftTab;
   else
     scanCode = scanOfFinalLetter(last);
-  return scanCode ? extendedKey(consumed, scanCode) : swallowed(consumed);
+  return scanCode ? extendedKey(consumed, withModifier(scanCode, modifier)) : swallowed(consumed);
 }
 
 DecodedKey decodeUtf8(std::string_view bytes, bool complete) {
@@ -313,9 +334,13 @@ DecodedKey decodeKey(std::string_view bytes, bool complete) {
   unsigned char second = static_cast<unsigned char>(bytes[1]);
   if (second == '[') return decodeControlSequence(bytes, complete);
   if (second == 'O') {
-    if (bytes.size() == 2) return complete ? keyOf(1, kKeyEscape) : kNeedMore;
-    int scanCode = scanOfFinalLetter(static_cast<unsigned char>(bytes[2]));
-    return scanCode ? extendedKey(3, scanCode) : swallowed(3);
+    // Older terminals put the modifier of a key between the O and its letter.
+    size_t i = 2;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+    if (i == bytes.size()) return !complete ? kNeedMore : i == 2 ? keyOf(1, kKeyEscape) : swallowed(static_cast<int>(i));
+    int scanCode = scanOfFinalLetter(static_cast<unsigned char>(bytes[i]));
+    int consumed = static_cast<int>(i + 1);
+    return scanCode ? extendedKey(consumed, withModifier(scanCode, leadingNumber(bytes.substr(2)))) : swallowed(consumed);
   }
   // ESC before any other byte (Alt and a key, or two quick keys): ESC, and the
   // byte is a key of its own.

@@ -18,6 +18,18 @@ void synchronisePodAddress() {
     setAccessAddress(target.accessAddress);
 }
 
+// An exchange at the pod's pointer, which then moves on when advance says
+// so. An exchange the line broke off (a break, no reply) leaves the pointer
+// where nobody knows: the next access sends the address again rather than
+// read or write the byte beside the one wanted.
+void exchangeAtPointer(std::initializer_list<uint8_t> bytes, uint8_t& reply, bool advance) {
+  if (!linkExchange(bytes, reply)) {
+    target.podAddressKnown = false;
+  } else if (advance) {
+    ++target.podAddress;
+  }
+}
+
 }  // namespace
 
 namespace pod_access {
@@ -40,10 +52,7 @@ uint8_t readCode() {
   synchronisePodAddress();
   // Should the line fail, the model's byte stands in for the pod's.
   uint8_t value = target.codeMemory[target.accessAddress];
-  if (podInStep()) {
-    linkExchange({pod::kCodeRead}, value);
-    ++target.podAddress;
-  }
+  if (podInStep()) exchangeAtPointer({pod::kCodeRead}, value, true);
   ++target.accessAddress;
   return value;
 }
@@ -57,10 +66,7 @@ void writeCode(uint8_t value) {
 uint8_t readData(bool advance) {
   synchronisePodAddress();
   uint8_t value = target.dataMemory[target.accessAddress];
-  if (podInStep()) {
-    linkExchange({advance ? pod::kDataRead : pod::kReadHere}, value);
-    if (advance) ++target.podAddress;
-  }
+  if (podInStep()) exchangeAtPointer({advance ? pod::kDataRead : pod::kReadHere}, value, advance);
   if (advance) ++target.accessAddress;
   return value;
 }
@@ -70,8 +76,7 @@ void writeData(uint8_t& value, bool advance) {
   if (podInStep()) {
     // The pod answers with what its memory now holds (read-only or absent
     // memory keeps its old byte); that byte is the truth for the model too.
-    linkExchange({advance ? pod::kWrite : pod::kWriteHere, value}, value);
-    if (advance) ++target.podAddress;
+    exchangeAtPointer({advance ? pod::kWrite : pod::kWriteHere, value}, value, advance);
   }
   target.dataMemory[target.accessAddress] = value;
   if (advance) ++target.accessAddress;

@@ -218,6 +218,18 @@ TEST_F(AsmKeys, AnEmptyLineLeavesTheCursorOnThePromptRow) {
   EXPECT_EQ(platform::screenRowText(row), "");
 }
 
+TEST_F(AsmKeys, WithScreenOutputOffTheErrorsStayOnTheScreen) {
+  // As from the start-up script: prompts and lines are not shown, the
+  // errors are, and ending the mode must not wipe the last of them.
+  screenOutput = false;
+  runAsm("ASM", "nop\rmov a,#100h\r\r");
+  screenOutput = true;
+  EXPECT_EQ(codeBytes(0, 3), "00 74 00");
+  int row = platform::screenRow();
+  EXPECT_EQ(platform::screenColumn(), 1);
+  EXPECT_EQ(platform::screenRowText(row - 1), "ERROR 77: ASM syntax error");
+}
+
 TEST_F(AsmKeys, BackspaceIsNoEditingKey) {
   runAsm("ASM ORG 2000", "NOPX\bP\r");
   EXPECT_TRUE(commandFailed);

@@ -39,6 +39,9 @@ TEST(CommandLineSplit, AddressRanges) {
       {"LOAD PROG.OBJ", 0, 0, false, false, "PROG.OBJ"},
       {"REGS +", 0, 0, false, false, "+"},
       {"TIME", 0, 0, false, false, ""},
+      // A blank that ends the line is no further operand.
+      {"XBYTE 100 TO ", 0x100, 0x100, true, false, ""},
+      {"XBYTE 100 TO 103 ", 0x100, 0x103, true, true, ""},
   };
   for (const RangeCase& c : cases) {
     const CommandParameters& p = split(c.line);
@@ -65,6 +68,11 @@ TEST(CommandLineSplit, CommandWordDigitAndValues) {
   EXPECT_EQ(split("ACC").registerDigit, 255);
   EXPECT_EQ(split(":MAC1").commandWord, "MAC");
   EXPECT_EQ(split("B =7").commandWord, "B=");
+  // An "=" that ends the line is still taken; a blank there is nothing.
+  EXPECT_EQ(split("XB 1=").commandWord, "XB=");
+  EXPECT_EQ(split("XB 1 TO 2,").commandWord, "XB");
+  // A line that begins with "=" takes one more "=" into its word.
+  EXPECT_EQ(split("=1 = 2").commandWord, "==");
 
   const CommandParameters& blanks = split("IBYTE 10 = 1 2,3");
   EXPECT_EQ(blanks.valueCount, 3);

@@ -151,6 +151,12 @@ TEST_F(Terminal, FunctionKeysRunTheirCommands) {
   EXPECT_TRUE(waitForRows({"demo> DASM PC LEN 6"})) << screenText();
   keys("F9");
   EXPECT_TRUE(waitForRows({"demo> TIME"})) << screenText();
+  // Held with Shift, Ctrl or Alt a function key is another key, which the
+  // prompt ignores: these do not end the program.
+  keys("S-F10 C-F10 M-F10 S-F3");
+  type("zz");
+  keys("Enter");
+  EXPECT_TRUE(waitForRows({"demo> ZZ", kSyntaxError})) << screenText();
   keys("F10");
   EXPECT_TRUE(sessionGone()) << screenText();
 }

@@ -40,6 +40,14 @@ TEST_F(MemoryOnPod, XbyteReportsEveryDifferenceOfThePassInProgress) {
   EXPECT_EQ(target.dataMemory[0x801], 6);
 }
 
+TEST_F(MemoryOnPod, XbyteReportsMemoryThatIgnoresTheWrites) {
+  target.dataBlockMap[1] = true;
+  korvel_test::standIn.readOnly = true;  // writes answered with the old 00h
+  EXPECT_EQ(out("XBYTE 800 TO 801 = 1,2\n"),
+            "ERROR 60: Read/Write error\nAdress 0800H, expected data 01H, read data 00H\n"
+            "ERROR 60: Read/Write error\nAdress 0801H, expected data 02H, read data 00H\n");
+}
+
 TEST_F(MemoryOnPod, PbyteRepeatsTheTypedValuesNotThePodsReplies) {
   target.dataBlockMap[1] = true;
   korvel_test::standIn.readOnly = true;  // every write is answered with 00h

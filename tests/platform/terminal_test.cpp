@@ -53,6 +53,10 @@ TEST(TerminalKeys, SequencesBecomePcKeys) {
       {"F1 linux", "\x1b[[A", {0, 59}},       {"F5 linux", "\x1b[[E", {0, 63}},
       {"Ctrl-Up", "\x1b[1;5A", {0, 72}},      {"Shift-Del", "\x1b[3;2~", {0, 83}},
       {"Shift-Tab", "\x1b[Z", {0, 15}},
+      {"Shift-F1", "\x1b[1;2P", {0, 84}},    {"Shift-F10", "\x1b[21;2~", {0, 93}},
+      {"Ctrl-F6", "\x1b[17;5~", {0, 99}},    {"Alt-F10", "\x1b[21;3~", {0, 113}},
+      {"Ctrl-Alt-F2", "\x1b[12;7~", {0, 105}}, {"Shift-F1 old", "\x1bO2P", {0, 84}},
+      {"Ctrl-Left old", "\x1bO5D", {0, 75}},  {"unknown ss3 with digits", "\x1bO5x", {}},
       {"Backspace 127", "\x7f", {8}},         {"Backspace 8", "\x08", {8}},
       {"Enter CR", "\r", {13}},               {"Enter LF", "\n", {13}},
       {"lone ESC", "\x1b", {27}},             {"ESC ESC", "\x1b\x1b", {27, 27}},
@@ -70,7 +74,7 @@ TEST(TerminalKeys, SequencesBecomePcKeys) {
 }
 
 TEST(TerminalKeys, UnfinishedSequencesWaitForMoreBytes) {
-  for (std::string head : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[[", "\xe2\x96"}) {
+  for (std::string head : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1bO2", "\x1b[[", "\xe2\x96"}) {
     EXPECT_EQ(decodeKey(head, false).consumed, 0) << head.substr(1);
     // Once no more bytes come, the head is decided and something is taken.
     EXPECT_GT(decodeKey(head, true).consumed, 0) << head.substr(1);

@@ -204,6 +204,12 @@ TEST(Instruction, ElapsedTimeCarriesIntoSecondsAndWraps) {
   EXPECT_EQ(target.elapsedTime.microseconds, 6);
   EXPECT_EQ(target.elapsedTime.milliseconds, 0);
   EXPECT_EQ(target.elapsedTime.seconds, 3);
+  // Parts near 65535 carry without wrapping first.
+  target.elapsedTime = {0xFFFF, 0xFFFF, 0};
+  execute(0x0100, {0x00});
+  EXPECT_EQ(target.elapsedTime.microseconds, 536);
+  EXPECT_EQ(target.elapsedTime.milliseconds, 600);
+  EXPECT_EQ(target.elapsedTime.seconds, 65);
 }
 
 TEST(Instruction, PcWrapsAtTheEndOfMemory) {

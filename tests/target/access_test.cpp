@@ -270,6 +270,20 @@ TEST_F(Access, ABreakGivesUpSilently) {
   EXPECT_EQ(shown(), "");
 }
 
+// A read the line broke off leaves the pod's pointer unknown: the next read
+// sends the address again instead of taking the byte before the one wanted.
+TEST_F(Access, ABrokenOffReadSendsTheAddressAgain) {
+  workMode();
+  target.dataBlockMap[2] = true;
+  setAccessAddress(0x00, 0x10);
+  EXPECT_EQ(readDataNext(), 0xD0);
+  standIn.lineBreak = true;
+  readDataNext();
+  standIn.lineBreak = false;
+  EXPECT_EQ(readDataNext(), 0xD2);
+  EXPECT_EQ(standIn.exchanges, (Exchanges{"41 00 10 > 10", "44 > D0", "41 02 10 > 10", "44 > D2"}));
+}
+
 TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
   struct Case {
     int stale;
