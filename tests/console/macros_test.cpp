@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "console/execute.h"
 #include "console/output.h"
 #include "console/scripts.h"
@@ -110,8 +112,25 @@ TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
   writeFile(workDirectory() + "/HELP.TXT", shipped);
-  for (const char* topic : {"HELP", "GO", "DASM", "ASM", "IBYTE", "EXIT"})
-    EXPECT_NE(output(std::string("HELP ") + topic + "\n").find(topic), std::string::npos) << topic;
+  // The topic list of the first page, up to the line that is not indented.
+  std::string shownFirst = output("HELP\n");
+  size_t from = shownFirst.find("Topics:");
+  ASSERT_NE(from, std::string::npos);
+  std::string list;
+  for (size_t at = from + 7; at < shownFirst.size();) {
+    size_t end = shownFirst.find('\n', at);
+    list += shownFirst.substr(at, end - at) + " ";
+    at = end + 1;
+    if (shownFirst.compare(at, 8, "        ") != 0) break;
+  }
+  std::istringstream topics(list);
+  int count = 0;
+  for (std::string topic; topics >> topic; ++count) {
+    std::string shown = output("HELP " + topic + "\n");
+    EXPECT_EQ(shown.find("ERROR"), std::string::npos) << topic;
+    EXPECT_NE(shown.find(topic), std::string::npos) << topic;
+  }
+  EXPECT_GE(count, 30);
 }
 
 TEST(MemorySummary, BoxOnScreenPlainFormInLog) {
