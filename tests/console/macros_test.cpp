@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/execute.h"
 #include "console/output.h"
 #include "console/scripts.h"
 #include "console/state.h"
@@ -44,6 +45,9 @@ TEST(MacroListing, NamesThreeToARowAndAllLines) {
   EXPECT_EQ(output("MACRO\n"), ":A" + pad + ":B" + pad + ":C\n:D\n");
   EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :A\nRESET\nDEFINE :B\nDEFINE :C\nDEFINE :D\n");
   EXPECT_EQ(output("MACRO :Z\n"), "ERROR 80: Syntax error\n");
+  // Run as a macro line, the listing still reads the stored headers.
+  output("DEFINE :L\nMACRO\nEM\n");
+  EXPECT_EQ(output(":L\n"), ":A" + pad + ":B" + pad + ":C\n:D" + pad + ":L\n");
 }
 
 TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
@@ -69,6 +73,9 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   output("REMOVE MACRO\nREMOVE SYMBOL\n");
   EXPECT_EQ(macroStore.macroCount, 0);
   EXPECT_EQ(symbolTable.count, 0);
+  // An empty table writes nothing: the file is made, empty, and 80h follows.
+  EXPECT_EQ(output("PUT EMPTY.SYM SYMBOL\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {
@@ -78,6 +85,12 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
   commandLine = "GO .START .STARTX .A,.B";
   substituteSymbols();
   EXPECT_EQ(commandLine, "GO 7 5 .A,.B");
+  // Lines that name symbols themselves keep the words as typed.
+  for (const char* line : {"DEF .START", "PUT F.SYM .START", "INC .START", "REM .START"}) {
+    commandLine = line;
+    expandAliases();
+    EXPECT_EQ(commandLine, line);
+  }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
 }
 
