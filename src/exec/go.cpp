@@ -98,11 +98,8 @@ void writeIndentedInstruction(const std::string& line) {
 }
 
 // Screen only: the notice stands on the line under the start line until the
-// run ends; the cursor waits at its start so the report overwrites it. A
-// script's transcript gets everything above it first, since a run without a
-// breakpoint may only end when the process is killed.
+// run ends; the cursor waits at its start so the report overwrites it.
 void showRunningNotice() {
-  platform::plainViewEmitFinishedRows();
   if (!screenOutput) return;
   setColour(kLabelColour);
   int row = platform::screenRow();
@@ -151,6 +148,9 @@ void handleGo() {
   if (isGo) {
     newLine();
     showRunningNotice();
+    // A run may only end by a kill (batch input holds no ESC): what the
+    // session showed up to here must already be in the transcript then.
+    platform::plainViewCommitAbove();
   }
 
   unsigned flags = 0;

@@ -1,6 +1,5 @@
 #include "platform/screen.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,9 +15,9 @@ ScreenGrid screen;
 namespace {
 
 // Plain view state: rows 1..highestTouchedRow hold text not yet emitted,
-// except the first emittedRows of them, which went out ahead of time.
+// except rows 1..committedRows, which went out early and stay out.
 int highestTouchedRow = 0;
-int emittedRows = 0;
+int committedRows = 0;
 std::string virtualText;
 uint64_t lastFlushMs = 0;
 bool plainMuted = false;
@@ -44,20 +43,20 @@ void emitPlain(std::string_view line) {
 
 bool plainView() { return backend() != Backend::Terminal; }
 
-// Emits rows 1..count not yet emitted, leaving out blank rows at the end.
+// Emits rows 1..count but the committed ones, leaving out blank rows at
+// the end; nothing is committed afterwards.
 void emitRows(int count) {
-  while (count > emittedRows && screenRowText(count).empty()) --count;
-  for (int row = emittedRows + 1; row <= count; ++row) emitPlain(screenRowText(row));
-  emittedRows = 0;
+  while (count > committedRows && screenRowText(count).empty()) --count;
+  for (int row = committedRows + 1; row <= count; ++row) emitPlain(screenRowText(row));
+  committedRows = 0;
 }
 
 void scrollUp() {
   if (plainView() && highestTouchedRow >= 1) {
-    if (emittedRows > 0) {
-      --emittedRows;
-    } else {
+    if (committedRows > 0)
+      --committedRows;
+    else
       emitPlain(screenRowText(1));
-    }
     --highestTouchedRow;
   }
   std::memmove(&screen.cells[0][0], &screen.cells[1][0],
@@ -147,7 +146,7 @@ void screenReset() {
   screen.column = 1;
   screen.row = 1;
   highestTouchedRow = 0;
-  emittedRows = 0;
+  committedRows = 0;
   virtualText.clear();
   plainMuted = false;
 }
@@ -182,11 +181,10 @@ void plainViewEmitAll() {
   if (backend() == Backend::Batch) fflush(stdout);
 }
 
-void plainViewEmitFinishedRows() {
+void plainViewCommitAbove() {
   if (!plainView()) return;
-  int last = std::min(screen.row - 1, highestTouchedRow);
-  for (int row = emittedRows + 1; row <= last; ++row) emitPlain(screenRowText(row));
-  if (last > emittedRows) emittedRows = last;
+  for (int row = committedRows + 1; row < screen.row; ++row) emitPlain(screenRowText(row));
+  if (screen.row - 1 > committedRows) committedRows = screen.row - 1;
   if (backend() == Backend::Batch) fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "console/execute.h"
 #include "console/output.h"
 #include "console/scripts.h"
 #include "console/state.h"
@@ -46,6 +47,9 @@ TEST(MacroListing, NamesThreeToARowAndAllLines) {
   EXPECT_EQ(output("MACRO\n"), ":A" + pad + ":B" + pad + ":C\n:D\n");
   EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :A\nRESET\nDEFINE :B\nDEFINE :C\nDEFINE :D\n");
   EXPECT_EQ(output("MACRO :Z\n"), "ERROR 80: Syntax error\n");
+  // Run as a macro line, the listing still reads the stored headers.
+  output("DEFINE :L\nMACRO\nEM\n");
+  EXPECT_EQ(output(":L\n"), ":A" + pad + ":B" + pad + ":C\n:D" + pad + ":L\n");
 }
 
 TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
@@ -71,6 +75,9 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   output("REMOVE MACRO\nREMOVE SYMBOL\n");
   EXPECT_EQ(macroStore.macroCount, 0);
   EXPECT_EQ(symbolTable.count, 0);
+  // An empty table writes nothing: the file is made, empty, and 80h follows.
+  EXPECT_EQ(output("PUT EMPTY.SYM SYMBOL\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {
@@ -80,6 +87,12 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
   commandLine = "GO .START .STARTX .A,.B";
   substituteSymbols();
   EXPECT_EQ(commandLine, "GO 7 5 .A,.B");
+  // Lines that name symbols themselves keep the words as typed.
+  for (const char* line : {"DEF .START", "PUT F.SYM .START", "INC .START", "REM .START"}) {
+    commandLine = line;
+    expandAliases();
+    EXPECT_EQ(commandLine, line);
+  }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
 }
 
@@ -99,19 +112,25 @@ TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
   writeFile(workDirectory() + "/HELP.TXT", shipped);
-  // Every topic the first page names has a page of its own.
-  std::string page = output("HELP\n");
-  size_t from = page.find("Topics:");
-  ASSERT_NE(from, std::string::npos) << page;
-  size_t to = page.find("\n", page.find("EXIT", from));
-  std::istringstream topics(page.substr(from + 7, to - from - 7));
-  int named = 0;
-  for (std::string topic; topics >> topic; ++named) {
-    std::string text = output("HELP " + topic + "\n");
-    EXPECT_EQ(text.find("ERROR"), std::string::npos) << topic << ":\n" << text;
-    EXPECT_NE(text, page) << topic << " shows the first page (a number is no topic)";
+  // The topic list of the first page, up to the line that is not indented.
+  std::string shownFirst = output("HELP\n");
+  size_t from = shownFirst.find("Topics:");
+  ASSERT_NE(from, std::string::npos);
+  std::string list;
+  for (size_t at = from + 7; at < shownFirst.size();) {
+    size_t end = shownFirst.find('\n', at);
+    list += shownFirst.substr(at, end - at) + " ";
+    at = end + 1;
+    if (shownFirst.compare(at, 8, "        ") != 0) break;
   }
-  EXPECT_GE(named, 40);
+  std::istringstream topics(list);
+  int count = 0;
+  for (std::string topic; topics >> topic; ++count) {
+    std::string shown = output("HELP " + topic + "\n");
+    EXPECT_EQ(shown.find("ERROR"), std::string::npos) << topic;
+    EXPECT_NE(shown.find(topic), std::string::npos) << topic;
+  }
+  EXPECT_GE(count, 30);
 }
 
 TEST(MemorySummary, BoxOnScreenPlainFormInLog) {

@@ -26,10 +26,10 @@ TEST_F(PlainViewTest, RowsAboveTheCursorGoOutAtOnceAndOnlyOnce) {
   line("");
   line("three");
   platform::screenWrite("still open");
-  platform::plainViewEmitFinishedRows();
+  platform::plainViewCommitAbove();
   EXPECT_EQ(platform::plainViewTake(), "one\n\nthree\n") << "the cursor row may still change";
 
-  platform::plainViewEmitFinishedRows();
+  platform::plainViewCommitAbove();
   EXPECT_EQ(platform::plainViewTake(), "") << "nothing twice";
 
   // The open row is finished later; 30 more rows scroll the early ones off.
@@ -45,7 +45,7 @@ TEST_F(PlainViewTest, RowsAboveTheCursorGoOutAtOnceAndOnlyOnce) {
 
 TEST_F(PlainViewTest, AClearedScreenStartsAfreshAfterAnEarlyEmission) {
   line("before");
-  platform::plainViewEmitFinishedRows();
+  platform::plainViewCommitAbove();
   line("after");
   platform::screenClear();
   line("new screen");
