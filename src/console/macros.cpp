@@ -217,6 +217,10 @@ void handleMacro() {
     return;
   }
   std::string savedLine = commandLine;
+  // Inside a running macro the split is switched off; the listing needs it
+  // for every stored line all the same.
+  bool savedSuppressed = parseSuppressed;
+  parseSuppressed = false;
   int shown = 0;
   for (int line = 1; line <= macroStore.endLine[macroStore.macroCount]; ++line) {
     const std::string& stored = macroStore.lines[line];
@@ -237,6 +241,7 @@ void handleMacro() {
   }
   if (shown % 3 != 0) newLine();
   commandLine = savedLine;
+  parseSuppressed = savedSuppressed;
 }
 
 void handlePut() {
@@ -268,7 +273,7 @@ void handlePut() {
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
         for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        commandFailed = false;
+        if (symbolTable.count > 0) commandFailed = false;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
           put(symbolTable.entries[entry]);

@@ -171,6 +171,9 @@ void handleGo() {
   if (isGo) {
     newLine();
     showRunningNotice();
+    // A run may only end by a kill (batch input holds no ESC): what the
+    // session showed up to here must already be in the transcript then.
+    platform::plainViewCommitAbove();
   }
 
   unsigned flags = 0;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kEntryWidth = 16;
 constexpr int kEntriesPerLine = 5;
+constexpr size_t kRowWidth = platform::kScreenColumns;
 
 std::string directoryPattern(std::string pattern) {
   if (pattern.empty()) return "*.*";
@@ -41,13 +42,21 @@ void handleDir() {
     return;
   }
   int shown = 0;
+  size_t lineWidth = 0;
   for (const platform::DirectoryEntry& entry : found) {
     setColour(entry.isDirectory ? kHighlightColour : kNormalColour);
     std::string text = entry.name;
-    // Host names may be longer than a column: they keep one blank after them.
-    text.resize(std::max(kEntryWidth, text.size() + 1), ' ');
+    // Host names may be longer than a column: they keep one blank after
+    // them, but no blank runs past the row's end onto a row of its own.
+    size_t width = std::max(kEntryWidth, text.size() + 1);
+    if (lineWidth + width > kRowWidth && lineWidth + text.size() <= kRowWidth) width = kRowWidth - lineWidth;
+    text.resize(width, ' ');
     writeText(text);
-    if (++shown % kEntriesPerLine == 0) endListingLine();
+    lineWidth += width;
+    if (++shown % kEntriesPerLine == 0) {
+      endListingLine();
+      lineWidth = 0;
+    }
   }
   if (shown % kEntriesPerLine != 0) endListingLine();
   setColour(kNormalColour);

@@ -2,6 +2,7 @@
 // of its content records; every other record is read past. LOADD copies a
 // raw file into the model's external data memory.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "console/errors.h"
@@ -133,12 +134,14 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   readRecords(reader, memory);
   std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
-  // starts on a line of its own.
-  if (reader.lineOpen)
+  // starts on a line of its own. An error ends it by itself: ending it
+  // first would leave an empty line in the log.
+  if (reader.ended)
+    reportError(0x34);
+  else if (reader.lineOpen)
     endLine();
   else
     endScreenRow();
-  if (reader.ended) reportError(0x34);
 }
 
 void handleLoad() {
@@ -197,7 +200,11 @@ void loadRawFile() {
     commandFailed = true;
     return;
   }
-  FILE* file = std::fopen(platform::hostPath(name).c_str(), "rb");
+  // The host opens a directory as a file that reads nothing; it is no file
+  // to load, as for LOAD.
+  std::string path = platform::hostPath(name);
+  std::error_code error;
+  FILE* file = std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
   if (!file) {
     reportError(0x30);
     commandFailed = true;

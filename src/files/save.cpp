@@ -75,7 +75,9 @@ void handleSave() {
     commandFailed = true;
     return;
   }
-  FILE* file = std::fopen(platform::hostPath(name).c_str(), "wb");
+  // A pattern names no file to create (the host would take it literally).
+  FILE* file = name.find_first_of("*?") == std::string::npos ? std::fopen(platform::hostPath(name).c_str(), "wb")
+                                                              : nullptr;
   if (!file) {
     reportError(0x30);
     commandFailed = true;

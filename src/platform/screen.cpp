@@ -14,8 +14,10 @@ ScreenGrid screen;
 
 namespace {
 
-// Plain view state: rows 1..highestTouchedRow hold text not yet emitted.
+// Plain view state: rows 1..highestTouchedRow hold text not yet emitted,
+// except rows 1..committedRows, which went out early and stay out.
 int highestTouchedRow = 0;
+int committedRows = 0;
 std::string virtualText;
 uint64_t lastFlushMs = 0;
 bool plainMuted = false;
@@ -41,15 +43,20 @@ void emitPlain(std::string_view line) {
 
 bool plainView() { return backend() != Backend::Terminal; }
 
-// Emits rows 1..count, leaving out blank rows at the end.
+// Emits rows 1..count but the committed ones, leaving out blank rows at
+// the end; nothing is committed afterwards.
 void emitRows(int count) {
-  while (count > 0 && screenRowText(count).empty()) --count;
-  for (int row = 1; row <= count; ++row) emitPlain(screenRowText(row));
+  while (count > committedRows && screenRowText(count).empty()) --count;
+  for (int row = committedRows + 1; row <= count; ++row) emitPlain(screenRowText(row));
+  committedRows = 0;
 }
 
 void scrollUp() {
   if (plainView() && highestTouchedRow >= 1) {
-    emitPlain(screenRowText(1));
+    if (committedRows > 0)
+      --committedRows;
+    else
+      emitPlain(screenRowText(1));
     --highestTouchedRow;
   }
   std::memmove(&screen.cells[0][0], &screen.cells[1][0],
@@ -139,6 +146,7 @@ void screenReset() {
   screen.column = 1;
   screen.row = 1;
   highestTouchedRow = 0;
+  committedRows = 0;
   virtualText.clear();
   plainMuted = false;
 }
@@ -170,6 +178,13 @@ std::string screenRowText(int row) {
 void plainViewEmitAll() {
   if (plainView()) emitRows(highestTouchedRow);
   highestTouchedRow = 0;
+  if (backend() == Backend::Batch) fflush(stdout);
+}
+
+void plainViewCommitAbove() {
+  if (!plainView()) return;
+  for (int row = committedRows + 1; row < screen.row; ++row) emitPlain(screenRowText(row));
+  if (screen.row - 1 > committedRows) committedRows = screen.row - 1;
   if (backend() == Backend::Batch) fflush(stdout);
 }
 

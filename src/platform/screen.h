@@ -60,6 +60,11 @@ std::string screenRowText(int row);
 // emitted once as one line. Rows that held nothing since the last emission
 // and that lie below the last written row are not emitted.
 void plainViewEmitAll();
+// Emits at once the rows above the cursor's row, which are complete, so that
+// they reach the transcript even when the process is killed during a long
+// run; they are not emitted again. Rows written over afterwards stay as they
+// were emitted.
+void plainViewCommitAbove();
 // While muted, the plain view emits nothing (the title screen and the exit
 // banner are not part of the transcript).
 void plainViewSetMuted(bool muted);

@@ -133,7 +133,13 @@ void serialInit(uint8_t parameterByte) {
   }
   if (descriptor < 0) return;
   termios modes;
-  if (tcgetattr(descriptor, &modes) != 0) return;
+  if (tcgetattr(descriptor, &modes) != 0) {
+    // Not a serial line (a mistyped name that hits an ordinary file, say):
+    // the handshake would write into it and take its contents for replies.
+    close(descriptor);
+    descriptor = -1;
+    return;
+  }
   applyParameterByte(modes, parameterByte);
   tcsetattr(descriptor, TCSANOW, &modes);
 }

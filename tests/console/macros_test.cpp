@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "console/execute.h"
 #include "console/output.h"
 #include "console/scripts.h"
 #include "console/state.h"
@@ -44,6 +47,9 @@ TEST(MacroListing, NamesThreeToARowAndAllLines) {
   EXPECT_EQ(output("MACRO\n"), ":A" + pad + ":B" + pad + ":C\n:D\n");
   EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :A\nRESET\nDEFINE :B\nDEFINE :C\nDEFINE :D\n");
   EXPECT_EQ(output("MACRO :Z\n"), "ERROR 80: Syntax error\n");
+  // Run as a macro line, the listing still reads the stored headers.
+  output("DEFINE :L\nMACRO\nEM\n");
+  EXPECT_EQ(output(":L\n"), ":A" + pad + ":B" + pad + ":C\n:D" + pad + ":L\n");
 }
 
 TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
@@ -69,6 +75,9 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   output("REMOVE MACRO\nREMOVE SYMBOL\n");
   EXPECT_EQ(macroStore.macroCount, 0);
   EXPECT_EQ(symbolTable.count, 0);
+  // An empty table writes nothing: the file is made, empty, and 80h follows.
+  EXPECT_EQ(output("PUT EMPTY.SYM SYMBOL\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {
@@ -78,6 +87,12 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
   commandLine = "GO .START .STARTX .A,.B";
   substituteSymbols();
   EXPECT_EQ(commandLine, "GO 7 5 .A,.B");
+  // Lines that name symbols themselves keep the words as typed.
+  for (const char* line : {"DEF .START", "PUT F.SYM .START", "INC .START", "REM .START"}) {
+    commandLine = line;
+    expandAliases();
+    EXPECT_EQ(commandLine, line);
+  }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
 }
 
@@ -97,8 +112,25 @@ TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
   writeFile(workDirectory() + "/HELP.TXT", shipped);
-  for (const char* topic : {"HELP", "GO", "DASM", "ASM", "IBYTE", "EXIT"})
-    EXPECT_NE(output(std::string("HELP ") + topic + "\n").find(topic), std::string::npos) << topic;
+  // The topic list of the first page, up to the line that is not indented.
+  std::string shownFirst = output("HELP\n");
+  size_t from = shownFirst.find("Topics:");
+  ASSERT_NE(from, std::string::npos);
+  std::string list;
+  for (size_t at = from + 7; at < shownFirst.size();) {
+    size_t end = shownFirst.find('\n', at);
+    list += shownFirst.substr(at, end - at) + " ";
+    at = end + 1;
+    if (shownFirst.compare(at, 8, "        ") != 0) break;
+  }
+  std::istringstream topics(list);
+  int count = 0;
+  for (std::string topic; topics >> topic; ++count) {
+    std::string shown = output("HELP " + topic + "\n");
+    EXPECT_EQ(shown.find("ERROR"), std::string::npos) << topic;
+    EXPECT_NE(shown.find(topic), std::string::npos) << topic;
+  }
+  EXPECT_GE(count, 30);
 }
 
 TEST(MemorySummary, BoxOnScreenPlainFormInLog) {

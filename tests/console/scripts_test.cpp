@@ -69,6 +69,16 @@ TEST(Macros, ArgumentsErrorsAndTheCorrectionPrompt) {
   EXPECT_EQ(output(":E\n"), "");
 }
 
+// A macro line runs without its blanks; its operands come from the line as
+// stored, with the arguments in place.
+TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/v.txt", "DEFINE :V\nIBYTE 30 LEN 2 = %1,%2\nIBYTE 30 LEN 2\nDD 0 LEN 10\n");
+  output("INCLUDE V.TXT\n");
+  EXPECT_EQ(output(":V=5,7\n"),
+            "30H:  05 07\n0000H:   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00       ________________\n");
+}
+
 TEST(Startup, WithoutStartupFileReportsError30) {
   korvel_test::startSession();
   platform::screenReset();

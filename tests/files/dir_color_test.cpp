@@ -93,6 +93,10 @@ TEST(Dir, FiveEntriesToALine) {
   EXPECT_EQ(output("DIR *.HEX\n"), "file0.hex       file1.hex       file2.hex       file3.hex       file4.hex\n");
   EXPECT_EQ(output("DIR *.NONE\nDIR NOWHERE\\\nDIR NOWHERE\\*.*\n"),
             "0 files found\n0 files found\n0 files found\n");
+  // A long name that pushes the row to its end leaves no blank row behind.
+  mkdir((workDirectory() + "/long").c_str(), 0755);
+  for (const char* name : {"a", "b", "c", "container_info.json", "d", "e"}) writeFile(workDirectory() + "/long/" + name, "");
+  EXPECT_EQ(output("DIR LONG\\\n"), "a               b               c               container_info.json d\ne\n");
 }
 
 TEST(Dir, PathsDrivesAndTheLog) {

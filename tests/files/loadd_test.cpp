@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -45,6 +47,7 @@ TEST(Loadd, FillsTheRangeOrUpToTheFilesEnd) {
       {"LOADD DATA.BIN", 0x300, 0, 0, "ERROR 80: Syntax error\n"},
       {"LOADD", 0x300, 0, 0, "ERROR 80: Syntax error\n"},
       {"LOADD NONE.BIN 0", 0x300, 0, 0, "ERROR 30: File error\n"},
+      {"LOADD SUB 0", 0x300, 0, 0, "ERROR 30: File error\n"},
   };
   for (const RawLoad& c : cases) {
     SCOPED_TRACE(c.line);
@@ -52,6 +55,7 @@ TEST(Loadd, FillsTheRangeOrUpToTheFilesEnd) {
     std::memset(target.dataMemory, 0xEE, sizeof target.dataMemory);
     std::memset(target.codeMemory, 0xEE, sizeof target.codeMemory);
     writeFile(workDirectory() + "/DATA.BIN", countingFile(c.fileSize));
+    mkdir((workDirectory() + "/sub").c_str(), 0755);
     EXPECT_EQ(output(std::string(c.line) + "\n"), c.shown);
     for (int address = 0; address < 0x10000; ++address) {
       bool filled = address >= c.first && address < c.first + c.count;

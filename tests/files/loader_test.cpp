@@ -126,9 +126,13 @@ namespace {
 TEST(Load, LogGetsTheLoaderLineAndItsErrors) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/BAD.OBJ", withByte(content(0x10, "\x01"), 6, '\x02') + content(0x20, "\x03"));
-  output("LIST RUN.LOG\nLOAD BAD.OBJ\nLIST END\n");
+  writeFile(workDirectory() + "/CUT.OBJ", content(0x10, "\x01"));
+  output("LIST RUN.LOG\nLOAD BAD.OBJ\nLOAD CUT.OBJ\nLIST END\n");
+  // The error that ends a load ends the loader's line: no empty line before
+  // it unless an earlier error has ended the line already.
   EXPECT_EQ(korvel_test::readFile(workDirectory() + "/RUN.LOG"),
             "demo> LOAD BAD.OBJ\nPlease, wait...   Load code segment:\nERROR 35: File error\n\n"
+            "ERROR 34: File error\ndemo> LOAD CUT.OBJ\nPlease, wait...   Load code segment:\n"
             "ERROR 34: File error\ndemo> LIST END\n");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -118,7 +120,9 @@ TEST(Save, EscapeEndsTheFileAfterTheChunkInProgress) {
 
 TEST(Save, NamesThatGiveNoFile) {
   korvel_test::startSession();
-  EXPECT_EQ(output("SAVE 0 TO 10\nSAVE NODIR\\X.OBJ\n"), "ERROR 80: Syntax error\nERROR 30: File error\n");
+  EXPECT_EQ(output("SAVE 0 TO 10\nSAVE NODIR\\X.OBJ\nSAVE *.OBJ\nSAVE P?.OBJ\n"),
+            "ERROR 80: Syntax error\nERROR 30: File error\nERROR 30: File error\nERROR 30: File error\n");
+  EXPECT_NE(access((workDirectory() + "/*.OBJ").c_str(), F_OK), 0);
 }
 
 struct CheckCase {

@@ -76,3 +76,20 @@ TEST_F(FilesInWorkMode, APodThatStopsAnsweringLeavesTheRestToTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilesInWorkMode, APodThatStopsAnsweringEndsCheckAndSaveGoesOnWithTheModel) {
+  target.codeBlockMap[2] = target.dataBlockMap[2] = true;  // 1000h-17FFh
+  target.codeMemory[0x1000] = 0x12;
+  target.codeMemory[0x1001] = 0x34;
+  standIn.silent = true;
+  EXPECT_EQ(output("CHECK 1000 TO 1001\n"), "ERROR 06: Serial link error\n");
+  EXPECT_FALSE(target.workMode);
+  target.workMode = true;
+  EXPECT_EQ(output("SAVE 1000 TO 1001 = M.OBJ\n"), "ERROR 06: Serial link error\n");
+  std::string saved = korvel_test::readFile(workDirectory() + "/M.OBJ");
+  EXPECT_NE(saved.find(std::string("\x06\x06\x00\x00\x00\x10\x12\x34", 8)), std::string::npos);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/serial.h"
@@ -101,12 +102,27 @@ TEST_F(SerialDeviceTest, BlockingReceiveTakesAWaitingByteOrTimesOut) {
 }
 
 TEST(SerialMissingDevice, IsASilentLine) {
-  setenv("KORVEL_COM1", "/nonexistent/korvel-com1", 1);
-  platform::serialInit(0xF7);
-  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty);
-  platform::serialSend(0x41);
-  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty);
-  EXPECT_EQ(platform::serialBlockingReceive(), -1);
+  // An ordinary file is no line either: it is neither written nor read.
+  char fileName[] = "/tmp/korvel-com1-XXXXXX";
+  int file = mkstemp(fileName);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, "?!!!", 4), 4);
+  close(file);
+  for (const char* name : {"/nonexistent/korvel-com1", static_cast<const char*>(fileName)}) {
+    setenv("KORVEL_COM1", name, 1);
+    platform::serialInit(0xF7);
+    EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty) << name;
+    platform::serialSend(0x41);
+    EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty) << name;
+    EXPECT_EQ(platform::serialBlockingReceive(), -1) << name;
+  }
+  FILE* kept = fopen(fileName, "rb");
+  ASSERT_NE(kept, nullptr);
+  char contents[8] = {};
+  EXPECT_EQ(fread(contents, 1, sizeof contents, kept), 4u);
+  EXPECT_STREQ(contents, "?!!!");
+  fclose(kept);
+  unlink(fileName);
   unsetenv("KORVEL_COM1");
 }
 

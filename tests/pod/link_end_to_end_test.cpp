@@ -197,7 +197,7 @@ TEST_F(PodOverALine, BaudThenUserMemoryOnThePodThenUnpluggedToDemoMode) {
 }
 
 TEST_F(PodOverALine, ThePodsPinsAndAMemoryThatDoesNotTakeWrites) {
-  startKorvel(startPod({"--pins", "1=0F", "--read-only", "2000-20FF"}));
+  startKorvel(startPod({"--speed", "2400", "--pins", "1=0F", "--read-only", "2000-20FF"}));
   korvel.send("BAUD 2400\nP1\nP1=F0\nP1\nTEST1 2000 TO 2003\nEXIT\n");
   korvel.closeInput();
   ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
@@ -206,6 +206,22 @@ TEST_F(PodOverALine, ThePodsPinsAndAMemoryThatDoesNotTakeWrites) {
   // Writing FFh is refused at four addresses, and reading FFh back fails there.
   EXPECT_NE(transcript.find("\n    8 errors found\nwork> EXIT"), std::string::npos) << transcript;
   EXPECT_NE(transcript.find("2003: FF-00"), std::string::npos) << transcript;
+}
+
+TEST_F(PodOverALine, TheSearchFindsThePodAtItsOwnSpeed) {
+  startKorvel(startPod({"--speed", "2400"}));
+  korvel.send("BAUD AUTO\nEXIT\n");
+  korvel.closeInput();
+  ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
+  EXPECT_NE(korvel.outputText.find("demo> BAUD AUTO\nBAUD 1200\nERROR 01: Serial link error\nBAUD 2400\nwork> EXIT"),
+            std::string::npos)
+      << korvel.outputText;
+  // At 1200 baud the pod heard nothing it could take for a byte.
+  ASSERT_TRUE(podTraced("ignored 0D\n3F > 21\n")) << pod.errorText;
+  const std::string& trace = pod.errorText;
+  EXPECT_EQ(trace.find("ignored 56 at another speed\n"), 0u) << trace;
+  EXPECT_NE(trace.find("wake-up\n3F > 21\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("at another speed", trace.find("wake-up")), std::string::npos) << trace;
 }
 
 TEST_F(PodOverALine, AHandshakeWithNoPodOnTheLineEndsInDemoMode) {

@@ -90,4 +90,20 @@ TEST(BatchRun, AnEscapeByteLaterInThePipeStopsGo) {
   EXPECT_NE(transcript.find("demo> TRACE\nTRACE=off"), std::string::npos) << transcript;
 }
 
+// Batch mode: with no ESC in the input an endless GO ends only by a kill;
+// the transcript must still hold the session up to the run.
+TEST(BatchRun, AKilledEndlessGoKeepsTheTranscript) {
+  korvel_test::startSession();
+  std::string transcript = runCommand("cd " + korvel_test::workDirectory() +
+                                 " && printf 'TRACE\\nFILL 100 TO 101=80,FE\\nGO 100\\n' | timeout -s TERM 0.5 " +
+                                 KORVEL_BINARY + "; true");
+  EXPECT_NE(transcript.find("demo> TRACE\n"
+                            "TRACE=off     R0   R1   ACC    PSW\n"
+                            "demo> FILL 100 TO 101=80,FE\n"
+                            "demo> GO 100\n"
+                            "               0100H   80FE    SJMP FE\n"),
+            std::string::npos)
+      << transcript;
+}
+
 }  // namespace

@@ -81,7 +81,9 @@ void send(uint8_t byte) {
   std::string record;
   for (uint8_t sent : standIn.pending) record += hex(sent) + " ";
   uint8_t reply;
-  if (!standIn.silent && answer(standIn.pending, reply)) {
+  bool waking = standIn.pending[0] == pod::kProbe && standIn.probesUnanswered > 0;
+  if (waking) --standIn.probesUnanswered;
+  if (!standIn.silent && !waking && answer(standIn.pending, reply)) {
     if (standIn.pending[0] == standIn.corruptReplyTo) reply = static_cast<uint8_t>(~reply);
     standIn.waiting.push_back(reply);
     record += "> " + hex(reply);

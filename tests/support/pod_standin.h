@@ -24,6 +24,7 @@ struct PodStandIn {
   bool lineBreak;             // the line status shows a break
   bool readOnly;              // writes leave the memories as they were
   uint8_t corruptReplyTo;     // command byte whose reply comes back inverted (0: none)
+  int probesUnanswered;       // the first probe bytes of a handshake that get no reply
   int statusReads;
 };
 

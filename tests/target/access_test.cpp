@@ -345,4 +345,35 @@ TEST_F(Access, HandshakeWithoutAPod) {
   EXPECT_EQ(shown(), "ERROR 01: Serial link error\n");
 }
 
+TEST_F(Access, HandshakeWithAPodThatAnswersLate) {
+  const struct {
+    const char* name;
+    int probesUnanswered;
+    Exchanges sent;
+    const char* shown;
+    uint64_t delayMs;
+  } cases[] = {
+      // From the third probe on: a late answer, then $ and CR without pauses.
+      {"late", 2,
+       {"56 > -", "3F > -", "3F > -", "3F > 21", "24 > -", "0D > -", "3F > 21"},
+       "Please, wait...\n", 600 + 1000 + 200 + 1000},
+      // Only in the second attempt: the error is reported, but the final
+      // probe is what decides.
+      {"second attempt", 12,
+       {"56 > -", "3F > -", "3F > -", "3F > -", "3F > -", "3F > -", "3F > -", "3F > -", "3F > -", "3F > -",
+        "3F > -", "3F > -", "56 > -", "3F > -", "3F > 21", "3F > 21"},
+       "ERROR 01: Serial link error\n", 1400 + 500 + 500 + 200 + 1000},
+  };
+  for (const auto& c : cases) {
+    korvel_test::attachPod();
+    standIn.probesUnanswered = c.probesUnanswered;
+    platform::resetVirtualClock();
+    linkCheck();
+    EXPECT_TRUE(target.workMode) << c.name;
+    EXPECT_EQ(standIn.exchanges, c.sent) << c.name;
+    EXPECT_EQ(platform::virtualDelayTotalMs(), c.delayMs) << c.name;
+    EXPECT_EQ(shown(), c.shown) << c.name;
+  }
+}
+
 }  // namespace

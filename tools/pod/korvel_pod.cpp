@@ -19,7 +19,8 @@
 //   K..N v   latch of P0..P3 := v       -> v
 //   ?        probe                      -> ! (the pod is ready)
 // V (wake-up), CR and $ of the connect handshake need no answer, and any
-// other byte that arrives out of turn is ignored.
+// other byte that arrives out of turn is ignored. So are bytes the host sent
+// at another speed than the pod's: they would reach a real pod as noise.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -58,6 +59,7 @@ struct Pod {
   // its latch holds, as on the 8051's quasi-bidirectional ports.
   uint8_t drive[4];
   std::vector<AddressRange> readOnly;
+  speed_t speed;
   uint16_t pointer;
   uint8_t exchange[3];
   int exchangeLength;
@@ -167,6 +169,13 @@ int openPseudoTerminal(speed_t speed, int& slave) {
   return master;
 }
 
+// On a pseudo-terminal nothing but this check makes the speed matter: the
+// host's setting is only a field of the line's modes, which both ends share.
+bool atPodSpeed(int line) {
+  termios modes;
+  return tcgetattr(line, &modes) != 0 || cfgetospeed(&modes) == board.speed;
+}
+
 void serve(int line) {
   for (;;) {
     pollfd poller{line, POLLIN, 0};
@@ -181,6 +190,12 @@ void serve(int line) {
     ssize_t got = read(line, bytes, sizeof bytes);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return;
+    if (!atPodSpeed(line)) {
+      for (ssize_t i = 0; i < got && board.verbose; ++i)
+        std::fprintf(stderr, "ignored %02X at another speed\n", bytes[i]);
+      board.exchangeLength = 0;
+      continue;
+    }
     uint8_t replies[256];
     size_t replyCount = 0;
     for (ssize_t i = 0; i < got; ++i)
@@ -197,7 +212,8 @@ constexpr const char* kUsage =
     "usage: korvel-pod [options]\n"
     "  --device PATH       serve this serial device; without it a pseudo-terminal is\n"
     "                      created and its name printed as the first line\n"
-    "  --speed BAUD        1200, 2400, 4800 or 9600 (default 9600), 8N2\n"
+    "  --speed BAUD        1200, 2400, 4800 or 9600 (default 9600), 8N2; bytes the\n"
+    "                      host sends at another speed are ignored\n"
     "  --pins PORT=HEX     what drives the pins of port 0-3 from outside: a 0 bit\n"
     "                      holds that pin low whatever its latch holds\n"
     "  --read-only A-B     addresses A to B (hex) keep their bytes when written\n"
@@ -251,15 +267,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  board.speed = speedOf(baud);
   int line, slave = -1;
   if (device) {
     line = open(device, O_RDWR | O_NOCTTY);
-    if (line < 0 || !setLine(line, speedOf(baud))) {
+    if (line < 0 || !setLine(line, board.speed)) {
       std::fprintf(stderr, "korvel-pod: cannot use %s: %s\n", device, std::strerror(errno));
       return 1;
     }
   } else {
-    line = openPseudoTerminal(speedOf(baud), slave);
+    line = openPseudoTerminal(board.speed, slave);
     if (line < 0) {
       std::fprintf(stderr, "korvel-pod: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
       return 1;
