@@ -164,13 +164,37 @@ struct Flow {
   target.elapsedTime.microseconds = static_cast<uint16_t>(microseconds);
 }
 
+// The opcodes whose destination is A: after them the parity flag is stored
+// afresh. After any other opcode the flag is out of step with A only when
+// ACC or PSW was written as a direct byte or set from outside, and it is
+// tested first; the flag ends the same either way.
+constexpr bool writesAccumulator(uint8_t opcode) {
+  const int column = opcode & 0x0F;
+  switch (opcode >> 4) {
+    case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x9:  // ADD, ADDC, ORL, ANL, XRL, SUBB
+      if (column >= 4) return true;
+      break;
+    case 0xC: return column >= 4;                                 // SWAP, XCH
+    case 0xD: return column == 4 || column == 6 || column == 7;   // DA, XCHD
+    case 0xE: return column != 1;                                 // MOVX A, CLR A, MOV A
+    default: break;
+  }
+  switch (opcode) {
+    case 0x03: case 0x13: case 0x23: case 0x33:  // RR, RRC, RL, RLC
+    case 0x04: case 0x14: case 0x74: case 0xF4:  // INC, DEC, MOV A,#data, CPL
+    case 0x83: case 0x93: case 0x84: case 0xA4:  // MOVC, DIV, MUL
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One instruction with its opcode known at compile time: the switch below
 // folds to the one case, and length and register operand become constants,
 // so each opcode gets a straight-line body of its own. It takes the PC and
 // returns the new one, and leaves the time to its caller: a run of many
-// instructions then keeps both in registers. setParity false leaves the
-// parity flag alone, for a run in which it already follows A.
-template <uint8_t opcode, bool workMode, bool setParity>
+// instructions then keeps both in registers.
+template <uint8_t opcode, bool workMode>
 [[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc) {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
@@ -375,50 +399,30 @@ template <uint8_t opcode, bool workMode, bool setParity>
   }
 
   // The parity flag follows the accumulator in every cycle, as on the chip:
-  // 1 when A holds an odd number of 1 bits.
-  if constexpr (setParity) d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | __builtin_parity(a));
+  // 1 when A holds an odd number of 1 bits. Where the flag is seldom out of
+  // step, a test that holds spares the next instruction the wait for a PSW
+  // store.
+  const uint8_t parity = static_cast<uint8_t>(__builtin_parity(a));
+  if constexpr (writesAccumulator(opcode)) {
+    d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | parity);
+  } else if ((d[sfr::PSW] & kParity) != parity) [[unlikely]] {
+    d[sfr::PSW] ^= kParity;
+  }
   branchTaken = flow.jumped;
   return flow.pc;
-}
-
-// The opcodes that write neither A nor the PSW byte, bar its carry: after
-// one of them the parity flag still follows A. Everything that writes a
-// direct or indirect address, a bit, or the stack may reach ACC or PSW,
-// and is not among them; nor is MOVX to external memory, whose byte may
-// come back from the pod.
-constexpr bool keepsParity(uint8_t opcode) {
-  if (opcode & 0x08) {
-    // INC Rn, DEC Rn, MOV Rn,#data, MOV Rn,direct, CJNE Rn, DJNZ Rn
-    const int row = opcode >> 4;
-    return row == 0x0 || row == 0x1 || row == 0x7 || row == 0xA || row == 0xB || row == 0xD;
-  }
-  if ((opcode & 0x1F) == 0x01) return true;  // AJMP
-  switch (opcode) {
-    case 0x00: case 0xA5:                                            // no operation
-    case 0x02: case 0x80: case 0x73:                                 // LJMP, SJMP, JMP @A+DPTR
-    case 0x20: case 0x30: case 0x40: case 0x50: case 0x60: case 0x70:  // JB, JNB, JC, JNC, JZ, JNZ
-    case 0x22: case 0x32:                                            // RET, RETI
-    case 0x72: case 0x82: case 0xA0: case 0xB0: case 0xA2:           // carry from a bit
-    case 0xB3: case 0xC3: case 0xD3:                                 // CPL C, CLR C, SETB C
-    case 0xB4: case 0xB5: case 0xB6: case 0xB7:                      // CJNE A, CJNE @Ri
-    case 0x90: case 0xA3:                                            // MOV DPTR, INC DPTR
-      return true;
-    default:
-      return false;
-  }
 }
 
 // One instruction on its own, with the PC and the time in the target state.
 template <uint8_t opcode, bool workMode>
 void executeOpcode() {
-  target.pc = instructionBody<opcode, workMode, true>(target.pc);
+  target.pc = instructionBody<opcode, workMode>(target.pc);
   advanceTime(opcodeTable[opcode].cycles);
 }
 
 // One instruction of a demo run, which holds the PC and sums the cycles.
 template <uint8_t opcode>
 uint16_t executeInRun(uint16_t pc) {
-  return instructionBody<opcode, false, !keepsParity(opcode)>(pc);
+  return instructionBody<opcode, false>(pc);
 }
 
 using simulator_detail::Executor;
@@ -443,17 +447,11 @@ constinit const std::array<Executor, 256> simulator_detail::demoExecutors =
 constinit const std::array<Executor, 256> simulator_detail::workExecutors =
     buildExecutors<true>(std::make_index_sequence<256>());
 
-// The first instruction is executed on its own: A or PSW may have been set
-// since the last one, and only its setting of the parity flag makes the flag
-// follow A for the rest of the run. The cycles of the rest are summed and
-// carried into the time once at the end, which gives the same time as
-// carrying after every instruction.
+// The cycles are summed and carried into the time once at the end, which
+// gives the same time as carrying after every instruction.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit) {
-  DemoRun run{0, target.pc};
-  if (limit == 0 || target.pc == stopAddress) return run;
-  simulator_detail::demoExecutors[target.codeMemory[target.pc]]();
-  run.executed = 1;
   uint16_t pc = target.pc;
+  DemoRun run{0, pc};
   unsigned cycles = 0;
   while (run.executed < limit && pc != stopAddress) {
     const uint8_t opcode = target.codeMemory[pc];
