@@ -41,8 +41,8 @@ constexpr std::array<uint8_t, 256> kCyclesOf = buildCyclesTable();
 // and 1 unmarked) is set once.
 //
 // Each opcode has a body for either mode, picked by the mode at the start of
-// the instruction: the demo bodies then test no mode and call nothing, and
-// need no saved registers.
+// the instruction: the demo bodies then fetch their operands without a test
+// or a call, and most need no saved registers.
 [[gnu::noinline, gnu::cold]] uint16_t operandsThroughAccess(uint16_t pc, int length) {
   const uint8_t o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
   const uint8_t o2 = length == 3 ? readCodeAt(static_cast<uint16_t>(pc + 2)) : 0;
