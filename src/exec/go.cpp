@@ -60,7 +60,30 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   return (flags & runflag::kSingleStep) != 0;
 }
 
+// The plain demo run: the simulator runs the instructions between two looks
+// at the keyboard on its own, in the order of the loop below (a look, then
+// the stop test and the instruction, kPollInterval times).
+RunResult runDemoLoop(uint16_t stopAddress) {
+  RunResult result;
+  uint64_t lastMs = platform::nowMs();
+  uint32_t quietChecks = kMaxQuietChecks;
+  for (;;) {
+    if (escapeSeen(lastMs, quietChecks)) {
+      result.aborted = true;
+      break;
+    }
+    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval);
+    if (run.executed != 0) {
+      result.executed = true;
+      result.lastPc = run.lastPc;
+    }
+    if (run.executed < kPollInterval) break;
+  }
+  return result;
+}
+
 RunResult runLoop(uint16_t stopAddress, unsigned flags) {
+  if (flags == 0) return runDemoLoop(stopAddress);
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once

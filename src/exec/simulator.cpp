@@ -21,17 +21,13 @@ KORVEL_ON_RESET(resetSimulator);
 
 constexpr uint8_t kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04, kParity = 0x01;
 
-// Even parity of each byte value: 1 when the byte holds an odd number of 1 bits.
-constexpr std::array<uint8_t, 256> buildParityTable() {
+// The machine cycles of each opcode, for the callers of the opcode bodies.
+constexpr std::array<uint8_t, 256> buildCyclesTable() {
   std::array<uint8_t, 256> table{};
-  for (int value = 0; value < 256; ++value) {
-    int ones = 0;
-    for (int bit = 0; bit < 8; ++bit) ones += (value >> bit) & 1;
-    table[value] = static_cast<uint8_t>(ones & 1);
-  }
+  for (int opcode = 0; opcode < 256; ++opcode) table[opcode] = opcodeTable[opcode].cycles;
   return table;
 }
-constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
+constexpr std::array<uint8_t, 256> kCyclesOf = buildCyclesTable();
 
 // The helpers are forced inline: each opcode's body is meant to be one
 // straight piece of code, and the compiler would otherwise share them
@@ -44,25 +40,27 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 // pointer unknown unless that byte's block is marked the user's, blocks 0
 // and 1 unmarked) is set once.
 //
-// The work-mode path is a call of its own, so that the bodies of the demo
-// path need no saved registers.
+// Each opcode has a body for either mode, picked by the mode at the start of
+// the instruction: the demo bodies then test no mode and call nothing, and
+// need no saved registers.
 [[gnu::noinline, gnu::cold]] uint16_t operandsThroughAccess(uint16_t pc, int length) {
   const uint8_t o1 = readCodeAt(static_cast<uint16_t>(pc + 1));
   const uint8_t o2 = length == 3 ? readCodeAt(static_cast<uint16_t>(pc + 2)) : 0;
   return static_cast<uint16_t>(o2 << 8 | o1);
 }
 
+template <bool workMode>
 [[gnu::always_inline]] inline void fetchOperands(uint16_t pc, int length, uint8_t& o1, uint8_t& o2) {
   if (length == 1) return;
-  if (target.workMode) [[unlikely]] {
+  if constexpr (workMode) {
     const uint16_t both = operandsThroughAccess(pc, length);
     o1 = static_cast<uint8_t>(both);
     o2 = static_cast<uint8_t>(both >> 8);
-    return;
+  } else {
+    o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
+    if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
+    noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
   }
-  o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
-  if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
-  noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
 }
 
 [[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {
@@ -80,30 +78,30 @@ constexpr std::array<uint8_t, 256> kParityOf = buildParityTable();
 [[gnu::always_inline]] inline bool carry() { return target.directSpace[sfr::PSW] & kCarry; }
 [[gnu::always_inline]] inline void setCarry(bool value) { writeBit(0xD7, value); }
 
+// CY, AC and OV of an addition or subtraction, from its result taken wide:
+// bit n of a ^ operand ^ result is the carry (or borrow) into bit n, bit 8
+// the one out of bit 7. AC is the carry into bit 4, and OV is set when the
+// carries into and out of bit 7 differ.
+[[gnu::always_inline]] inline void setArithmeticFlags(uint8_t a, uint8_t operand, int result) {
+  const unsigned carries = static_cast<unsigned>(a ^ operand ^ result);
+  const unsigned flags =
+      (carries >> 1 & kCarry) | (carries << 2 & kAuxCarry) | ((carries ^ carries >> 1) >> 5 & kOverflow);
+  uint8_t& psw = target.directSpace[sfr::PSW];
+  psw = static_cast<uint8_t>((psw & ~(kCarry | kAuxCarry | kOverflow)) | flags);
+}
+
 [[gnu::always_inline]] inline void add(uint8_t operand, int carryIn) {
   uint8_t& a = target.directSpace[sfr::ACC];
-  uint8_t& psw = target.directSpace[sfr::PSW];
   const int sum = a + operand + carryIn;
-  const bool carryOut = sum > 0xFF;
-  const bool carry6 = (a & 0x7F) + (operand & 0x7F) + carryIn > 0x7F;
-  psw = static_cast<uint8_t>(psw & ~(kCarry | kAuxCarry | kOverflow));
-  if ((a & 0x0F) + (operand & 0x0F) + carryIn > 0x0F) psw |= kAuxCarry;
-  if (carryOut) psw |= kCarry;
-  if (carry6 != carryOut) psw |= kOverflow;
+  setArithmeticFlags(a, operand, sum);
   a = static_cast<uint8_t>(sum);
 }
 
 [[gnu::always_inline]] inline void subtractWithBorrow(uint8_t operand) {
   uint8_t& a = target.directSpace[sfr::ACC];
-  uint8_t& psw = target.directSpace[sfr::PSW];
-  const int borrowIn = carry() ? 1 : 0;
-  const bool borrowOut = a < operand + borrowIn;
-  const bool borrow7 = (a & 0x7F) < (operand & 0x7F) + borrowIn;
-  psw = static_cast<uint8_t>(psw & ~(kCarry | kAuxCarry | kOverflow));
-  if ((a & 0x0F) < (operand & 0x0F) + borrowIn) psw |= kAuxCarry;
-  if (borrowOut) psw |= kCarry;
-  if (borrow7 != borrowOut) psw |= kOverflow;
-  a = static_cast<uint8_t>(a - operand - borrowIn);
+  const int difference = a - operand - (carry() ? 1 : 0);
+  setArithmeticFlags(a, operand, difference);
+  a = static_cast<uint8_t>(difference);
 }
 
 [[gnu::always_inline]] inline void push(uint8_t value) {
@@ -167,16 +165,18 @@ struct Flow {
 }
 
 // One instruction with its opcode known at compile time: the switch below
-// folds to the one case, and length, cycles and register operand become
-// constants, so each opcode gets a straight-line body of its own.
-template <uint8_t opcode>
-void executeOpcode() {
+// folds to the one case, and length and register operand become constants,
+// so each opcode gets a straight-line body of its own. It takes the PC and
+// returns the new one, and leaves the time to its caller: a run of many
+// instructions then keeps both in registers. setParity false leaves the
+// parity flag alone, for a run in which it already follows A.
+template <uint8_t opcode, bool workMode, bool setParity>
+[[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc) {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
   constexpr OpcodeInfo info = opcodeTable[opcode];
-  const uint16_t pc = target.pc;
   uint8_t o1 = 0, o2 = 0;
-  fetchOperands(pc, info.length, o1, o2);
+  fetchOperands<workMode>(pc, info.length, o1, o2);
   const uint16_t next = static_cast<uint16_t>(pc + info.length);
   Flow flow{next, next, false};
 
@@ -374,22 +374,95 @@ void executeOpcode() {
     case 0xF5: d[o1] = a; break;
   }
 
-  // The parity flag follows the accumulator in every cycle, as on the chip.
-  d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | kParityOf[a]);
-  target.pc = flow.pc;
+  // The parity flag follows the accumulator in every cycle, as on the chip:
+  // 1 when A holds an odd number of 1 bits.
+  if constexpr (setParity) d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | __builtin_parity(a));
   branchTaken = flow.jumped;
-  advanceTime(info.cycles);
+  return flow.pc;
 }
 
-using Executor = void (*)();
+// The opcodes that write neither A nor the PSW byte, bar its carry: after
+// one of them the parity flag still follows A. Everything that writes a
+// direct or indirect address, a bit, or the stack may reach ACC or PSW,
+// and is not among them; nor is MOVX to external memory, whose byte may
+// come back from the pod.
+constexpr bool keepsParity(uint8_t opcode) {
+  if (opcode & 0x08) {
+    // INC Rn, DEC Rn, MOV Rn,#data, MOV Rn,direct, CJNE Rn, DJNZ Rn
+    const int row = opcode >> 4;
+    return row == 0x0 || row == 0x1 || row == 0x7 || row == 0xA || row == 0xB || row == 0xD;
+  }
+  if ((opcode & 0x1F) == 0x01) return true;  // AJMP
+  switch (opcode) {
+    case 0x00: case 0xA5:                                            // no operation
+    case 0x02: case 0x80: case 0x73:                                 // LJMP, SJMP, JMP @A+DPTR
+    case 0x20: case 0x30: case 0x40: case 0x50: case 0x60: case 0x70:  // JB, JNB, JC, JNC, JZ, JNZ
+    case 0x22: case 0x32:                                            // RET, RETI
+    case 0x72: case 0x82: case 0xA0: case 0xB0: case 0xA2:           // carry from a bit
+    case 0xB3: case 0xC3: case 0xD3:                                 // CPL C, CLR C, SETB C
+    case 0xB4: case 0xB5: case 0xB6: case 0xB7:                      // CJNE A, CJNE @Ri
+    case 0x90: case 0xA3:                                            // MOV DPTR, INC DPTR
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One instruction on its own, with the PC and the time in the target state.
+template <uint8_t opcode, bool workMode>
+void executeOpcode() {
+  target.pc = instructionBody<opcode, workMode, true>(target.pc);
+  advanceTime(opcodeTable[opcode].cycles);
+}
+
+// One instruction of a demo run, which holds the PC and sums the cycles.
+template <uint8_t opcode>
+uint16_t executeInRun(uint16_t pc) {
+  return instructionBody<opcode, false, !keepsParity(opcode)>(pc);
+}
+
+using simulator_detail::Executor;
+using RunExecutor = uint16_t (*)(uint16_t pc);
+
+template <bool workMode, size_t... opcodes>
+constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
+  return {&executeOpcode<static_cast<uint8_t>(opcodes), workMode>...};
+}
 
 template <size_t... opcodes>
-constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
-  return {&executeOpcode<static_cast<uint8_t>(opcodes)>...};
+constexpr std::array<RunExecutor, 256> buildRunExecutors(std::index_sequence<opcodes...>) {
+  return {&executeInRun<static_cast<uint8_t>(opcodes)>...};
 }
 
-constexpr std::array<Executor, 256> kExecutors = buildExecutors(std::make_index_sequence<256>());
+constexpr std::array<RunExecutor, 256> kRunExecutors = buildRunExecutors(std::make_index_sequence<256>());
 
 }  // namespace
 
-void executeInstruction(uint8_t opcode) { kExecutors[opcode](); }
+constinit const std::array<Executor, 256> simulator_detail::demoExecutors =
+    buildExecutors<false>(std::make_index_sequence<256>());
+constinit const std::array<Executor, 256> simulator_detail::workExecutors =
+    buildExecutors<true>(std::make_index_sequence<256>());
+
+// The first instruction is executed on its own: A or PSW may have been set
+// since the last one, and only its setting of the parity flag makes the flag
+// follow A for the rest of the run. The cycles of the rest are summed and
+// carried into the time once at the end, which gives the same time as
+// carrying after every instruction.
+DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit) {
+  DemoRun run{0, target.pc};
+  if (limit == 0 || target.pc == stopAddress) return run;
+  simulator_detail::demoExecutors[target.codeMemory[target.pc]]();
+  run.executed = 1;
+  uint16_t pc = target.pc;
+  unsigned cycles = 0;
+  while (run.executed < limit && pc != stopAddress) {
+    const uint8_t opcode = target.codeMemory[pc];
+    run.lastPc = pc;
+    pc = kRunExecutors[opcode](pc);
+    cycles += kCyclesOf[opcode];
+    ++run.executed;
+  }
+  target.pc = pc;
+  advanceTime(static_cast<int>(cycles));
+  return run;
+}

@@ -111,9 +111,15 @@ inline void setAccessAddress(uint16_t address) {
   setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));
 }
 
+// In demo mode the byte is the model's, whatever the maps say: one load, and
+// the routing state that setting the address and reading would leave.
 inline uint8_t readCodeAt(uint16_t address) {
-  setAccessAddress(address);
-  return readCodeNext();
+  if (target.workMode) {
+    setAccessAddress(address);
+    return readCodeNext();
+  }
+  noteModelCodeRead(address);
+  return target.codeMemory[address];
 }
 
 inline void writeCodeAt(uint16_t address, uint8_t value) {

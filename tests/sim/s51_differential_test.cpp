@@ -514,7 +514,7 @@ Stop stopOnKorvel(uint64_t& cyclesBefore) {
   return stop;
 }
 
-Outcome runOnKorvel(const Program& program, std::set<uint8_t>& executed) {
+void loadOnKorvel(const Program& program) {
   korvel_test::resetSystem();
   std::copy(program.image.begin(), program.image.end(), target.codeMemory);
   std::fill(target.codeMemory + program.image.size(), target.codeMemory + 0x10000, 0);
@@ -529,7 +529,11 @@ Outcome runOnKorvel(const Program& program, std::set<uint8_t>& executed) {
   d[sfr::SP] = kStartSp;
   d[sfr::P2] = kXramWindow >> 8;
   std::copy(s.xram, s.xram + kXramSize, target.dataMemory + kXramWindow);
+}
 
+Outcome runOnKorvel(const Program& program, std::set<uint8_t>& executed) {
+  loadOnKorvel(program);
+  const uint8_t* d = target.directSpace;
   Outcome outcome;
   uint64_t cycles = 0;
   int steps = 0;
@@ -618,6 +622,90 @@ TEST(S51Differential, RandomProgramsEndInTheSameState) {
   std::system(("rm -rf '" + directory + "'").c_str());
   for (int opcode = 0; opcode < 256; ++opcode)
     EXPECT_TRUE(executed.count(static_cast<uint8_t>(opcode))) << "opcode " << std::hex << opcode << " never ran";
+}
+
+// GO's plain run goes through runDemoInstructions, a few thousand
+// instructions at a time; stepping the same programs one executeInstruction
+// at a time must leave every byte of the state alike. The runs are cut into
+// short pieces, the parity flag starts out of step with A, and the time
+// starts near its carries.
+struct ModelState {
+  uint8_t direct[256];
+  uint8_t xram[kXramSize];
+  uint16_t pc, accessAddress;
+  bool podAddressKnown;
+  uint8_t branch;
+  ElapsedTime time;
+};
+
+ModelState modelState() {
+  ModelState state{};
+  std::copy(target.directSpace, target.directSpace + 256, state.direct);
+  std::copy(target.dataMemory + kXramWindow, target.dataMemory + kXramWindow + kXramSize, state.xram);
+  state.pc = target.pc;
+  state.accessAddress = target.accessAddress;
+  state.podAddressKnown = target.podAddressKnown;
+  state.branch = branchTaken;
+  state.time = target.elapsedTime;
+  return state;
+}
+
+void expectSameState(const ModelState& stepped, const ModelState& run, const std::string& where) {
+  for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(stepped.direct[i], run.direct[i]) << where << ", direct byte " << std::hex << i;
+  for (int i = 0; i < kXramSize; ++i) EXPECT_EQ(stepped.xram[i], run.xram[i]) << where << ", xram " << i;
+  EXPECT_EQ(stepped.pc, run.pc) << where;
+  EXPECT_EQ(stepped.accessAddress, run.accessAddress) << where;
+  EXPECT_EQ(stepped.podAddressKnown, run.podAddressKnown) << where;
+  EXPECT_EQ(stepped.branch, run.branch) << where;
+  EXPECT_EQ(stepped.time.microseconds, run.time.microseconds) << where;
+  EXPECT_EQ(stepped.time.milliseconds, run.time.milliseconds) << where;
+  EXPECT_EQ(stepped.time.seconds, run.time.seconds) << where;
+}
+
+void startOutOfStep(const Program& program) {
+  loadOnKorvel(program);
+  uint8_t* d = target.directSpace;
+  d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~1) | (std::popcount(d[sfr::ACC]) & 1 ? 0 : 1));
+  target.elapsedTime = {995, 999, 0xFFFF};
+}
+
+TEST(DemoRun, LeavesTheStateThatSingleInstructionsLeave) {
+  for (int n = 0; n < 40; ++n) {
+    const Program program = Generator(0xD3300000u + static_cast<uint32_t>(n)).generate();
+    const uint32_t piece = 1 + n % 7;
+    std::vector<ModelState> stepped;
+    std::vector<uint32_t> counts;
+    std::vector<int> lastPcs;  // -1: none executed
+    startOutOfStep(program);
+    for (uint16_t address : program.stops) {
+      uint32_t count = 0;
+      int lastPc = -1;
+      while (target.pc != address && count < 1000000) {
+        lastPc = target.pc;
+        executeInstruction(target.codeMemory[target.pc]);
+        ++count;
+      }
+      stepped.push_back(modelState());
+      counts.push_back(count);
+      lastPcs.push_back(lastPc);
+    }
+    startOutOfStep(program);
+    for (size_t i = 0; i < program.stops.size(); ++i) {
+      uint32_t count = 0;
+      int lastPc = -1;
+      for (;;) {
+        const DemoRun run = runDemoInstructions(program.stops[i], piece);
+        count += run.executed;
+        if (run.executed != 0) lastPc = run.lastPc;
+        if (run.executed < piece) break;
+      }
+      const std::string where = "program " + std::to_string(n) + ", stop " + std::to_string(i);
+      EXPECT_EQ(counts[i], count) << where;
+      EXPECT_EQ(lastPcs[i], lastPc) << where;
+      expectSameState(stepped[i], modelState(), where);
+    }
+  }
 }
 
 }  // namespace
