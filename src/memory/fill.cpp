@@ -4,6 +4,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "memory/busy_notice.h"
+#include "memory/typed_values.h"
 #include "target/access.h"
 
 namespace {
@@ -23,6 +24,7 @@ void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
 
 void handleFill() {
   const CommandParameters& p = commandParameters;
+  if (refuseWordsAmongValues()) return;
   setAccessAddress(p.firstAddress);
   static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);

@@ -5,6 +5,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "memory/busy_notice.h"
+#include "memory/typed_values.h"
 #include "memory/dump_row.h"
 #include "target/access.h"
 
@@ -118,6 +119,7 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 void handleXbyte() {
   const CommandParameters& p = commandParameters;
+  if (refuseWordsAmongValues()) return;
   setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);

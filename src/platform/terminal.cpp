@@ -28,6 +28,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ size_t inputLength = 0;
 uint64_t lastInputMs = 0;
 std::deque<int> pendingKeys;
 bool terminalGone = false;
+// The picture is replaced by a note while the terminal is too small for it.
+bool sizeNoteShown = false;
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -397,6 +400,7 @@ void terminalStart() {
   if (!exitHookSet) std::atexit(leaveTerminalAtExit);
   exitHookSet = true;
   picture.valid = false;
+  sizeNoteShown = false;
   inputLength = 0;
   pendingKeys.clear();
   terminalGone = false;
@@ -428,13 +432,41 @@ void terminalStop() {
   writeFrame();
 }
 
+// True, with the size, when the terminal has fewer columns or rows than the
+// picture: drawn there, every row would wrap and scroll the picture away.
+bool terminalTooSmall(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return columns < kScreenColumns || rows < kScreenRows;
+}
+
+void appendSizeNote(std::string& out, int columns, int rows) {
+  out += "\x1b[0m\x1b[2J\x1b[1;1HKORVEL needs 80 x 25;\x1b[2;1Hthis terminal is ";
+  appendNumber(out, columns);
+  out += " x ";
+  appendNumber(out, rows);
+  out += '.';
+}
+
 void terminalRedraw() {
   if (!rawOn) return;
   frame.clear();
   if (pictureLost) {
     pictureLost = 0;
     picture.valid = false;
+    sizeNoteShown = false;
     frame += "\x1b[0m\x1b[2J";
+  }
+  int columns = 0, rows = 0;
+  if (!picture.valid && terminalTooSmall(columns, rows)) {
+    // The grid goes on as before; the picture comes back with the next
+    // resize that makes room for it.
+    if (!sizeNoteShown) appendSizeNote(frame, columns, rows);
+    sizeNoteShown = true;
+    writeFrame();
+    return;
   }
   buildFrame(screen, picture, frame);
   writeFrame();

@@ -152,6 +152,18 @@ TEST_F(MemoryCommands, FillWithoutValuesWritesZero) {
   EXPECT_EQ(codeBytes(0, 2), std::string("\0\xEE", 2));
 }
 
+// Texts and nested displays are not values these two take: refused, not
+// written as 00h.
+TEST_F(MemoryCommands, XbyteAndFillRefuseWordsAmongTheirValues) {
+  for (const char* line : {"XBYTE 100 = 'AB'\n", "XBYTE 100 TO 103 = 1,'AB'\n", "FILL 100 TO 103 = 1,'AB',2\n",
+                           "FILL 100 = CDUMP 0 LEN 2\n"}) {
+    target.dataMemory[0x100] = target.codeMemory[0x100] = 0xEE;
+    EXPECT_EQ(out(line), "ERROR 80: Syntax error\n") << line;
+    EXPECT_EQ(dataBytes(0x100, 1), "\xEE") << line;
+    EXPECT_EQ(codeBytes(0x100, 1), "\xEE") << line;
+  }
+}
+
 TEST_F(MemoryCommands, BusyNoticeFromTheHundredAndThirtiethByte) {
   platform::screenGotoXY(1, 5);
   EXPECT_EQ(showBusyNotice(0, 0x80), 0);  // 129 bytes

@@ -206,6 +206,26 @@ TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
   EXPECT_TRUE(session.terminalRestored());
 }
 
+TEST(RealTerminal, ATooSmallTerminalShowsANoteUntilItIsLargeEnough) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("small");
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  session.sendKeys("REGS Enter");
+  ASSERT_TRUE(session.waitForText("BANK 00")) << session.screen();
+  runCommand(session.tmux() + " resize-window -t main -x 60 -y 20");
+  ASSERT_TRUE(session.waitForText("KORVEL needs 80 x 25;\nthis terminal is 60 x 20.")) << session.screen();
+  EXPECT_EQ(session.screen().find("BANK 00"), std::string::npos) << session.screen();
+  session.sendKeys("R1=12 Enter");  // typed blind, still taken
+  runCommand(session.tmux() + " resize-window -t main -x 80 -y 25");
+  ASSERT_TRUE(session.waitForText("BANK 00")) << "the picture is back: " << session.screen();
+  EXPECT_EQ(session.screen().find("needs 80 x 25"), std::string::npos) << session.screen();
+  session.sendKeys("REGS Enter");
+  ASSERT_TRUE(session.waitForText("R1= 12H")) << session.screen();
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
+  EXPECT_TRUE(session.terminalRestored());
+}
+
 // Batch mode: a pipe in, the plain transcript out.
 std::string runBatch(const std::string& input, int& status) {
   std::string directory = freshDirectory();
