@@ -21,14 +21,6 @@ KORVEL_ON_RESET(resetSimulator);
 
 constexpr uint8_t kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04, kParity = 0x01;
 
-// The machine cycles of each opcode, for the callers of the opcode bodies.
-constexpr std::array<uint8_t, 256> buildCyclesTable() {
-  std::array<uint8_t, 256> table{};
-  for (int opcode = 0; opcode < 256; ++opcode) table[opcode] = opcodeTable[opcode].cycles;
-  return table;
-}
-constexpr std::array<uint8_t, 256> kCyclesOf = buildCyclesTable();
-
 // The helpers are forced inline: each opcode's body is meant to be one
 // straight piece of code, and the compiler would otherwise share them
 // between the 256 bodies as calls.
@@ -61,6 +53,39 @@ template <bool workMode>
     if (length == 3) o2 = target.codeMemory[static_cast<uint16_t>(pc + 2)];
     noteModelCodeRead(static_cast<uint16_t>(pc + length - 1));
   }
+}
+
+// MOVC and MOVX. In work mode they go through the access operations; in
+// demo mode they reach the model's byte, leaving the routing state those
+// operations would.
+template <bool workMode>
+[[gnu::always_inline]] inline uint8_t readCodeByte(uint16_t address) {
+  if constexpr (workMode) return readCodeAt(address);
+  noteModelCodeRead(address);
+  return target.codeMemory[address];
+}
+
+// MOVX A,@DPTR reads here, MOVX A,@Ri reads and advances.
+template <bool workMode>
+[[gnu::always_inline]] inline uint8_t readExternal(uint16_t address, bool advance) {
+  if constexpr (workMode) {
+    setAccessAddress(address);
+    return advance ? readDataNext() : readDataHere();
+  }
+  noteModelDataAccess(address, advance);
+  return target.dataMemory[address];
+}
+
+// value receives the byte the pod holds afterwards.
+template <bool workMode>
+[[gnu::always_inline]] inline void writeExternal(uint16_t address, uint8_t& value) {
+  if constexpr (workMode) {
+    setAccessAddress(address);
+    writeDataHere(value);
+    return;
+  }
+  noteModelDataAccess(address, false);
+  target.dataMemory[address] = value;
 }
 
 [[gnu::always_inline]] inline uint8_t bitByteAddress(uint8_t bit) {
@@ -304,7 +329,7 @@ template <uint8_t opcode, bool workMode>
     case 0x75: d[o1] = o2; break;
     case 0x80: flow.jumpRelativeIf(true, o1); break;
     case 0x82: if (!readBit(o1)) setCarry(false); break;
-    case 0x83: a = readCodeAt(static_cast<uint16_t>(a + next)); break;
+    case 0x83: a = readCodeByte<workMode>(static_cast<uint16_t>(a + next)); break;
     case 0x84: {
       uint8_t& b = d[sfr::B];
       uint8_t& psw = d[sfr::PSW];
@@ -323,7 +348,7 @@ template <uint8_t opcode, bool workMode>
       d[sfr::DPL] = o2;
       break;
     case 0x92: writeBit(o1, carry()); break;
-    case 0x93: a = readCodeAt(static_cast<uint16_t>(a + dptr())); break;
+    case 0x93: a = readCodeByte<workMode>(static_cast<uint16_t>(a + dptr())); break;
     case 0x94: subtractWithBorrow(o1); break;
     case 0x95: subtractWithBorrow(d[o1]); break;
     case 0xA0: if (!readBit(o1)) setCarry(true); break;
@@ -376,24 +401,12 @@ template <uint8_t opcode, bool workMode>
       }
     } break;
     case 0xD5: --d[o1]; flow.jumpRelativeIf(d[o1] != 0, o2); break;
-    case 0xE0:
-      setAccessAddress(d[sfr::DPL], d[sfr::DPH]);
-      a = readDataHere();
-      break;
-    case 0xE2: case 0xE3:
-      setAccessAddress(d[ri()], d[sfr::P2]);
-      a = readDataNext();
-      break;
+    case 0xE0: a = readExternal<workMode>(dptr(), false); break;
+    case 0xE2: case 0xE3: a = readExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), true); break;
     case 0xE4: a = 0; break;
     case 0xE5: a = d[o1]; break;
-    case 0xF0:
-      setAccessAddress(d[sfr::DPL], d[sfr::DPH]);
-      writeDataHere(a);
-      break;
-    case 0xF2: case 0xF3:
-      setAccessAddress(d[ri()], d[sfr::P2]);
-      writeDataHere(a);
-      break;
+    case 0xF0: writeExternal<workMode>(dptr(), a); break;
+    case 0xF2: case 0xF3: writeExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), a); break;
     case 0xF4: a = static_cast<uint8_t>(~a); break;
     case 0xF5: d[o1] = a; break;
   }
@@ -420,13 +433,18 @@ void executeOpcode() {
 }
 
 // One instruction of a demo run, which holds the PC and sums the cycles.
+struct RunStep {
+  uint16_t pc;
+  uint16_t cycles;
+};
+
 template <uint8_t opcode>
-uint16_t executeInRun(uint16_t pc) {
-  return instructionBody<opcode, false>(pc);
+RunStep executeInRun(uint16_t pc) {
+  return {instructionBody<opcode, false>(pc), opcodeTable[opcode].cycles};
 }
 
 using simulator_detail::Executor;
-using RunExecutor = uint16_t (*)(uint16_t pc);
+using RunExecutor = RunStep (*)(uint16_t pc);
 
 template <bool workMode, size_t... opcodes>
 constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
@@ -450,17 +468,22 @@ constinit const std::array<Executor, 256> simulator_detail::workExecutors =
 // The cycles are summed and carried into the time once at the end, which
 // gives the same time as carrying after every instruction.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit) {
+  // Few values live across the call of the body, so that all of them stay
+  // in registers: the body returns its cycles with the PC, and one count
+  // goes down.
+  const uint8_t* const code = target.codeMemory;
   uint16_t pc = target.pc;
-  DemoRun run{0, pc};
+  uint16_t lastPc = pc;
   unsigned cycles = 0;
-  while (run.executed < limit && pc != stopAddress) {
-    const uint8_t opcode = target.codeMemory[pc];
-    run.lastPc = pc;
-    pc = kRunExecutors[opcode](pc);
-    cycles += kCyclesOf[opcode];
-    ++run.executed;
+  uint32_t remaining = limit;
+  while (remaining != 0 && pc != stopAddress) {
+    lastPc = pc;
+    const RunStep step = kRunExecutors[code[pc]](pc);
+    pc = step.pc;
+    cycles += step.cycles;
+    --remaining;
   }
   target.pc = pc;
   advanceTime(static_cast<int>(cycles));
-  return run;
+  return {limit - remaining, lastPc};
 }

@@ -106,6 +106,14 @@ inline void noteModelCodeRead(uint16_t last) {
   target.accessAddress = static_cast<uint16_t>(last + 1);
 }
 
+// What setting the address and one data access there leave in demo mode,
+// for a caller that reaches the model's data memory itself; advance as the
+// sequential operations do.
+inline void noteModelDataAccess(uint16_t address, bool advance) {
+  target.podAddressKnown = target.dataBlockMap[blockOf(address)];
+  target.accessAddress = static_cast<uint16_t>(advance ? address + 1 : address);
+}
+
 // setAccessAddress for a 16-bit address.
 inline void setAccessAddress(uint16_t address) {
   setAccessAddress(static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8));

@@ -161,6 +161,39 @@ TEST(Instruction, MovxThroughTheAccessOperations) {
   EXPECT_EQ(target.elapsedTime.microseconds, 6);
 }
 
+// MOVX and MOVC in demo mode leave the cursor and the pod pointer's state
+// as the access operations they stand for, with the block of the address
+// the user's or not.
+TEST(Instruction, MovxAndMovcLeaveTheRoutingOfTheAccessOperations) {
+  struct Access {
+    uint8_t opcode;
+    bool code, advance;
+  };
+  const Access accesses[] = {{0xE0, false, false}, {0xE2, false, true}, {0xF0, false, false},
+                             {0xF3, false, false}, {0x93, true, true}};
+  for (const Access& access : accesses) {
+    for (bool users : {false, true}) {
+      korvel_test::resetSystem();
+      uint8_t* d = target.directSpace;
+      d[sfr::DPH] = d[sfr::P2] = 0x28;  // block 5
+      d[sfr::DPL] = 0x10;
+      d[0x00] = d[0x01] = 0x10;  // R0, R1
+      d[sfr::ACC] = 0;
+      target.dataBlockMap[5] = target.codeBlockMap[5] = users;
+      execute(0x0100, {access.opcode});
+      const uint16_t cursor = target.accessAddress;
+      const bool known = target.podAddressKnown;
+
+      setAccessAddress(0x2810);
+      if (access.code) readCodeNext();
+      else if (access.advance) readDataNext();
+      else readDataHere();
+      EXPECT_EQ(target.accessAddress, cursor) << std::hex << int{access.opcode} << (users ? " user's" : "");
+      EXPECT_EQ(target.podAddressKnown, known) << std::hex << int{access.opcode} << (users ? " user's" : "");
+    }
+  }
+}
+
 TEST(Instruction, MovcReadsCodeRelativeToTheNextInstruction) {
   korvel_test::resetSystem();
   target.codeMemory[0x0111] = 0xC3;
