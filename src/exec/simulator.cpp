@@ -367,7 +367,7 @@ template <uint8_t opcode, bool workMode>
     } break;
     case 0xA5: break;  // undefined: one byte, one cycle, no effect
     case 0xB0: if (readBit(o1)) setCarry(false); break;
-    case 0xB2: writeBit(o1, !readBit(o1)); break;
+    case 0xB2: d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7)); break;
     case 0xB3: setCarry(!carry()); break;
     case 0xB4: flow.compareAndJump(a, o1, o2); break;
     case 0xB5: flow.compareAndJump(a, d[o1], o2); break;
