@@ -21,12 +21,11 @@ struct Splitter {
   bool toSeen = false, lengthSeen = false, equalsSeen = false, failed = false;
   std::string token;
 
-  // The position stands on the separator that ended the last token. A
-  // blank, comma or comment sign that ends the line leaves no further
-  // operand; an "=" there is itself the next token (TRACE=).
-  bool moreText() const {
-    return position + 1 < commandLine.size() || (position < commandLine.size() && commandLine[position] == '=');
-  }
+  // The position stands on the separator that ended the last token, so a
+  // separator that ends the line leaves no further operand: a blank, a
+  // comma or an "=" there is nothing (TRACE= and COLOR= alone only show
+  // their settings).
+  bool moreText() const { return position + 1 < commandLine.size(); }
 
   void take() {
     token = nextToken(commandLine, position);

@@ -68,8 +68,10 @@ TEST(CommandLineSplit, CommandWordDigitAndValues) {
   EXPECT_EQ(split("ACC").registerDigit, 255);
   EXPECT_EQ(split(":MAC1").commandWord, "MAC");
   EXPECT_EQ(split("B =7").commandWord, "B=");
-  // An "=" that ends the line is still taken; a blank there is nothing.
-  EXPECT_EQ(split("XB 1=").commandWord, "XB=");
+  // A separator that ends the line is nothing, an "=" included.
+  EXPECT_EQ(split("XB 1=").commandWord, "XB");
+  EXPECT_EQ(split("TRACE=").commandWord, "TRACE");
+  EXPECT_EQ(split("COLOR=").commandWord, "COLOR");
   EXPECT_EQ(split("XB 1 TO 2,").commandWord, "XB");
   // A line that begins with "=" takes one more "=" into its word.
   EXPECT_EQ(split("=1 = 2").commandWord, "==");

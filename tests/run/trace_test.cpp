@@ -41,6 +41,7 @@ TEST_F(TraceTest, TraceSettings) {
       {"TRACE\n", "TRACE=off     R0   R1   ACC    PSW\n"},
       {"TRACE ON\n", "TRACE=on      R0   R1   ACC    PSW\n"},
       {"TRACE OFF\n", ""},
+      {"TRACE=\n", "TRACE=off     R0   R1   ACC    PSW\n"},  // nothing after "=": only shown
       {"TRACE=30\n", "TRACE=on      i[30H]   R1   ACC    PSW\n"},
       {"TRACE 3=30,31\n", "TRACE=on      i[30H]   R1   ACC    i[30H]\n"},
       {"TRACE 1=1,2,3,4,5\n", "TRACE=on      i[30H]   i[01H]   i[02H]   i[03H]\n"},
@@ -116,7 +117,7 @@ TEST_F(TraceTest, EchoOnWritesOneBlankAfterAcc) {
 TEST_F(TraceTest, RunRecordsEveryInstructionUpToTheBreakpoint) {
   // MOV R0,#11; MOV R1,#22; MOV A,#33; NOP; NOP
   placeCode(0x0100, {0x78, 0x11, 0x79, 0x22, 0x74, 0x33, 0x00, 0x00});
-  output("TRACE=\nBR0=106\n");
+  output("TRACE ON\nBR0=106\n");
   EXPECT_EQ(output("GO 100\n").find("Meet Break") != std::string::npos, true);
   EXPECT_EQ(output("VIEW\n"),
             "trace           PC     OBJ     DASM            R0      R1      ACC     PSW\n"
@@ -130,7 +131,7 @@ TEST_F(TraceTest, ColumnsReadTheActiveBank) {
   placeCode(0x0100, {0x75, 0xD0, 0x10, 0x78, 0x0A, 0x79, 0x0B});
   target.directSpace[0x00] = 0xEE;
   target.directSpace[0x01] = 0xEE;
-  output("TRACE=\nGO 100 TO 107\n");
+  output("TRACE ON\nGO 100 TO 107\n");
   std::vector<std::string> lines = linesOf(output("VIEW 0 TO 1\n"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].substr(47), "0AH     00H     00H     10H");
@@ -158,7 +159,7 @@ TEST_F(TraceTest, ColumnsOfEveryKindRecordTheirRegister) {
 
 TEST_F(TraceTest, ThreeHundredInstructionsKeep255Entries) {
   placeNops(0x0000, 0x012C);
-  output("TRACE=\nGO 0 TO 12C\n");
+  output("TRACE ON\nGO 0 TO 12C\n");
   EXPECT_EQ(trace.traceCount, 255);
   std::vector<std::string> lines = linesOf(output("VIEW\n"));
   ASSERT_EQ(lines.size(), 256u);  // in batch: no paging, one header
@@ -172,7 +173,7 @@ TEST_F(TraceTest, ThreeHundredInstructionsKeep255Entries) {
 
 TEST_F(TraceTest, ViewRanges) {
   placeNops(0x0000, 10);
-  output("TRACE=\nGO 0 TO 0A\n");
+  output("TRACE ON\nGO 0 TO 0A\n");
   struct Case {
     const char* line;
     std::vector<std::string> ages;
@@ -192,7 +193,7 @@ TEST_F(TraceTest, ViewRanges) {
 
 TEST_F(TraceTest, LongDisassemblyGetsNoFiller) {
   placeCode(0x0100, {0x85, 0xCB, 0xCA});  // MOV RCAP2L,RCAP2H
-  output("TRACE=\nSTEP 100\n");
+  output("TRACE ON\nSTEP 100\n");
   std::vector<std::string> lines = linesOf(output("VIEW\n"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "-00H:          0100H   85CBCA  MOV RCAP2L,RCAP2H00H     00H     00H     00H");
@@ -200,7 +201,7 @@ TEST_F(TraceTest, LongDisassemblyGetsNoFiller) {
 
 TEST_F(TraceTest, ViewPagesAfter22Lines) {
   placeNops(0x0000, 60);
-  output("TRACE=\nGO 0 TO 3C\n");
+  output("TRACE ON\nGO 0 TO 3C\n");
   // Key by key, as at the terminal: one key goes on, ESC ends the listing.
   platform::setVirtualLineInput(false);
   platform::pushKeys(" \x1b");
