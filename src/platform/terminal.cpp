@@ -354,7 +354,8 @@ void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out
   bool drawing = false;
   int atRow = -1, atColumn = -1;  // where the terminal's cursor stands, when known
   int colours = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
+  const int hidden = shown.hiddenRows;
+  for (int row = hidden; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const ScreenCell& cell = grid.cells[row][column];
       ScreenCell& old = shown.cells[row][column];
@@ -363,7 +364,7 @@ void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out
         out += "\x1b[?25l";
         drawing = true;
       }
-      if (row != atRow || column != atColumn) appendCursor(out, row + 1, column + 1);
+      if (row != atRow || column != atColumn) appendCursor(out, row - hidden + 1, column + 1);
       if (cell.attribute != colours) {
         appendColours(out, cell.attribute);
         colours = cell.attribute;
@@ -375,7 +376,7 @@ void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out
     }
   }
   if (drawing || !shown.valid || grid.row != shown.row || grid.column != shown.column) {
-    appendCursor(out, grid.row, grid.column);
+    appendCursor(out, grid.row > hidden ? grid.row - hidden : 1, grid.column);
     if (drawing) out += "\x1b[?25h";
   }
   shown.valid = true;
@@ -432,14 +433,13 @@ void terminalStop() {
   writeFrame();
 }
 
-// True, with the size, when the terminal has fewer columns or rows than the
-// picture: drawn there, every row would wrap and scroll the picture away.
-bool terminalTooSmall(int& columns, int& rows) {
+// True, with the size, when the terminal tells it.
+bool terminalSize(int& columns, int& rows) {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
   columns = size.ws_col;
   rows = size.ws_row;
-  return columns < kScreenColumns || rows < kScreenRows;
+  return true;
 }
 
 void appendSizeNote(std::string& out, int columns, int rows) {
@@ -460,13 +460,17 @@ void terminalRedraw() {
     frame += "\x1b[0m\x1b[2J";
   }
   int columns = 0, rows = 0;
-  if (!picture.valid && terminalTooSmall(columns, rows)) {
-    // The grid goes on as before; the picture comes back with the next
-    // resize that makes room for it.
-    if (!sizeNoteShown) appendSizeNote(frame, columns, rows);
-    sizeNoteShown = true;
-    writeFrame();
-    return;
+  if (!picture.valid) picture.hiddenRows = 0;
+  if (!picture.valid && terminalSize(columns, rows)) {
+    if (columns < kScreenColumns) {
+      // Every row would wrap and scroll the picture away. The grid goes on
+      // as before; the picture comes back with the resize that makes room.
+      if (!sizeNoteShown) appendSizeNote(frame, columns, rows);
+      sizeNoteShown = true;
+      writeFrame();
+      return;
+    }
+    picture.hiddenRows = rows < kScreenRows ? kScreenRows - rows : 0;
   }
   buildFrame(screen, picture, frame);
   writeFrame();

@@ -39,6 +39,9 @@ struct TerminalPicture {
   int column;
   int row;
   bool valid;  // false: nothing on the terminal can be trusted, draw everything
+  // Top rows of the grid left out on a terminal with fewer than 25 rows, so
+  // that its rows show the grid's bottom rows, where the prompt is.
+  int hiddenRows = 0;
 };
 // Appends to frame what brings the terminal from picture to grid (cells,
 // colours, cursor) and makes picture the grid. Appends nothing when the

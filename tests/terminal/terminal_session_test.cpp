@@ -206,7 +206,7 @@ TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
   EXPECT_TRUE(session.terminalRestored());
 }
 
-TEST(RealTerminal, ATooSmallTerminalShowsANoteUntilItIsLargeEnough) {
+TEST(RealTerminal, ANarrowTerminalShowsANoteAShortOneTheBottomRows) {
   ASSERT_TRUE(haveTmux());
   TmuxSession session("small");
   ASSERT_TRUE(session.waitForPrompt()) << session.screen();
@@ -221,6 +221,14 @@ TEST(RealTerminal, ATooSmallTerminalShowsANoteUntilItIsLargeEnough) {
   EXPECT_EQ(session.screen().find("needs 80 x 25"), std::string::npos) << session.screen();
   session.sendKeys("REGS Enter");
   ASSERT_TRUE(session.waitForText("R1= 12H")) << session.screen();
+  // One row short: the bottom 24 rows, the prompt on the last of them.
+  runCommand(session.tmux() + " resize-window -t main -x 80 -y 24");
+  ASSERT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("needs 80") == std::string::npos && s.find("R1= 12H") != std::string::npos &&
+           s.find("Please, wait") == std::string::npos;
+  })) << session.screen();
+  session.sendKeys("ACC Enter");
+  ASSERT_TRUE(session.waitForText("ACC= 00H\ndemo>")) << session.screen();
   session.sendKeys("EXIT Enter");
   ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
   EXPECT_TRUE(session.terminalRestored());
