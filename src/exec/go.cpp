@@ -106,13 +106,15 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
     executeInstruction(opcode);
-    if (flags && afterInstruction(pc, flags, result)) break;
+    if (afterInstruction(pc, flags, result)) break;
   }
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
   return result;
 }
 
+// The line of the instruction at address; unlike instructionLineAt, the
+// caller's address does not move past it.
 std::string lineAt(uint16_t address) { return instructionLineAt(address); }
 
 void writeIndentedInstruction(const std::string& line) {
