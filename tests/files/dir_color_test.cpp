@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/output.h"
 #include "console/session.h"
@@ -113,7 +117,9 @@ TEST(Dir, PathsDrivesAndTheLog) {
             "file5.hex       file6.hex       \ndemo> DIR work\\FILE6.*\nfile6.hex       \ndemo> LIST END\n");
   // A drive names the root of the file system.
   std::string root = output("DIR A:\n");
-  EXPECT_NE(root.find("tmp "), std::string::npos) << root;
+  std::istringstream entries(root);
+  std::vector<std::string> names{std::istream_iterator<std::string>(entries), std::istream_iterator<std::string>()};
+  EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end()) << root;
   EXPECT_EQ(output("DIR C:\\\n"), root);
 }
 
