@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "platform/charset.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -124,9 +125,17 @@ bool readInputLine(std::string& line, size_t maxLength) {
     ended = true;
     return false;
   }
+  // A piped script is UTF-8 text, as a terminal sends it: its characters
+  // become PC characters, as typed ones do. One takes up to four bytes.
+  const bool piped = backend() == Backend::Batch;
+  const size_t rawLimit = piped ? 4 * maxLength : maxLength;
   while (byte >= 0 && byte != '\n') {
-    if (line.size() < maxLength) line += static_cast<char>(byte);
+    if (line.size() < rawLimit) line += static_cast<char>(byte);
     byte = nextInputByte();
+  }
+  if (piped) {
+    line = utf8TextToPc(line);
+    if (line.size() > maxLength) line.resize(maxLength);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
