@@ -28,6 +28,8 @@ TEST_F(MemoryCommands, PbyteWritesRepeatTheValuesOverARange) {
   EXPECT_EQ(dataBytes(0x100, 9), "\x01\x02\x03\x01\x02\x03\x01\x02\xEE");
   EXPECT_EQ(out("PBYTE 200 LEN 3 = 'AB'\n"), "");
   EXPECT_EQ(dataBytes(0x200, 4), std::string("ABA\0", 4));
+  EXPECT_EQ(out("PBYTE 300 LEN 1 0 = 5\n"), "");  // blanks inside a number do not count
+  EXPECT_EQ(dataBytes(0x30F, 2), std::string("\x05\0", 2));
   // To the very end of memory, and not around it.
   EXPECT_EQ(out("PBYTE FFFE LEN 2 = 7\n"), "");
   EXPECT_EQ(dataBytes(0xFFFE, 3), std::string("\x07\x07\0", 3));
