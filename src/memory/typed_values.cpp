@@ -12,10 +12,12 @@ bool refuseUnusableArguments() {
   }
   if (p.valueCount == 0) return false;
   // When every item is a number the value list holds one byte per item, so
-  // a longer list means items the split did not keep.
+  // a list of another length means items the split did not keep (past the
+  // 33rd) or read otherwise (the words of a nested display that all look
+  // like numbers, as in FILL 0 TO 3 = CD 100).
   bool wordAmongValues = !p.extraWord.empty();
-  bool valuesDropped = p.valueCount == kMaxParameterValues && valueList.count > kMaxParameterValues;
-  if (!wordAmongValues && !valuesDropped) return false;
+  bool valuesChanged = valueList.count != p.valueCount;
+  if (!wordAmongValues && !valuesChanged) return false;
   failCommand(0x80);
   return true;
 }

@@ -174,8 +174,9 @@ std::string printedBy(const std::string& line) {
 }
 
 // What these two cannot write as typed is refused, not written otherwise:
-// texts and nested displays (the split keeps numbers only), values past the
-// 33rd (the split drops them) and a line the split failed on.
+// texts and nested displays (the split keeps numbers only, and reads CD 100
+// as two), values past the 33rd (the split drops them) and a line the split
+// failed on.
 TEST_F(MemoryCommands, XbyteAndFillRefuseValuesTheyCannotWriteAsTyped) {
   struct Case {
     std::string line;
@@ -185,6 +186,7 @@ TEST_F(MemoryCommands, XbyteAndFillRefuseValuesTheyCannotWriteAsTyped) {
   const char* kSplitFailed = "ERROR 8E: Syntax error\nERROR 8F: Syntax error\n";
   for (const Case& c : {Case{"XBYTE 100 = 'AB'", kRefused}, Case{"XBYTE 100 TO 103 = 1,'AB'", kRefused},
                         Case{"FILL 100 TO 103 = 1,'AB',2", kRefused}, Case{"FILL 100 = CDUMP 0 LEN 2", kRefused},
+                        Case{"FILL 100 TO 103 = CD 100", kRefused}, Case{"XBYTE 100 = 1,DD 0 TO 1", kRefused},
                         Case{"XBYTE 100 TO 121 = " + valueItems(34), kRefused},
                         Case{"FILL 100 TO 121 = " + valueItems(34), kRefused},
                         Case{"XBYTE 100 TO 103 5 = 7", kSplitFailed}, Case{"FILL 100 TO 103 5", kSplitFailed},
