@@ -36,6 +36,13 @@ TEST(List, OpensWritesAndClosesTheLog) {
             "demo> LIST END\n");
 }
 
+TEST(List, WithoutItsBlankInAMacroReportsAndTheMacroGoesOn) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/l.txt", "DEFINE :L\nLIST RUN.TXT\nR1=7\n");
+  output("INCLUDE L.TXT\n");
+  EXPECT_EQ(output(":L\nR1\n"), "ERROR 80: Syntax error\nR1= 07H\n");
+}
+
 TEST(List, LastLogLineIsTheExitLine) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/keep", "");
