@@ -36,6 +36,15 @@ TEST(List, OpensWritesAndClosesTheLog) {
             "demo> LIST END\n");
 }
 
+// The log is UTF-8 text: PC characters become their glyphs, a tab stays.
+TEST(List, ScriptLinesReachTheLogAsRead) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/t.txt", "DEFINE :T\n\tR1=5\t; \xB2\n");
+  output("LIST RUN.TXT\nINCLUDE T.TXT\nLIST END\n");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN.TXT"),
+            "demo> INCLUDE T.TXT\nDEFINE :T\n\tR1=5\t; \u2593\ndemo> LIST END\n");
+}
+
 TEST(List, WithoutItsBlankInAMacroReportsAndTheMacroGoesOn) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/l.txt", "DEFINE :L\nLIST RUN.TXT\nR1=7\n");
