@@ -205,9 +205,10 @@ void runMacro() {
 
 void handleList() {
   size_t blank = commandLine.find(' ');
+  // Only an open log marks the command as failed: a LIST line of a macro,
+  // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(0x80);
-    commandFailed = true;
     return;
   }
   std::string name = commandLine.substr(blank + 1);

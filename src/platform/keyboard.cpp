@@ -107,9 +107,14 @@ bool readInputLine(std::string& line, size_t maxLength) {
       if (key == kKeyEnter || key == '\n') return true;
       if ((key == kKeyBackspace || key == 127) && !line.empty()) {
         line.pop_back();
-        screenGotoXY(screenColumn() - 1, screenRow());
-        screenWrite(" ");
-        screenGotoXY(screenColumn() - 1, screenRow());
+        // A line that ran on into the next row is taken back over the row end.
+        if (screenColumn() == 1 && screenRow() > 1)
+          screenGotoXY(kScreenColumns, screenRow() - 1);
+        else
+          screenGotoXY(screenColumn() - 1, screenRow());
+        // Clearing rather than writing a blank: a blank in column 80 would
+        // move the cursor on (and scroll on the last row).
+        screenClearToEndOfLine();
         screenFlush();
         continue;
       }

@@ -36,6 +36,22 @@ TEST(List, OpensWritesAndClosesTheLog) {
             "demo> LIST END\n");
 }
 
+// The log is UTF-8 text: PC characters become their glyphs, a tab stays.
+TEST(List, ScriptLinesReachTheLogAsRead) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/t.txt", "DEFINE :T\n\tR1=5\t; \xB2\n");
+  output("LIST RUN.TXT\nINCLUDE T.TXT\nLIST END\n");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN.TXT"),
+            "demo> INCLUDE T.TXT\nDEFINE :T\n\tR1=5\t; \u2593\ndemo> LIST END\n");
+}
+
+TEST(List, WithoutItsBlankInAMacroReportsAndTheMacroGoesOn) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/l.txt", "DEFINE :L\nLIST RUN.TXT\nR1=7\n");
+  output("INCLUDE L.TXT\n");
+  EXPECT_EQ(output(":L\nR1\n"), "ERROR 80: Syntax error\nR1= 07H\n");
+}
+
 TEST(List, LastLogLineIsTheExitLine) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/keep", "");
