@@ -85,6 +85,18 @@ TEST(Macros, ArgumentsErrorsAndTheCorrectionPrompt) {
   EXPECT_EQ(output(":E\n"), "");
 }
 
+// A name longer than 32 characters is kept cut to 32: the call with the
+// whole name, and one that differs only beyond the cut, run that macro.
+TEST(Macros, LongNamesAreCutAlikeWhenStoredAndCalled) {
+  korvel_test::startSession();
+  const std::string name = ":ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  output("DEFINE " + name + "\nIBYTE 30=%1\nEM\n");
+  EXPECT_EQ(macroStore.names[1], name.substr(0, 32));
+  EXPECT_EQ(output(name + "=7\nIBYTE 30\n"), "30H:  07H\n");
+  EXPECT_EQ(output(name.substr(0, 32) + "XYZ=8\nIBYTE 30\n"), "30H:  08H\n");
+  EXPECT_EQ(output(name.substr(0, 31) + "=9\nIBYTE 30\n"), "30H:  08H\n");
+}
+
 // A macro line runs without its blanks; its operands come from the line as
 // stored, with the arguments in place.
 TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
