@@ -113,6 +113,17 @@ TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
             "0000H:   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00       ________________\n");
 }
 
+// Inside a body, INCLUDE has lost its blank and names the file from its
+// fourth character on; a ":" line is no call but an unknown command.
+TEST(Macros, IncludeAndCallLinesInsideABody) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDES.TXT", "DEFINE :L\nIBYTE 32=3\n");
+  writeFile(workDirectory() + "/m.txt", "DEFINE :I\nINCLUDE S.TXT\n:L\nIBYTE 33=4\n");
+  output("INCLUDE M.TXT\n");
+  EXPECT_EQ(output(":I\n\n"), "DEFINE :L\nIBYTE 32=3\nERROR 80: Syntax error\n:L\nERR>\n");
+  EXPECT_EQ(output("MACRO\n:L\nIBYTE 32\n"), ":I" + std::string(24, ' ') + ":L\n32H:  03H\n");
+}
+
 TEST(Startup, WithoutStartupFileReportsError30) {
   korvel_test::startSession();
   platform::screenReset();
