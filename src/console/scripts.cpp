@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/dispatch.h"
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/output.h"
@@ -167,7 +168,12 @@ void runMacro() {
       parseSuppressed = false;
       commandLine = line;
       cutToLine(commandLine);
-      splitCommandLine();
+      // Quiet for the same commands as at the prompt: those that read their
+      // operands from the line itself.
+      std::string dispatched = removeBlanks(line);
+      normaliseLine(dispatched);
+      const DispatchEntry* entry = findDispatchEntry(dispatched);
+      splitCommandLine(entry && entry->ownOperands);
       parseSuppressed = true;
       commandLine = removeBlanks(line);
       commandFailed = true;

@@ -93,6 +93,12 @@ TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
   output("INCLUDE V.TXT\n");
   EXPECT_EQ(output(":V=5,7\n"),
             "30H:  05 07\n0000H:   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00       ________________\n");
+  // The split of the stored line stays quiet, as at the prompt, for a
+  // command that reads its locations blank-free (DD 0 TO 0F here).
+  writeFile(workDirectory() + "/w.txt", "DEFINE :W\nDD 0 TO 0 F\n");
+  output("INCLUDE W.TXT\n");
+  EXPECT_EQ(output(":W\n"),
+            "0000H:   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00       ________________\n");
 }
 
 TEST(Startup, WithoutStartupFileReportsError30) {
