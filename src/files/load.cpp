@@ -47,8 +47,7 @@ uint8_t readObjectByte(ObjectReader& reader) {
 }
 
 // A file of bytes to read. The host opens a directory as a file that reads
-// nothing (LOAD SUB\ passes the file test through the files in SUB): it is
-// no file to load.
+// nothing: it is no file to load.
 FILE* openByteFile(std::string_view name) {
   std::string path = platform::hostPath(name);
   std::error_code error;

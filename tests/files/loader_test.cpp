@@ -139,9 +139,7 @@ TEST(Load, NamesWithDirectoriesAndDrives) {
   EXPECT_EQ(target.codeMemory[0x10], 0x11);
   EXPECT_EQ(target.dataMemory[0x20], 0x22);
   EXPECT_EQ(output("LOAD SUB\\\nXLOAD SUB\\\nLOAD SUB\nLOAD NODIR\\\n"),
-            "Please, wait...   Load code segment:\nERROR 30: File error\n"
-            "Please, wait...   Load data segment:\nERROR 30: File error\n"
-            "ERROR 30: File error\nERROR 31: File error\n");
+            "ERROR 30: File error\nERROR 30: File error\nERROR 30: File error\nERROR 31: File error\n");
 }
 
 }  // namespace
