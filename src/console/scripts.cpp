@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/dispatch.h"
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/output.h"
@@ -155,7 +156,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     parseSuppressed = false;
     commandLine = line;
     cutToLine(commandLine);
-    splitCommandLine();
+    // Quiet for the same commands as at the prompt: those that read their
+    // operands from the line itself.
+    std::string dispatched = removeBlanks(line);
+    normaliseLine(dispatched);
+    const DispatchEntry* entry = findDispatchEntry(dispatched);
+    splitCommandLine(entry && entry->ownOperands);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
     commandFailed = true;
@@ -202,8 +208,10 @@ void runMacro() {
   uint16_t arguments[kMaxParameterValues + 1];
   for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
 
-  size_t nameEnd = commandLine.find_first_of(",=");
-  std::string name = commandLine.substr(0, nameEnd);
+  // Names are kept to 32 characters, so a longer call names the macro that
+  // DEFINE or INCLUDE stored under the same name cut to that length.
+  std::string name = commandLine.substr(0, commandLine.find_first_of(",="));
+  if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
 
   for (int j = 1; j <= macroStore.macroCount; ++j)
     if (macroStore.names[j] == name && !runMacroBody(j, arguments, argumentCount)) break;
@@ -213,9 +221,10 @@ void runMacro() {
 
 void handleList() {
   size_t blank = commandLine.find(' ');
+  // Only an open log marks the command as failed: a LIST line of a macro,
+  // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(0x80);
-    commandFailed = true;
     return;
   }
   std::string name = commandLine.substr(blank + 1);

@@ -110,7 +110,9 @@ FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& f
   std::string directory = directoryPart.empty() ? "." : hostPath(directoryPart);
   if (directory.empty()) directory = ".";
   if (!isDirectory(directory)) return FindResult::NoDirectory;
-  if (pattern.empty()) pattern = "*";
+  // A directory without a file name ("SUB\", "A:") names no file, as for
+  // the DOS search: opening it would read nothing and report nothing.
+  if (pattern.empty()) return FindResult::NoMatch;
   DIR* dir = opendir(directory.c_str());
   if (!dir) return FindResult::NoDirectory;
   // DOS reads "*.*" as every name, with or without a dot.
