@@ -135,8 +135,10 @@ void runMacro() {
   uint16_t arguments[kMaxParameterValues + 1];
   for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
 
-  size_t nameEnd = commandLine.find_first_of(",=");
-  std::string name = commandLine.substr(0, nameEnd);
+  // Names are kept to 32 characters, so a longer call names the macro that
+  // DEFINE or INCLUDE stored under the same name cut to that length.
+  std::string name = commandLine.substr(0, commandLine.find_first_of(",="));
+  if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
 
   for (int j = 1; j <= macroStore.macroCount; ++j) {
     if (macroStore.names[j] != name) continue;

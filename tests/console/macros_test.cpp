@@ -96,6 +96,32 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
 }
 
+// A word is "." up to the next blank and names an entry only as a whole;
+// a value that names a later entry takes that entry's value in turn.
+TEST(Symbols, WordsMatchWholeNamesAndFollowLaterEntries) {
+  struct Case {
+    const char* file;
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {".A=5\n", "GO .AB", "GO .AB"},
+      {".AB=6\n", "GO .A", "GO .A"},
+      {".A=5\n.AB=6\n", "X .AB .A", "X 6 5"},
+      {".C=.A\n.A=1\n", "GO .C", "GO 1"},
+      {".A=1\n.C=.A\n", "GO .C", "GO .A"},  // the scan goes on after the "."
+      {".A=\n", "GO .A 5", "GO  5"},
+  };
+  for (const Case& c : cases) {
+    korvel_test::startSession();
+    writeFile(workDirectory() + "/s.sym", c.file);
+    output("INCLUDE S.SYM SYMBOL\n");
+    commandLine = c.line;
+    substituteSymbols();
+    EXPECT_EQ(commandLine, c.expected) << c.file << c.line;
+  }
+}
+
 TEST(Help, TopicsFromTheHelpFile) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/help.txt",
