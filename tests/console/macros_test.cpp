@@ -195,12 +195,19 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
   platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
   platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
   platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  // Backspace takes the last character back, an arrow key is ignored, and
+  // F10 acts as ESC.
+  const std::string f10("\0\x44", 2), up("\0\x48", 2);
+  platform::pushKeys("DEFINE :F\rab\b" + up + "c\rx" + f10 + f10);
   runMainLoop();
   platform::setVirtualLineInput(true);
-  ASSERT_EQ(macroStore.macroCount, 1);
+  ASSERT_EQ(macroStore.macroCount, 2);
   EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
   EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
   EXPECT_EQ(macroStore.lines[4], "EM");
+  EXPECT_EQ(macroStore.lines[6], "AC");
+  EXPECT_EQ(macroStore.lines[7], "EM");
+  EXPECT_EQ(macroStore.linesUsed, 7);
 }
 
 }  // namespace
