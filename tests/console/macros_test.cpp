@@ -214,6 +214,20 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
 
 namespace {
 
+// A full "MAC>" line shows no more than it takes.
+TEST(Define, FullKeyByKeyLineShowsWhatItTakes) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :F\r" + std::string(130, 'a') + "\r\x1b");
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  int row = 1;
+  while (platform::screenRowText(row).rfind("MAC> A", 0) != 0) ASSERT_LT(++row, 25);
+  EXPECT_EQ(platform::screenRowText(row), "MAC> " + std::string(75, 'A'));
+  EXPECT_EQ(platform::screenRowText(row + 1), std::string(122 - 75, 'A'));
+  EXPECT_EQ(macroStore.lines[2], std::string(80, 'A'));
+}
+
 // Lines loaded before any macro exists belong to none: a macro typed in
 // afterwards has only its own lines.
 TEST(Define, AfterAScriptWithoutHeaders) {
