@@ -75,6 +75,11 @@ void removeMacro(int j) {
   macroStore.names[macroStore.macroCount].clear();
   macroStore.endLine[macroStore.macroCount] = 0;
   --macroStore.macroCount;
+  uint16_t& running = macroStore.runningMacro;
+  if (running == j)
+    running = 0;
+  else if (running > j)
+    --running;
   macroStore.linesUsed = static_cast<uint16_t>(macroStore.linesUsed - d);
 }
 

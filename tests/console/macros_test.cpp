@@ -239,4 +239,18 @@ TEST(Define, AfterAScriptWithoutHeaders) {
   EXPECT_EQ(output("MACRO\n"), ":X\n");
 }
 
+// A macro line may remove macros, the running one included: the macro goes
+// on with its own lines (which moved down when an earlier macro went), and
+// stops when it removed itself, running no line of another macro.
+TEST(RunMacro, LinesThatRemoveMacrosKeepItOnItsOwnLines) {
+  korvel_test::startSession();
+  output("DEFINE :A\nREMOVE :A\nR0=1\nEM\nDEFINE :B\nR2=3\nR3=4\nEM\n");
+  EXPECT_EQ(output(":A\nREGS\n"), "BANK 00   R0= 00H R1= 00H R2= 00H R3= 00H R4= 00H R5= 00H R6= 00H R7= 00H\n");
+  output("DEFINE :C\nREMOVE :B\nR4=4\nXX\nR5=5\nEM\n");
+  EXPECT_EQ(output(":C\nR7=7\nREGS\n"),
+            "ERROR 80: Syntax error\nXX\nERR> R7=7\n"
+            "BANK 00   R0= 00H R1= 00H R2= 00H R3= 00H R4= 04H R5= 00H R6= 00H R7= 00H\n");
+  EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :C\nREMOVE :B\nR4=4\nR7=7\nR5=5\nEM\n");
+}
+
 }  // namespace
