@@ -86,8 +86,13 @@ void runInteractiveMode(uint16_t address) {
       commandFailed = false;
       return;
     }
+    // Key by key the line was echoed as typed; a long one has run on into
+    // the rows below (and may have scrolled the screen), so the line goes
+    // back over its echo from the prompt's row.
+    size_t echoed = platform::lineInput() ? 0 : line.size();
+    int typedRow = platform::screenRow() - static_cast<int>((kTypedColumn - 1 + echoed) / platform::kScreenColumns);
     if (line == " ") line = "NOP";
-    if (screenOutput) platform::screenGotoXY(kTypedColumn, platform::screenRow());
+    if (screenOutput) platform::screenGotoXY(kTypedColumn, typedRow);
     writeLine(line);
     if (line.empty()) {
       // The console's next prompt takes the row of the empty prompt. With

@@ -58,8 +58,8 @@ constexpr DispatchEntry kTable[] = {
     {"TL1", handleTimer, -1, false},
     {"TH1", handleTimer, -1, false},
     {"BR", handleBreak, -1, false},
-    {"CD", handleCdump, -1, false},
-    {"DD", handleDdump, -1, false},
+    {"CD", handleCdump, -1, true},
+    {"DD", handleDdump, -1, true},
     {"DP", handleDptr, -1, false},
     {"EM", handleNothing, -1, false},
     {"GO", handleGo, -1, false},
@@ -67,7 +67,7 @@ constexpr DispatchEntry kTable[] = {
     {"IP", handleSfr, -1, false},
     {"ME", handleMemory, -1, false},
     {"PC", handlePc, -1, false},
-    {"PB", handlePbyte, -1, false},
+    {"PB", handlePbyte, -1, true},
     {"P0", handlePort, -1, false},
     {"P1", handlePort, -1, false},
     {"P2", handlePort, -1, false},
@@ -102,8 +102,8 @@ const DispatchEntry* findDispatchEntry(const std::string& line) {
 void dispatchCommand() {
   // The split runs before every handler. For the commands that read their
   // operands from the line itself (an instruction, a file name before a
-  // range, the ON of MAP DATA 5 = ON) what it would take as errors is not
-  // shown.
+  // range, the ON of MAP DATA 5 = ON, the memory dumps' locations, in which
+  // blanks do not count) what it would take as errors is not shown.
   const DispatchEntry* entry = findDispatchEntry(commandLine);
   splitCommandLine(entry && entry->ownOperands);
   if (entry) {

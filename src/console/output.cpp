@@ -18,9 +18,18 @@ FILE* logFile = nullptr;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// The log is a text file: a tab stays a tab (a script line indented with
+// tabs reaches it as it was read); every other byte is its PC glyph.
 void logText(std::string_view text) {
   if (!logging || !logFile) return;
-  std::string utf8 = platform::pcTextToUtf8(text);
+  std::string utf8;
+  for (size_t start = 0; start <= text.size();) {
+    size_t tab = text.find('\t', start);
+    if (tab == std::string_view::npos) tab = text.size();
+    utf8 += platform::pcTextToUtf8(text.substr(start, tab - start));
+    if (tab < text.size()) utf8 += '\t';
+    start = tab + 1;
+  }
   fwrite(utf8.data(), 1, utf8.size(), logFile);
 }
 

@@ -24,7 +24,7 @@ void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
 
 void handleFill() {
   const CommandParameters& p = commandParameters;
-  if (refuseWordsAmongValues()) return;
+  if (refuseUnusableArguments()) return;
   setAccessAddress(p.firstAddress);
   static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);

@@ -119,7 +119,7 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 void handleXbyte() {
   const CommandParameters& p = commandParameters;
-  if (refuseWordsAmongValues()) return;
+  if (refuseUnusableArguments()) return;
   setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);

@@ -14,5 +14,10 @@ std::string pcTextToUtf8(std::string_view text);
 // The PC character (128..255) whose glyph is the given Unicode code point, or
 // -1: how a key typed as UTF-8 on the host reaches the program.
 int pcCharacterOfCodePoint(uint32_t codePoint);
+// Text that came in as UTF-8 (a script piped into the program): every
+// well-formed sequence whose character the PC set has becomes that PC byte,
+// and every other byte stays as it came, so a script written in the PC set
+// itself means what it says too.
+std::string utf8TextToPc(std::string_view text);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "platform/charset.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -106,9 +107,14 @@ bool readInputLine(std::string& line, size_t maxLength) {
       if (key == kKeyEnter || key == '\n') return true;
       if ((key == kKeyBackspace || key == 127) && !line.empty()) {
         line.pop_back();
-        screenGotoXY(screenColumn() - 1, screenRow());
-        screenWrite(" ");
-        screenGotoXY(screenColumn() - 1, screenRow());
+        // A line that ran on into the next row is taken back over the row end.
+        if (screenColumn() == 1 && screenRow() > 1)
+          screenGotoXY(kScreenColumns, screenRow() - 1);
+        else
+          screenGotoXY(screenColumn() - 1, screenRow());
+        // Clearing rather than writing a blank: a blank in column 80 would
+        // move the cursor on (and scroll on the last row).
+        screenClearToEndOfLine();
         screenFlush();
         continue;
       }
@@ -124,9 +130,17 @@ bool readInputLine(std::string& line, size_t maxLength) {
     ended = true;
     return false;
   }
+  // A piped script is UTF-8 text, as a terminal sends it: its characters
+  // become PC characters, as typed ones do. One takes up to four bytes.
+  const bool piped = backend() == Backend::Batch;
+  const size_t rawLimit = piped ? 4 * maxLength : maxLength;
   while (byte >= 0 && byte != '\n') {
-    if (line.size() < maxLength) line += static_cast<char>(byte);
+    if (line.size() < rawLimit) line += static_cast<char>(byte);
     byte = nextInputByte();
+  }
+  if (piped) {
+    line = utf8TextToPc(line);
+    if (line.size() > maxLength) line.resize(maxLength);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

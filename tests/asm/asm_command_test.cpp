@@ -230,6 +230,22 @@ TEST_F(AsmKeys, WithScreenOutputOffTheErrorsStayOnTheScreen) {
   EXPECT_EQ(platform::screenRowText(row - 1), "ERROR 77: ASM syntax error");
 }
 
+TEST_F(AsmKeys, ALongTypedLineIsShownOnceFromColumn32OfItsPromptRow) {
+  // 60 characters: the echo runs on into the next row, and the line written
+  // for the log must cover the echo, not start again below it.
+  const std::string typed = "MOV A,#5" + std::string(40, ' ') + "; LONG NOTE";
+  for (int promptRow : {3, platform::kScreenRows}) {  // the last row scrolls
+    platform::screenClear();
+    platform::screenGotoXY(1, promptRow);
+    runAsm("ASM ORG 2000", (typed + "\r\x1b").c_str());
+    int row = platform::screenRow();  // the next prompt's row
+    EXPECT_EQ(platform::screenRowText(row - 2), "               2000H ......... " + typed.substr(0, 49));
+    EXPECT_EQ(platform::screenRowText(row - 1), typed.substr(49));
+    EXPECT_EQ(platform::screenRowText(row), "               2002H .........");
+    EXPECT_EQ(codeBytes(0x2000, 2), "74 05");
+  }
+}
+
 TEST_F(AsmKeys, BackspaceIsNoEditingKey) {
   runAsm("ASM ORG 2000", "NOPX\bP\r");
   EXPECT_TRUE(commandFailed);

@@ -161,6 +161,26 @@ TEST_F(Terminal, FunctionKeysRunTheirCommands) {
   EXPECT_TRUE(sessionGone()) << screenText();
 }
 
+// The "ERR>" question reads a whole line with a plain echo; Backspace takes a
+// reply that ran on into the next row back over the row end.
+TEST_F(Terminal, LineInputBackspaceCrossesTheRowEnd) {
+  type("de t");
+  keys("Enter");
+  type("zz");
+  keys("Enter Escape");
+  type(":t");
+  keys("Enter");
+  ASSERT_TRUE(waitForRows({"ZZ", "ERR>"})) << screenText();
+  type(std::string(80, 'k'));
+  ASSERT_TRUE(waitForRows({"ERR> " + std::string(75, 'k'), std::string(5, 'k')})) << screenText();
+  keys("BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+  ASSERT_TRUE(waitForRows({"ERR> " + std::string(70, 'k'), ""})) << screenText();
+  keys("Enter");
+  type("macro :t");
+  keys("Enter");
+  EXPECT_TRUE(waitForRows({"DEFINE :T", std::string(70, 'K'), "EM"})) << screenText();
+}
+
 // The same keys in the forms of both families of terminals: CSI and SS3
 // arrows and End, the VT220 forms of Ins, Del and the function keys, both
 // Backspace bytes and both line ends.

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemoryCommands, RangeFormsAndCommandWords) {
   // Every accepted command word and blanks anywhere, even inside numbers.
   for (const char* line : {"CDUMP 100 LEN 10", "CDUM 100 TO 10F", "CDU 100LEN10", "CD1 00 T O10F",
-                           "CDUMP 00000100 LEN 10H", "CDUMP 256T LEN 16T", "cdump 100 len 10"})
+                           "CDUMP 1 00 TO 1 0F", "CDUMP 100 LEN 1 0", "CDUMP 00000100 LEN 10H",
+                           "CDUMP 256T LEN 16T", "cdump 100 len 10"})
     EXPECT_EQ(out(std::string(line) + "\n"), kRow0100) << line;
   // Where the arguments start depends on how much of the word was typed.
   for (const char* line : {"PB 100", "PBY100", "PBYT 100", "PBYTE 100", "PB Y100"})

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/dispatch.h"
+#include "console/execute.h"
 #include "console/state.h"
 #include "platform/screen.h"
 #include "support/session.h"
@@ -20,14 +20,14 @@ class MemoryCommands : public ::testing::Test {
     std::memset(target.dataMemory, 0, sizeof target.dataMemory);
   }
   static std::string out(const std::string& lines) { return korvel_test::output(lines); }
-  // Runs one command on a clear screen and leaves the screen for a look at
+  // Runs one command line on a clear screen and leaves the screen for a look at
   // its colours.
   static void onClearScreen(const std::string& line) {
     platform::screenClear();
     platform::plainViewTake();
     commandLine = line;
     commandFailed = true;
-    dispatchCommand();
+    executeLine();
   }
   static uint8_t attributeAt(int column, int row) { return platform::screen.cells[row - 1][column - 1].attribute; }
 };

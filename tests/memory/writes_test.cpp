@@ -1,6 +1,9 @@
 // PBYTE writes, value lists fed by the displays, XBYTE and FILL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "console/output.h"
 #include "memory/busy_notice.h"
 #include "memory_fixture.h"
 #include "platform/screen.h"
@@ -25,6 +28,8 @@ TEST_F(MemoryCommands, PbyteWritesRepeatTheValuesOverARange) {
   EXPECT_EQ(dataBytes(0x100, 9), "\x01\x02\x03\x01\x02\x03\x01\x02\xEE");
   EXPECT_EQ(out("PBYTE 200 LEN 3 = 'AB'\n"), "");
   EXPECT_EQ(dataBytes(0x200, 4), std::string("ABA\0", 4));
+  EXPECT_EQ(out("PBYTE 300 LEN 1 0 = 5\n"), "");  // blanks inside a number do not count
+  EXPECT_EQ(dataBytes(0x30F, 2), std::string("\x05\0", 2));
   // To the very end of memory, and not around it.
   EXPECT_EQ(out("PBYTE FFFE LEN 2 = 7\n"), "");
   EXPECT_EQ(dataBytes(0xFFFE, 3), std::string("\x07\x07\0", 3));
@@ -152,16 +157,52 @@ TEST_F(MemoryCommands, FillWithoutValuesWritesZero) {
   EXPECT_EQ(codeBytes(0, 2), std::string("\0\xEE", 2));
 }
 
-// Texts and nested displays are not values these two take: refused, not
-// written as 00h.
-TEST_F(MemoryCommands, XbyteAndFillRefuseWordsAmongTheirValues) {
-  for (const char* line : {"XBYTE 100 = 'AB'\n", "XBYTE 100 TO 103 = 1,'AB'\n", "FILL 100 TO 103 = 1,'AB',2\n",
-                           "FILL 100 = CDUMP 0 LEN 2\n"}) {
+// The values 01h, 02h, ... as the items of a value list.
+std::string valueItems(int count) {
+  std::string items;
+  for (int v = 1; v <= count; ++v) items += (v > 1 ? "," : "") + hexByteText(static_cast<uint8_t>(v));
+  return items;
+}
+
+// What one line printed, after its echo, which a long line takes two rows.
+std::string printedBy(const std::string& line) {
+  std::string echo = "demo> " + line, rows;
+  for (size_t at = 0; at < echo.size(); at += 80) rows += echo.substr(at, 80) + "\n";
+  std::string shown = korvel_test::run(line + "\n");
+  EXPECT_EQ(shown.substr(0, rows.size()), rows);
+  return shown.substr(std::min(rows.size(), shown.size()));
+}
+
+// What these two cannot write as typed is refused, not written otherwise:
+// texts and nested displays (the split keeps numbers only, and reads CD 100
+// as two), values past the 33rd (the split drops them) and a line the split
+// failed on.
+TEST_F(MemoryCommands, XbyteAndFillRefuseValuesTheyCannotWriteAsTyped) {
+  struct Case {
+    std::string line;
+    const char* printed;
+  };
+  const char* kRefused = "ERROR 80: Syntax error\n";
+  const char* kSplitFailed = "ERROR 8E: Syntax error\nERROR 8F: Syntax error\n";
+  for (const Case& c : {Case{"XBYTE 100 = 'AB'", kRefused}, Case{"XBYTE 100 TO 103 = 1,'AB'", kRefused},
+                        Case{"FILL 100 TO 103 = 1,'AB',2", kRefused}, Case{"FILL 100 = CDUMP 0 LEN 2", kRefused},
+                        Case{"FILL 100 TO 103 = CD 100", kRefused}, Case{"XBYTE 100 = 1,DD 0 TO 1", kRefused},
+                        Case{"XBYTE 100 TO 121 = " + valueItems(34), kRefused},
+                        Case{"FILL 100 TO 121 = " + valueItems(34), kRefused},
+                        Case{"XBYTE 100 TO 103 5 = 7", kSplitFailed}, Case{"FILL 100 TO 103 5", kSplitFailed},
+                        Case{"XBYTE 100 TO 103 5", kSplitFailed},
+                        Case{"FILL 100 TO = 7", " TO without ADR2\nERROR 8F: Syntax error\n"}}) {
     target.dataMemory[0x100] = target.codeMemory[0x100] = 0xEE;
-    EXPECT_EQ(out(line), "ERROR 80: Syntax error\n") << line;
-    EXPECT_EQ(dataBytes(0x100, 1), "\xEE") << line;
-    EXPECT_EQ(codeBytes(0x100, 1), "\xEE") << line;
+    EXPECT_EQ(printedBy(c.line), c.printed) << c.line;
+    EXPECT_TRUE(commandFailed) << c.line;
+    EXPECT_EQ(dataBytes(0x100, 1), "\xEE") << c.line;
+    EXPECT_EQ(codeBytes(0x100, 1), "\xEE") << c.line;
   }
+  // Thirty-three values are all kept.
+  EXPECT_EQ(printedBy("XBYTE 100 TO 121 = " + valueItems(33)), "");
+  EXPECT_EQ(printedBy("FILL 100 TO 121 = " + valueItems(33)), "");
+  EXPECT_EQ(dataBytes(0x120, 2), "\x21\x01");
+  EXPECT_EQ(codeBytes(0x120, 2), "\x21\x01");
 }
 
 TEST_F(MemoryCommands, BusyNoticeFromTheHundredAndThirtiethByte) {

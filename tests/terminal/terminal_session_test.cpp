@@ -259,6 +259,14 @@ TEST(BatchMode, PipeGivesAPlainTranscriptAndExitCodeZero) {
       {"EXIT ends it", "R1=12\\nREGS\\nEXIT\\n", std::string(kTranscript) + "demo> EXIT\n"},
       {"the end of input acts as EXIT", "R1=12\\nREGS\\n", kTranscript},
       {"a last line without a line feed still runs", "R1=12\\nREGS", kTranscript},
+      // Characters of the script as UTF-8 become the PC's own, as typed
+      // ones do; a byte that is no UTF-8 (octal 202, the PC's é) stays as it is.
+      {"UTF-8 in, PC characters inside", "PBYTE 0 TO 2 = '\u00e9\u2593\\202'\\nDDUMP 0 LEN 3\\n",
+       "Please, wait. Execute KORVEL.INI\n"
+       "ERROR 30: File error\n"
+       "demo> PBYTE 0 TO 2 = '\u00e9\u2593\u00e9'\n"
+       "demo> DDUMP 0 LEN 3\n"
+       "0000H:   82 B2 82" + std::string(46, ' ') + "\u00e9\u2593\u00e9\n"},
   };
   for (const auto& c : cases) {
     int status = -1;
