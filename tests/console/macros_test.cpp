@@ -94,6 +94,9 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
     EXPECT_EQ(commandLine, line);
   }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
+  // The listing is the screen's only.
+  output("LIST S.LOG\nSYMBOL\nLIST END\n");
+  EXPECT_EQ(readFile(workDirectory() + "/S.LOG"), "demo> SYMBOL\ndemo> LIST END\n");
 }
 
 // A word is "." up to the next blank and names an entry only as a whole;
