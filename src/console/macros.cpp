@@ -75,6 +75,11 @@ void removeMacro(int j) {
   macroStore.names[macroStore.macroCount].clear();
   macroStore.endLine[macroStore.macroCount] = 0;
   --macroStore.macroCount;
+  uint16_t& running = macroStore.runningMacro;
+  if (running == j)
+    running = 0;
+  else if (running > j)
+    --running;
   macroStore.linesUsed = static_cast<uint16_t>(macroStore.linesUsed - d);
 }
 
@@ -142,7 +147,8 @@ std::string readMacroLine() {
         platform::screenWrite(line);
       }
     }
-    if (line.size() < kLineLimit) line += static_cast<char>(key);
+    if (line.size() >= kLineLimit) continue;  // a full line takes no more
+    line += static_cast<char>(key);
     char shown = static_cast<char>(key);
     platform::screenWrite(std::string_view(&shown, 1));
   }

@@ -24,6 +24,7 @@ void clearMacros() {
   for (uint16_t& end : macroStore.endLine) end = 0;
   macroStore.linesUsed = 0;
   macroStore.macroCount = 0;
+  macroStore.runningMacro = 0;
 }
 
 namespace {
@@ -70,18 +71,24 @@ void includeScript(const std::string& name) {
   int first = macroStore.linesUsed + 1;
   int last = macroStore.linesUsed;
   std::string line;
-  // The store has 200 lines: a longer script is loaded up to the store's end.
+  // The store has 200 lines: a longer script is loaded up to the store's
+  // end, and the user is told that the rest was left out.
   while (last < kMacroStoreLines && readTextLine(file, line) && !line.empty()) {
     if (line.size() > kMacroLineLength) line.resize(kMacroLineLength);
     ++last;
     macroStore.lines[last] = line;
     writeLine(line);
   }
+  bool linesLeftOut = last == kMacroStoreLines && readTextLine(file, line) && !line.empty();
   fclose(file);
+  bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
     // The table has room for 20 macros; later headers join the last macro.
-    if (macroStore.macroCount >= kMacroCapacity) break;
+    if (macroStore.macroCount >= kMacroCapacity) {
+      headersLeftOut = true;
+      break;
+    }
     ++macroStore.macroCount;
     macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
     macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
@@ -90,6 +97,7 @@ void includeScript(const std::string& name) {
   // is none, belong to no macro: E(0) then moves past them.
   macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
+  if (linesLeftOut || headersLeftOut) reportError(0x92);
 }
 
 }  // namespace
@@ -126,6 +134,78 @@ void handleInclude() {
   includeScript(lastWord(commandLine.size() > 3 ? commandLine.substr(3) : ""));
 }
 
+namespace {
+
+// Runs the body of macro j, whose index follows the macro when a line
+// removes an earlier one. False when the macro stops: a bad argument, a
+// failing line, or a line that removed the macro itself.
+bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
+  macroStore.runningMacro = static_cast<uint16_t>(j);
+  // Lines are counted from the macro's header, which may move down.
+  for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
+    std::string line = macroStore.lines[macroStore.endLine[j - 1] + offset];
+    for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
+      if (line[k] != '%') continue;
+      char digit = line[k + 1];
+      if (digit < '1' || digit > '9') {
+        commandFailed = true;
+        reportError(0x93);
+        return false;
+      }
+      int n = digit - '0';
+      if (n > argumentCount) {
+        commandFailed = true;
+        reportError(0x94);
+        return false;
+      }
+      line.replace(k, 2, hexWordText(arguments[n]));
+    }
+    parseSuppressed = false;
+    commandLine = line;
+    cutToLine(commandLine);
+    // Quiet for the same commands as at the prompt: those that read their
+    // operands from the line itself.
+    std::string dispatched = removeBlanks(line);
+    normaliseLine(dispatched);
+    const DispatchEntry* entry = findDispatchEntry(dispatched);
+    splitCommandLine(entry && entry->ownOperands);
+    parseSuppressed = true;
+    commandLine = removeBlanks(line);
+    commandFailed = true;
+    normaliseLine(commandLine);
+    expandAliases();
+    executeLine();
+    j = macroStore.runningMacro;
+    if (j == 0) return false;
+    if (commandFailed) {
+      std::string reply = line;
+      if (screenOutput) {
+        platform::screenWrite(commandLine);
+        platform::screenNewLine();
+        setColour(kLabelColour);
+        platform::screenWrite("ERR>");
+        setColour(kNormalColour);
+        platform::screenWrite(" ");
+        platform::readInputLine(reply, kLineLimit);
+        // A script's reply is shown as if it had been typed.
+        if (platform::lineInput()) platform::screenWrite(reply);
+        normaliseLine(reply);
+        platform::screenNewLine();
+      }
+      writeLogLine(commandLine);
+      writeLogLine("ERR> " + reply);
+      if (!reply.empty()) {
+        if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
+        macroStore.lines[macroStore.endLine[j - 1] + offset] = reply;
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void runMacro() {
   bool savedSuppressed = parseSuppressed;
   parseSuppressed = false;
@@ -135,77 +215,14 @@ void runMacro() {
   uint16_t arguments[kMaxParameterValues + 1];
   for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
 
-  size_t nameEnd = commandLine.find_first_of(",=");
-  std::string name = commandLine.substr(0, nameEnd);
+  // Names are kept to 32 characters, so a longer call names the macro that
+  // DEFINE or INCLUDE stored under the same name cut to that length.
+  std::string name = commandLine.substr(0, commandLine.find_first_of(",="));
+  if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
 
-  for (int j = 1; j <= macroStore.macroCount; ++j) {
-    if (macroStore.names[j] != name) continue;
-    for (int i = macroStore.endLine[j - 1] + 2; i <= macroStore.endLine[j]; ++i) {
-      std::string line = macroStore.lines[i];
-      bool stop = false;
-      for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
-        if (line[k] != '%') continue;
-        char digit = line[k + 1];
-        if (digit < '1' || digit > '9') {
-          commandFailed = true;
-          reportError(0x93);
-          stop = true;
-          break;
-        }
-        int n = digit - '0';
-        if (n > argumentCount) {
-          commandFailed = true;
-          reportError(0x94);
-          stop = true;
-          break;
-        }
-        line.replace(k, 2, hexWordText(arguments[n]));
-      }
-      if (stop) {
-        parseSuppressed = false;
-        return;
-      }
-      parseSuppressed = false;
-      commandLine = line;
-      cutToLine(commandLine);
-      // Quiet for the same commands as at the prompt: those that read their
-      // operands from the line itself.
-      std::string dispatched = removeBlanks(line);
-      normaliseLine(dispatched);
-      const DispatchEntry* entry = findDispatchEntry(dispatched);
-      splitCommandLine(entry && entry->ownOperands);
-      parseSuppressed = true;
-      commandLine = removeBlanks(line);
-      commandFailed = true;
-      normaliseLine(commandLine);
-      expandAliases();
-      executeLine();
-      if (commandFailed) {
-        std::string reply = line;
-        if (screenOutput) {
-          platform::screenWrite(commandLine);
-          platform::screenNewLine();
-          setColour(kLabelColour);
-          platform::screenWrite("ERR>");
-          setColour(kNormalColour);
-          platform::screenWrite(" ");
-          platform::readInputLine(reply, kLineLimit);
-          // A script's reply is shown as if it had been typed.
-          if (platform::lineInput()) platform::screenWrite(reply);
-          normaliseLine(reply);
-          platform::screenNewLine();
-        }
-        writeLogLine(commandLine);
-        writeLogLine("ERR> " + reply);
-        if (!reply.empty()) {
-          if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
-          macroStore.lines[i] = reply;
-        }
-        parseSuppressed = false;
-        return;
-      }
-    }
-  }
+  for (int j = 1; j <= macroStore.macroCount; ++j)
+    if (macroStore.names[j] == name && !runMacroBody(j, arguments, argumentCount)) break;
+  macroStore.runningMacro = 0;
   parseSuppressed = false;
 }
 

@@ -16,6 +16,9 @@ struct MacroStore {
   std::string names[kMacroCapacity + 1];    // 1..20
   uint16_t endLine[kMacroCapacity + 1];     // E(j); E(0) = 0
   uint16_t macroCount;
+  // The macro whose lines run now (0: none). A line of it may remove
+  // macros; removal keeps this pointing at it, or sets 0 when it is gone.
+  uint16_t runningMacro;
 };
 extern MacroStore macroStore;
 

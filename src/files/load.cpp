@@ -46,6 +46,14 @@ uint8_t readObjectByte(ObjectReader& reader) {
   return reader.lastByte;
 }
 
+// A file of bytes to read. The host opens a directory as a file that reads
+// nothing: it is no file to load.
+FILE* openByteFile(std::string_view name) {
+  std::string path = platform::hostPath(name);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
+}
+
 void showProgress() {
   if (!screenOutput) return;
   setColour(kLabelColour);
@@ -125,9 +133,10 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   setColour(kLabelColour);
   writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
                                        : "Please, wait...   Load data segment:");
-  ObjectReader reader{std::fopen(platform::hostPath(fileName).c_str(), "rb"), 0, 0, 0, false, true};
+  ObjectReader reader{openByteFile(fileName), 0, 0, 0, false, true};
   if (!reader.file) {
-    // Found by the file test but not readable (a pattern, no permission).
+    // Found by the file test but not readable (a pattern, a directory, no
+    // permission).
     reportInLine(reader, 0x30);
     return;
   }
@@ -200,11 +209,7 @@ void loadRawFile() {
     commandFailed = true;
     return;
   }
-  // The host opens a directory as a file that reads nothing; it is no file
-  // to load, as for LOAD.
-  std::string path = platform::hostPath(name);
-  std::error_code error;
-  FILE* file = std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
+  FILE* file = openByteFile(name);
   if (!file) {
     reportError(0x30);
     commandFailed = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "console/execute.h"
@@ -37,6 +38,28 @@ TEST(Define, TwentyMacrosAtMost) {
   std::string shown = output(script);
   EXPECT_EQ(macroStore.macroCount, 20);
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+}
+
+// A script larger than the store or the table is loaded as far as they
+// reach, and says that the rest was left out.
+TEST(Include, WhatTheStoreCannotHoldIsReported) {
+  struct Case {
+    int headers;
+    int bodyLines;
+    bool reported;
+  };
+  for (const Case& c : {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{1, 199, false}}) {
+    korvel_test::startSession();
+    std::string script;
+    for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
+    for (int i = 0; i < c.bodyLines; ++i) script += "RESET\n";
+    writeFile(workDirectory() + "/big.txt", script);
+    std::string shown = output("INCLUDE BIG.TXT\n");
+    int lines = std::min(c.headers + c.bodyLines, 200);
+    EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
+    EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
+    EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
+  }
 }
 
 TEST(MacroListing, NamesThreeToARowAndAllLines) {
@@ -94,6 +117,35 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
     EXPECT_EQ(commandLine, line);
   }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
+  // The listing is the screen's only.
+  output("LIST S.LOG\nSYMBOL\nLIST END\n");
+  EXPECT_EQ(readFile(workDirectory() + "/S.LOG"), "demo> SYMBOL\ndemo> LIST END\n");
+}
+
+// A word is "." up to the next blank and names an entry only as a whole;
+// a value that names a later entry takes that entry's value in turn.
+TEST(Symbols, WordsMatchWholeNamesAndFollowLaterEntries) {
+  struct Case {
+    const char* file;
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {".A=5\n", "GO .AB", "GO .AB"},
+      {".AB=6\n", "GO .A", "GO .A"},
+      {".A=5\n.AB=6\n", "X .AB .A", "X 6 5"},
+      {".C=.A\n.A=1\n", "GO .C", "GO 1"},
+      {".A=1\n.C=.A\n", "GO .C", "GO .A"},  // the scan goes on after the "."
+      {".A=\n", "GO .A 5", "GO  5"},
+  };
+  for (const Case& c : cases) {
+    korvel_test::startSession();
+    writeFile(workDirectory() + "/s.sym", c.file);
+    output("INCLUDE S.SYM SYMBOL\n");
+    commandLine = c.line;
+    substituteSymbols();
+    EXPECT_EQ(commandLine, c.expected) << c.file << c.line;
+  }
 }
 
 TEST(Help, TopicsFromTheHelpFile) {
@@ -169,17 +221,38 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
   platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
   platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
   platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  // Backspace takes the last character back, an arrow key is ignored, and
+  // F10 acts as ESC.
+  const std::string f10("\0\x44", 2), up("\0\x48", 2);
+  platform::pushKeys("DEFINE :F\rab\b" + up + "c\rx" + f10 + f10);
   runMainLoop();
   platform::setVirtualLineInput(true);
-  ASSERT_EQ(macroStore.macroCount, 1);
+  ASSERT_EQ(macroStore.macroCount, 2);
   EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
   EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
   EXPECT_EQ(macroStore.lines[4], "EM");
+  EXPECT_EQ(macroStore.lines[6], "AC");
+  EXPECT_EQ(macroStore.lines[7], "EM");
+  EXPECT_EQ(macroStore.linesUsed, 7);
 }
 
 }  // namespace
 
 namespace {
+
+// A full "MAC>" line shows no more than it takes.
+TEST(Define, FullKeyByKeyLineShowsWhatItTakes) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :F\r" + std::string(130, 'a') + "\r\x1b");
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  int row = 1;
+  while (platform::screenRowText(row).rfind("MAC> A", 0) != 0) ASSERT_LT(++row, 25);
+  EXPECT_EQ(platform::screenRowText(row), "MAC> " + std::string(75, 'A'));
+  EXPECT_EQ(platform::screenRowText(row + 1), std::string(122 - 75, 'A'));
+  EXPECT_EQ(macroStore.lines[2], std::string(80, 'A'));
+}
 
 // Lines loaded before any macro exists belong to none: a macro typed in
 // afterwards has only its own lines.
@@ -190,6 +263,20 @@ TEST(Define, AfterAScriptWithoutHeaders) {
   EXPECT_EQ(output("MACRO :X\n"), "DEFINE :X\nRESET=5\nEM\n");
   EXPECT_EQ(output(":X\n"), "");
   EXPECT_EQ(output("MACRO\n"), ":X\n");
+}
+
+// A macro line may remove macros, the running one included: the macro goes
+// on with its own lines (which moved down when an earlier macro went), and
+// stops when it removed itself, running no line of another macro.
+TEST(RunMacro, LinesThatRemoveMacrosKeepItOnItsOwnLines) {
+  korvel_test::startSession();
+  output("DEFINE :A\nREMOVE :A\nR0=1\nEM\nDEFINE :B\nR2=3\nR3=4\nEM\n");
+  EXPECT_EQ(output(":A\nREGS\n"), "BANK 00   R0= 00H R1= 00H R2= 00H R3= 00H R4= 00H R5= 00H R6= 00H R7= 00H\n");
+  output("DEFINE :C\nREMOVE :B\nR4=4\nXX\nR5=5\nEM\n");
+  EXPECT_EQ(output(":C\nR7=7\nREGS\n"),
+            "ERROR 80: Syntax error\nXX\nERR> R7=7\n"
+            "BANK 00   R0= 00H R1= 00H R2= 00H R3= 00H R4= 04H R5= 00H R6= 00H R7= 00H\n");
+  EXPECT_EQ(output("MACRO ALL\n"), "DEFINE :C\nREMOVE :B\nR4=4\nR7=7\nR5=5\nEM\n");
 }
 
 }  // namespace

@@ -85,6 +85,18 @@ TEST(Macros, ArgumentsErrorsAndTheCorrectionPrompt) {
   EXPECT_EQ(output(":E\n"), "");
 }
 
+// A name longer than 32 characters is kept cut to 32: the call with the
+// whole name, and one that differs only beyond the cut, run that macro.
+TEST(Macros, LongNamesAreCutAlikeWhenStoredAndCalled) {
+  korvel_test::startSession();
+  const std::string name = ":ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  output("DEFINE " + name + "\nIBYTE 30=%1\nEM\n");
+  EXPECT_EQ(macroStore.names[1], name.substr(0, 32));
+  EXPECT_EQ(output(name + "=7\nIBYTE 30\n"), "30H:  07H\n");
+  EXPECT_EQ(output(name.substr(0, 32) + "XYZ=8\nIBYTE 30\n"), "30H:  08H\n");
+  EXPECT_EQ(output(name.substr(0, 31) + "=9\nIBYTE 30\n"), "30H:  08H\n");
+}
+
 // A macro line runs without its blanks; its operands come from the line as
 // stored, with the arguments in place.
 TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
@@ -99,6 +111,17 @@ TEST(Macros, LinesRunWithoutBlanksAfterASplitOfTheStoredLine) {
   output("INCLUDE W.TXT\n");
   EXPECT_EQ(output(":W\n"),
             "0000H:   00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00       ________________\n");
+}
+
+// Inside a body, INCLUDE has lost its blank and names the file from its
+// fourth character on; a ":" line is no call but an unknown command.
+TEST(Macros, IncludeAndCallLinesInsideABody) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDES.TXT", "DEFINE :L\nIBYTE 32=3\n");
+  writeFile(workDirectory() + "/m.txt", "DEFINE :I\nINCLUDE S.TXT\n:L\nIBYTE 33=4\n");
+  output("INCLUDE M.TXT\n");
+  EXPECT_EQ(output(":I\n\n"), "DEFINE :L\nIBYTE 32=3\nERROR 80: Syntax error\n:L\nERR>\n");
+  EXPECT_EQ(output("MACRO\n:L\nIBYTE 32\n"), ":I" + std::string(24, ' ') + ":L\n32H:  03H\n");
 }
 
 TEST(Startup, WithoutStartupFileReportsError30) {

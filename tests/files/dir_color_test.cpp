@@ -3,14 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "console/output.h"
 #include "console/session.h"
+#include "files/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/session.h"
@@ -97,6 +94,9 @@ TEST(Dir, FiveEntriesToALine) {
             "Sub0            Sub1            file0.hex       file1.hex       file2.hex\n"
             "file3.hex       file4.hex       notes.txt       zz-a-long-host-name.txt\n");
   EXPECT_EQ(output("DIR *.HEX\n"), "file0.hex       file1.hex       file2.hex       file3.hex       file4.hex\n");
+  // Name and extension match apart: ".*" takes names without an extension
+  // too, a final "." only those.
+  EXPECT_EQ(output("DIR S*.*\nDIR *.\nDIR N*.\n"), "Sub0            Sub1\nSub0            Sub1\n0 files found\n");
   EXPECT_EQ(output("DIR *.NONE\nDIR NOWHERE\\\nDIR NOWHERE\\*.*\n"),
             "0 files found\n0 files found\n0 files found\n");
   // A long name that pushes the row to its end leaves no blank row behind.
@@ -115,12 +115,15 @@ TEST(Dir, PathsDrivesAndTheLog) {
   EXPECT_EQ(readFile(workDirectory() + "/D.LOG"),
             "demo> DIR WORK\\\nfile0.hex       file1.hex       file2.hex       file3.hex       file4.hex       \n"
             "file5.hex       file6.hex       \ndemo> DIR work\\FILE6.*\nfile6.hex       \ndemo> LIST END\n");
-  // A drive names the root of the file system.
-  std::string root = output("DIR A:\n");
-  std::istringstream entries(root);
-  std::vector<std::string> names{std::istream_iterator<std::string>(entries), std::istream_iterator<std::string>()};
-  EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end()) << root;
-  EXPECT_EQ(output("DIR C:\\\n"), root);
+  // A drive, or a leading backslash, names the root of the file system;
+  // the work directory is reached from there without listing anything else.
+  std::string inRoot = files_test::dosWorkDirectory();
+  EXPECT_EQ(output("DIR " + inRoot + "\\WORK\\FILE6.HEX\nDIR " + files_test::dosWorkDirectory("") +
+                   "\\WORK\\*.HEX\nDIR " + files_test::dosWorkDirectory("C:") + "\\WORK\n"),
+            "file6.hex\n"
+            "file0.hex       file1.hex       file2.hex       file3.hex       file4.hex\n"
+            "file5.hex       file6.hex\n"
+            "work\n");
 }
 
 TEST(Dir, DirectoriesInTheHighlightColour) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "files/dos_names.h"
 #include "files/object_records.h"
 #include "support/session.h"
 #include "target/target.h"
@@ -117,6 +120,26 @@ TEST(Load, FileNamesThatFindNothing) {
   EXPECT_EQ(output("LOAD NONE.OBJ\nLOAD CAFE\nLOAD\nLOAD NODIR\\X.OBJ\nLOAD other.obj\n"),
             "ERROR 30: File error\nERROR 30: File error\nERROR 30: File error\nERROR 31: File error\n"
             "Please, wait...   Load code segment:\n");
+}
+
+// SAVE and LOAD reach the same files through every spelling of a name: a
+// subdirectory with backslashes, a drive, any case. A directory is no file.
+TEST(Load, NamesWithDirectoriesAndDrives) {
+  korvel_test::startSession();
+  clearMemories();
+  mkdir((workDirectory() + "/Sub").c_str(), 0755);
+  target.codeMemory[0x10] = 0x11;
+  target.codeMemory[0x20] = 0x22;
+  std::string inRoot = files_test::dosWorkDirectory();
+  EXPECT_EQ(output("SAVE 10 = SUB\\ONE.OBJ\nSAVE 20 = " + inRoot + "\\sub\\TWO.OBJ\n"), "");
+  EXPECT_EQ(korvel_test::readFile(workDirectory() + "/Sub/ONE.OBJ").substr(3, 12), "\x0BSUB\\ONE.OBJ");
+  clearMemories();
+  EXPECT_EQ(output("LOAD sub\\one.obj\nXLOAD " + files_test::dosWorkDirectory("C:") + "\\SUB\\TWO.OBJ\n"),
+            "Please, wait...   Load code segment:   0011\nPlease, wait...   Load data segment:   0021\n");
+  EXPECT_EQ(target.codeMemory[0x10], 0x11);
+  EXPECT_EQ(target.dataMemory[0x20], 0x22);
+  EXPECT_EQ(output("LOAD SUB\\\nXLOAD SUB\\\nLOAD SUB\nLOAD NODIR\\\n"),
+            "ERROR 30: File error\nERROR 30: File error\nERROR 30: File error\nERROR 31: File error\n");
 }
 
 }  // namespace

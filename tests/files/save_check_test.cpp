@@ -123,6 +123,10 @@ TEST(Save, NamesThatGiveNoFile) {
   EXPECT_EQ(output("SAVE 0 TO 10\nSAVE NODIR\\X.OBJ\nSAVE *.OBJ\nSAVE P?.OBJ\n"),
             "ERROR 80: Syntax error\nERROR 30: File error\nERROR 30: File error\nERROR 30: File error\n");
   EXPECT_NE(access((workDirectory() + "/*.OBJ").c_str(), F_OK), 0);
+  // A line the split reports as malformed writes nothing.
+  EXPECT_EQ(output("SAVE P.OBJ 100 TO 200\n"), "ERROR 8E: Syntax error\nERROR 8F: Syntax error\n");
+  for (const char* name : {"/TO", "/P.OBJ"})
+    EXPECT_NE(access((workDirectory() + name).c_str(), F_OK), 0) << name;
 }
 
 struct CheckCase {

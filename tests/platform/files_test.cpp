@@ -82,7 +82,8 @@ TEST_F(DosFilesTest, WildcardsSelectFilesAndTellAMissingDirectoryFromNoMatch) {
   EXPECT_EQ(names("D?TA.*"), std::vector<std::string>{"Data.txt"});
   EXPECT_EQ(names("[1].TXT"), std::vector<std::string>{"[1].txt"}) << "brackets are plain characters";
   EXPECT_EQ(names("SUB\\*.BIN"), std::vector<std::string>{"Deep.Bin"});
-  EXPECT_EQ(names("sub/"), std::vector<std::string>{"Deep.Bin"}) << "a directory alone lists its files";
+  EXPECT_TRUE(names("SUB\\", true, platform::FindResult::NoMatch).empty()) << "a directory is no file name";
+  EXPECT_TRUE(names("A:", true, platform::FindResult::NoMatch).empty());
   EXPECT_TRUE(names("*.XYZ", false, platform::FindResult::NoMatch).empty());
   EXPECT_TRUE(names("NOPE\\*.*", false, platform::FindResult::NoDirectory).empty());
   EXPECT_TRUE(names("DATA.TXT\\*.*", false, platform::FindResult::NoDirectory).empty());
