@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "console/execute.h"
@@ -37,6 +38,28 @@ TEST(Define, TwentyMacrosAtMost) {
   std::string shown = output(script);
   EXPECT_EQ(macroStore.macroCount, 20);
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+}
+
+// A script larger than the store or the table is loaded as far as they
+// reach, and says that the rest was left out.
+TEST(Include, WhatTheStoreCannotHoldIsReported) {
+  struct Case {
+    int headers;
+    int bodyLines;
+    bool reported;
+  };
+  for (const Case& c : {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{1, 199, false}}) {
+    korvel_test::startSession();
+    std::string script;
+    for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
+    for (int i = 0; i < c.bodyLines; ++i) script += "RESET\n";
+    writeFile(workDirectory() + "/big.txt", script);
+    std::string shown = output("INCLUDE BIG.TXT\n");
+    int lines = std::min(c.headers + c.bodyLines, 200);
+    EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
+    EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
+    EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
+  }
 }
 
 TEST(MacroListing, NamesThreeToARowAndAllLines) {
