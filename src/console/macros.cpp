@@ -147,7 +147,8 @@ std::string readMacroLine() {
         platform::screenWrite(line);
       }
     }
-    if (line.size() < kLineLimit) line += static_cast<char>(key);
+    if (line.size() >= kLineLimit) continue;  // a full line takes no more
+    line += static_cast<char>(key);
     char shown = static_cast<char>(key);
     platform::screenWrite(std::string_view(&shown, 1));
   }

@@ -71,18 +71,24 @@ void includeScript(const std::string& name) {
   int first = macroStore.linesUsed + 1;
   int last = macroStore.linesUsed;
   std::string line;
-  // The store has 200 lines: a longer script is loaded up to the store's end.
+  // The store has 200 lines: a longer script is loaded up to the store's
+  // end, and the user is told that the rest was left out.
   while (last < kMacroStoreLines && readTextLine(file, line) && !line.empty()) {
     if (line.size() > kMacroLineLength) line.resize(kMacroLineLength);
     ++last;
     macroStore.lines[last] = line;
     writeLine(line);
   }
+  bool linesLeftOut = last == kMacroStoreLines && readTextLine(file, line) && !line.empty();
   fclose(file);
+  bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
     // The table has room for 20 macros; later headers join the last macro.
-    if (macroStore.macroCount >= kMacroCapacity) break;
+    if (macroStore.macroCount >= kMacroCapacity) {
+      headersLeftOut = true;
+      break;
+    }
     ++macroStore.macroCount;
     macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
     macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
@@ -91,6 +97,7 @@ void includeScript(const std::string& name) {
   // is none, belong to no macro: E(0) then moves past them.
   macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
+  if (linesLeftOut || headersLeftOut) reportError(0x92);
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ bool writeContent(FILE* file, uint16_t first, uint16_t last) {
 }  // namespace
 
 void handleSave() {
+  // The split has reported the line as malformed: its words are no name and
+  // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
+  if (commandParameters.splitFailed) {
+    commandFailed = true;
+    return;
+  }
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
     setColour(kLabelColour);

@@ -41,6 +41,16 @@ std::string matchComponent(const std::string& directory, const std::string& comp
   return exact || found.empty() ? component : found;
 }
 
+// DOS matches the name and the extension apart, so a pattern that ends in
+// ".*" also takes a name without an extension (S*.* finds SUB, *.* finds
+// every name), and one that ends in "." takes the names without one.
+bool dosNameMatch(std::string_view pattern, std::string_view name) {
+  if (wildcardMatch(pattern, name)) return true;
+  if (name.find('.') != std::string_view::npos) return false;
+  if (pattern.ends_with(".*")) return wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+  return pattern.ends_with('.') && wildcardMatch(pattern.substr(0, pattern.size() - 1), name);
+}
+
 bool isDirectory(const std::string& path) {
   struct stat info;
   return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -115,12 +125,10 @@ FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& f
   if (pattern.empty()) return FindResult::NoMatch;
   DIR* dir = opendir(directory.c_str());
   if (!dir) return FindResult::NoDirectory;
-  // DOS reads "*.*" as every name, with or without a dot.
-  bool everything = pattern == "*.*" || pattern == "*";
   while (dirent* entry = readdir(dir)) {
     std::string entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
-    if (!everything && !wildcardMatch(pattern, entryName)) continue;
+    if (!dosNameMatch(pattern, entryName)) continue;
     std::string full = directory + "/" + entryName;
     struct stat info;
     if (stat(full.c_str(), &info) != 0) continue;

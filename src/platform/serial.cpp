@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,6 +90,18 @@ bool dataReady() {
   return readyByte >= 0;
 }
 
+// Whether the open device is still the one the name leads to and still
+// answers: an adapter unplugged and plugged in again comes back as a new
+// device under the same name, and a name (a link, say) may now lead to
+// another line. The old descriptor would stay a dead line for good.
+bool stillTheNamedLine(const std::string& name) {
+  struct stat named, held;
+  if (stat(name.c_str(), &named) != 0 || fstat(descriptor, &held) != 0) return false;
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino || named.st_rdev != held.st_rdev) return false;
+  pollfd poller{descriptor, 0, 0};
+  return !(poll(&poller, 1, 0) > 0 && (poller.revents & (POLLHUP | POLLERR | POLLNVAL)));
+}
+
 int takeReadyByte() {
   int byte = readyByte;
   readyByte = -1;
@@ -120,7 +133,7 @@ void serialInit(uint8_t parameterByte) {
   std::string name = variable && *variable ? variable : "/dev/ttyS0";
   // The device stays open from one setting to the next: closing it would
   // drop the modem lines, which may reset what is attached.
-  if (descriptor >= 0 && name != openedName) {
+  if (descriptor >= 0 && (name != openedName || !stillTheNamedLine(name))) {
     close(descriptor);
     descriptor = -1;
   }

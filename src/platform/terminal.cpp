@@ -480,10 +480,18 @@ bool terminalKeyWaiting() {
   if (pictureLost) terminalRedraw();
   if (!pendingKeys.empty() || terminalGone) return true;
   pollfd descriptor{STDIN_FILENO, POLLIN, 0};
-  if (poll(&descriptor, 1, 0) > 0)
-    readInput();
-  else if (escapeWaitLeft() == 0)
-    decodeInput(true);
+  if (poll(&descriptor, 1, 0) > 0) readInput();
+  // An unfinished sequence (most often a lone ESC) is decided here, after
+  // the short wait that tells the ESC key from the start of another key's
+  // bytes: a caller that asks only once in a long while (BAUD's search,
+  // between two speeds) would otherwise see the key a question late.
+  for (int left; pendingKeys.empty() && !terminalGone && (left = escapeWaitLeft()) >= 0;) {
+    if (left == 0) {
+      decodeInput(true);
+      break;
+    }
+    if (poll(&descriptor, 1, left) > 0) readInput();
+  }
   return !pendingKeys.empty() || terminalGone;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 
@@ -39,6 +40,28 @@ TEST(Define, TwentyMacrosAtMost) {
   std::string shown = output(script);
   EXPECT_EQ(macroStore.macroCount, 20);
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+}
+
+// A script larger than the store or the table is loaded as far as they
+// reach, and says that the rest was left out.
+TEST(Include, WhatTheStoreCannotHoldIsReported) {
+  struct Case {
+    int headers;
+    int bodyLines;
+    bool reported;
+  };
+  for (const Case& c : {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{1, 199, false}}) {
+    korvel_test::startSession();
+    std::string script;
+    for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
+    for (int i = 0; i < c.bodyLines; ++i) script += "RESET\n";
+    writeFile(workDirectory() + "/big.txt", script);
+    std::string shown = output("INCLUDE BIG.TXT\n");
+    int lines = std::min(c.headers + c.bodyLines, 200);
+    EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
+    EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
+    EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
+  }
 }
 
 TEST(MacroListing, NamesThreeToARowAndAllLines) {
@@ -117,6 +140,9 @@ TEST(Symbols, SubstitutedInCommandLinesAndListed) {
     EXPECT_EQ(commandLine, line);
   }
   EXPECT_EQ(output("SYMBOL\n"), "  .STARTX=5" + std::string(23 + 6, ' ') + ".START=7\n  .W=RES\n");
+  // The listing is the screen's only.
+  output("LIST S.LOG\nSYMBOL\nLIST END\n");
+  EXPECT_EQ(readFile(workDirectory() + "/S.LOG"), "demo> SYMBOL\ndemo> LIST END\n");
 }
 
 // A word is "." up to the next blank and names an entry only as a whole;
@@ -218,17 +244,38 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
   platform::pushKeys("dd 1\r");    // DDUMP and the typed blank
   platform::pushKeys("rem \r");    // a group of several names: REMOVE, two blanks
   platform::pushKeys("xyz\x1b\x1b");  // ESC clears, ESC on the empty line ends
+  // Backspace takes the last character back, an arrow key is ignored, and
+  // F10 acts as ESC.
+  const std::string f10("\0\x44", 2), up("\0\x48", 2);
+  platform::pushKeys("DEFINE :F\rab\b" + up + "c\rx" + f10 + f10);
   runMainLoop();
   platform::setVirtualLineInput(true);
-  ASSERT_EQ(macroStore.macroCount, 1);
+  ASSERT_EQ(macroStore.macroCount, 2);
   EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
   EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
   EXPECT_EQ(macroStore.lines[4], "EM");
+  EXPECT_EQ(macroStore.lines[6], "AC");
+  EXPECT_EQ(macroStore.lines[7], "EM");
+  EXPECT_EQ(macroStore.linesUsed, 7);
 }
 
 }  // namespace
 
 namespace {
+
+// A full "MAC>" line shows no more than it takes.
+TEST(Define, FullKeyByKeyLineShowsWhatItTakes) {
+  korvel_test::startSession();
+  platform::setVirtualLineInput(false);
+  platform::pushKeys("DEFINE :F\r" + std::string(130, 'a') + "\r\x1b");
+  runMainLoop();
+  platform::setVirtualLineInput(true);
+  int row = 1;
+  while (platform::screenRowText(row).rfind("MAC> A", 0) != 0) ASSERT_LT(++row, 25);
+  EXPECT_EQ(platform::screenRowText(row), "MAC> " + std::string(75, 'A'));
+  EXPECT_EQ(platform::screenRowText(row + 1), std::string(122 - 75, 'A'));
+  EXPECT_EQ(macroStore.lines[2], std::string(80, 'A'));
+}
 
 // Lines loaded before any macro exists belong to none: a macro typed in
 // afterwards has only its own lines.

@@ -94,6 +94,9 @@ TEST(Dir, FiveEntriesToALine) {
             "Sub0            Sub1            file0.hex       file1.hex       file2.hex\n"
             "file3.hex       file4.hex       notes.txt       zz-a-long-host-name.txt\n");
   EXPECT_EQ(output("DIR *.HEX\n"), "file0.hex       file1.hex       file2.hex       file3.hex       file4.hex\n");
+  // Name and extension match apart: ".*" takes names without an extension
+  // too, a final "." only those.
+  EXPECT_EQ(output("DIR S*.*\nDIR *.\nDIR N*.\n"), "Sub0            Sub1\nSub0            Sub1\n0 files found\n");
   EXPECT_EQ(output("DIR *.NONE\nDIR NOWHERE\\\nDIR NOWHERE\\*.*\n"),
             "0 files found\n0 files found\n0 files found\n");
   // A long name that pushes the row to its end leaves no blank row behind.

@@ -123,6 +123,10 @@ TEST(Save, NamesThatGiveNoFile) {
   EXPECT_EQ(output("SAVE 0 TO 10\nSAVE NODIR\\X.OBJ\nSAVE *.OBJ\nSAVE P?.OBJ\n"),
             "ERROR 80: Syntax error\nERROR 30: File error\nERROR 30: File error\nERROR 30: File error\n");
   EXPECT_NE(access((workDirectory() + "/*.OBJ").c_str(), F_OK), 0);
+  // A line the split reports as malformed writes nothing.
+  EXPECT_EQ(output("SAVE P.OBJ 100 TO 200\n"), "ERROR 8E: Syntax error\nERROR 8F: Syntax error\n");
+  for (const char* name : {"/TO", "/P.OBJ"})
+    EXPECT_NE(access((workDirectory() + name).c_str(), F_OK), 0) << name;
 }
 
 struct CheckCase {
@@ -135,6 +139,7 @@ TEST(Check, WordsAndBytesOverCodeMemory) {
       {"CHECK 0", "Check_word  005A        Check_byte 5A\n"},
       {"CHECK 1 TO 2", "Check_word=0100        Check_byte=01\n"},
       {"CHECK 1 LEN 2", "Check_word=0100        Check_byte=01\n"},
+      {"CHECK 0 0 0 1 T O 2", "Check_word=0100        Check_byte=01\n"},  // blanks do not count
       {"CHECK 1000 TO 1100", "Check_word=FF81        Check_byte=81\n"},
       {"CHECK 2000 TO 2101", "Check_word=00FF        Check_byte=FF\n"},  // the carry comes back in
       {"CHECK 10 TO 5", "Check_word=0000        Check_byte=00\n"},

@@ -73,21 +73,37 @@ TEST(Toolchain, SdccObjectFileLoadsTheBytesOfItsHexFile) {
     if (std::getenv("CI")) FAIL() << "sdcc is needed for this test (Debian package sdcc)";
     GTEST_SKIP() << "sdcc is not installed";
   }
-  korvel_test::startSession();
-  writeFile(workDirectory() + "/prog.c", kProgram);
-  ASSERT_EQ(std::system("sdcc -mmcs51 --debug prog.c >sdcc.out 2>&1"), 0) << readFile(workDirectory() + "/sdcc.out");
-  std::map<uint16_t, uint8_t> expected = hexFileBytes(readFile(workDirectory() + "/prog.ihx"));
-  ASSERT_GT(expected.size(), 100u);
-  ASSERT_TRUE(hasLineNumberItems(readFile(workDirectory() + "/prog.omf")));
+  // The small model at address 0 into code memory; the large model placed
+  // high (content records far from 0, library modules linked in) into
+  // external data memory.
+  const struct {
+    const char* options;
+    const char* command;
+    const uint8_t* memory;
+  } builds[] = {
+      {"", "LOAD PROG.OMF\n", target.codeMemory},
+      {"--model-large --code-loc 0xC000", "XLOAD PROG.OMF\n", target.dataMemory},
+  };
+  for (const auto& build : builds) {
+    SCOPED_TRACE(build.command);
+    korvel_test::startSession();
+    writeFile(workDirectory() + "/prog.c", kProgram);
+    ASSERT_EQ(std::system((std::string("sdcc -mmcs51 --debug ") + build.options + " prog.c >sdcc.out 2>&1").c_str()), 0)
+        << readFile(workDirectory() + "/sdcc.out");
+    std::map<uint16_t, uint8_t> expected = hexFileBytes(readFile(workDirectory() + "/prog.ihx"));
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_TRUE(hasLineNumberItems(readFile(workDirectory() + "/prog.omf")));
 
-  std::memset(target.codeMemory, 0xA5, sizeof target.codeMemory);
-  std::string shown = output("LOAD PROG.OMF\n");
-  EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
-  EXPECT_EQ(shown.rfind("Please, wait...   Load code segment:", 0), 0u) << shown;
-  for (int address = 0; address < 0x10000; ++address) {
-    auto found = expected.find(static_cast<uint16_t>(address));
-    uint8_t want = found == expected.end() ? 0xA5 : found->second;
-    ASSERT_EQ(target.codeMemory[address], want) << "address " << address;
+    std::memset(target.codeMemory, 0xA5, sizeof target.codeMemory);
+    std::memset(target.dataMemory, 0xA5, sizeof target.dataMemory);
+    std::string shown = output(build.command);
+    EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("Please, wait...   Load ", 0), 0u) << shown;
+    for (int address = 0; address < 0x10000; ++address) {
+      auto found = expected.find(static_cast<uint16_t>(address));
+      uint8_t want = found == expected.end() ? 0xA5 : found->second;
+      ASSERT_EQ(build.memory[address], want) << "address " << address;
+    }
   }
 }
 

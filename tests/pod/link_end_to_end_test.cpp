@@ -196,6 +196,30 @@ TEST_F(PodOverALine, BaudThenUserMemoryOnThePodThenUnpluggedToDemoMode) {
   EXPECT_NE(transcript.find("demo> EXIT", unplugged), std::string::npos) << transcript;
 }
 
+TEST_F(PodOverALine, BaudAgainTakesTheDeviceTheNameNowLeadsTo) {
+  // An adapter unplugged and plugged in again comes back under its old name
+  // as a new device. Here the name is a link that leads to one pod and,
+  // once that pod is gone, to another whose P1 pins are held at 0Fh.
+  std::string name = directory + "/COM1";
+  ASSERT_EQ(symlink(startPod({}).c_str(), name.c_str()), 0);
+  startKorvel(name);
+  korvel.send("BAUD 9600\nP2\n");
+  ASSERT_TRUE(podTraced("47 > FF\n")) << pod.errorText;
+  pod.kill();
+  Child second;
+  second.start({podBinary(), "--pins", "1=0F"}, "", "");
+  ASSERT_TRUE(second.readUntil([&] { return second.outputText.find('\n') != std::string::npos; }, 5000));
+  std::string secondLine = second.outputText.substr(0, second.outputText.find('\n'));
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  ASSERT_EQ(symlink(secondLine.c_str(), name.c_str()), 0);
+  korvel.send("BAUD 9600\nP1\nEXIT\n");
+  korvel.closeInput();
+  ASSERT_TRUE(korvel.waitForExit(20000)) << korvel.outputText;
+  // Whether P2's reply got out before the first pod went does not matter.
+  EXPECT_NE(korvel.outputText.find("> BAUD 9600\nwork> P1\nP1= 0FH\nwork> EXIT"), std::string::npos)
+      << korvel.outputText;
+}
+
 TEST_F(PodOverALine, ThePodsPinsAndAMemoryThatDoesNotTakeWrites) {
   startKorvel(startPod({"--speed", "2400", "--pins", "1=0F", "--read-only", "2000-20FF"}));
   korvel.send("BAUD 2400\nP1\nP1=F0\nP1\nTEST1 2000 TO 2003\nEXIT\n");

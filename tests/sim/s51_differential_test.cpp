@@ -22,6 +22,7 @@
 
 #include "exec/opcodes.h"
 #include "exec/simulator.h"
+#include "support/pod_standin.h"
 #include "support/session.h"
 #include "target/access.h"
 #include "target/target.h"
@@ -705,6 +706,52 @@ TEST(DemoRun, LeavesTheStateThatSingleInstructionsLeave) {
       EXPECT_EQ(lastPcs[i], lastPc) << where;
       expectSameState(stepped[i], modelState(), where);
     }
+  }
+}
+
+// In work mode code, MOVC and MOVX go to the pod wherever the block is
+// the user's (code below 1000h always stays the model's). With the program
+// and its data held by the pod alone, the model's copies spoilt, the same
+// programs must end in the state they end in on the model.
+TEST(WorkRun, CodeAndDataOnThePodGiveTheModelsResults) {
+  constexpr uint16_t kUsersCode = 0x1000;
+  int programs = 0;
+  for (uint32_t seed = 0x90D00000u; programs < 10; ++seed) {
+    const Program program = Generator(seed).generate();
+    if (program.stops.front() < kUsersCode) continue;  // a program in the model's own code blocks
+    ++programs;
+    std::vector<ModelState> onModel;
+    loadOnKorvel(program);
+    for (uint16_t address : program.stops) {
+      for (int steps = 0; target.pc != address && steps < 1000000; ++steps)
+        executeInstruction(target.codeMemory[target.pc]);
+      onModel.push_back(modelState());
+    }
+
+    loadOnKorvel(program);
+    korvel_test::attachPod();
+    std::copy(target.codeMemory, target.codeMemory + 0x10000, korvel_test::standIn.code);
+    std::copy(target.dataMemory, target.dataMemory + 0x10000, korvel_test::standIn.data);
+    std::fill(target.codeMemory + kUsersCode, target.codeMemory + 0x10000, 0xA5);
+    std::fill(target.dataMemory, target.dataMemory + 0x10000, 0x5A);
+    std::fill(std::begin(target.codeBlockMap), std::end(target.codeBlockMap), true);
+    std::fill(std::begin(target.dataBlockMap), std::end(target.dataBlockMap), true);
+    target.workMode = true;
+    for (size_t i = 0; i < program.stops.size(); ++i) {
+      for (int steps = 0; target.pc != program.stops[i] && steps < 1000000; ++steps)
+        executeInstruction(readCodeAt(target.pc));
+      ModelState onPod = modelState();
+      std::copy(korvel_test::standIn.data + kXramWindow, korvel_test::standIn.data + kXramWindow + kXramSize,
+                onPod.xram);
+      // Where the access cursor and the pod's pointer stand differs by mode.
+      onPod.accessAddress = onModel[i].accessAddress;
+      onPod.podAddressKnown = onModel[i].podAddressKnown;
+      const std::string where = "seed " + std::to_string(seed) + ", stop " + std::to_string(i);
+      EXPECT_TRUE(target.workMode) << where;  // the link held
+      expectSameState(onModel[i], onPod, where);
+      if (::testing::Test::HasFailure()) break;
+    }
+    korvel_test::detachPod();
   }
 }
 

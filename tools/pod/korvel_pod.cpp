@@ -240,28 +240,31 @@ int main(int argc, char** argv) {
   long baud = 9600;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
-    bool hasValue = i + 1 < argc;
+    bool takesValue = option == "--device" || option == "--speed" || option == "--pins" || option == "--read-only";
+    if (takesValue && i + 1 >= argc) usage((option + " needs a value").c_str());
     if (option == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (option == "--verbose") {
       board.verbose = true;
-    } else if (option == "--device" && hasValue) {
+    } else if (option == "--device") {
       device = argv[++i];
-    } else if (option == "--speed" && hasValue) {
+    } else if (option == "--speed") {
       baud = std::strtol(argv[++i], nullptr, 10);
       if (speedOf(baud) == B0) usage("the speed is one of 1200, 2400, 4800, 9600");
-    } else if (option == "--pins" && hasValue) {
+    } else if (option == "--pins") {
       std::string setting = argv[++i];
       if (setting.size() < 3 || setting[0] < '0' || setting[0] > '3' || setting[1] != '=')
         usage("--pins takes PORT=HEX, for example 1=F0");
       board.drive[setting[0] - '0'] = static_cast<uint8_t>(hexValue(setting.c_str() + 2, 0xFF));
-    } else if (option == "--read-only" && hasValue) {
+    } else if (option == "--read-only") {
       std::string range = argv[++i];
       size_t dash = range.find('-');
       if (dash == std::string::npos) usage("--read-only takes FIRST-LAST in hexadecimal");
-      board.readOnly.push_back({hexValue(range.substr(0, dash).c_str(), 0xFFFF),
-                              hexValue(range.substr(dash + 1).c_str(), 0xFFFF)});
+      AddressRange readOnly{hexValue(range.substr(0, dash).c_str(), 0xFFFF),
+                            hexValue(range.substr(dash + 1).c_str(), 0xFFFF)};
+      if (readOnly.first > readOnly.last) usage("--read-only takes FIRST-LAST with FIRST not above LAST");
+      board.readOnly.push_back(readOnly);
     } else {
       usage(("unknown option " + option).c_str());
     }
