@@ -3,6 +3,7 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "memory/typed_values.h"
 #include "target/register_forms.h"
 #include "target/target.h"
 
@@ -98,6 +99,7 @@ void fillRange(const CommandParameters& p) {
 void handleIbyte() {
   const CommandParameters& p = commandParameters;
   if (isSetForm()) {
+    if (refuseUnusableArguments()) return;
     if (p.valueCount == 0) {
       failCommand(0x88);
     } else if (rangeInRam(p)) {

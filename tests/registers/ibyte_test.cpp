@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/state.h"
 #include "platform/screen.h"
 #include "registers/on_screen.h"
 #include "support/session.h"
@@ -83,6 +84,32 @@ TEST(Ibyte, Writes) {
   // Too big a value: reported, its low byte written, the rest goes on.
   EXPECT_EQ(output("IBYTE 40 TO 42 = 1FF,2\n"), "ERROR 87: Syntax error\nERROR 87: Syntax error\n");
   EXPECT_EQ(std::string(ram + 0x40, ram + 0x43), "\xFF\2\xFF");
+}
+
+// The values come from the command-line split, which keeps numbers only: a
+// text, a nested display or values past the 33rd are refused, not written
+// as 00h or as the numbers the words look like.
+TEST(Ibyte, RefusesValuesItCannotWriteAsTyped) {
+  std::string items34;
+  for (int v = 1; v <= 34; ++v) items34 += (v > 1 ? "," : "") + std::to_string(v % 10);
+  const std::string kRefused = "ERROR 80: Syntax error\n";
+  for (const std::string& line :
+       std::initializer_list<std::string>{"IBYTE 30 = 'A'", "IBYTE 30 TO 33 = 1,'AB',2", "IBYTE 30 = PBYTE 100 LEN 2",
+                                          "IBYTE 30 TO 33 = CD 100", "IBYTE 30 TO 70 = " + items34}) {
+    korvel_test::startSession();
+    target.dataMemory[0x100] = 'X';
+    target.directSpace[0x30] = 0xEE;
+    // Only the refusal is printed (after the second row of a long line's echo).
+    std::string shown = output(line + "\n");
+    size_t error = shown.find("ERROR");
+    EXPECT_EQ(error == std::string::npos ? shown : shown.substr(error), kRefused) << line;
+    EXPECT_TRUE(commandFailed) << line;
+    EXPECT_EQ(target.directSpace[0x30], 0xEE) << line;
+  }
+  // After a failed split only its own errors show, and nothing is written.
+  korvel_test::startSession();
+  EXPECT_EQ(output("IBYTE 30 TO = 7\n"), " TO without ADR2\nERROR 8F: Syntax error\n");
+  EXPECT_EQ(target.directSpace[0x30], 0);
 }
 
 TEST(Ibyte, OutsideInternalRam) {
