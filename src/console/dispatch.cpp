@@ -12,7 +12,7 @@ namespace {
 constexpr DispatchEntry kTable[] = {
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
-    {"CHECK", handleCheck, -1, false},
+    {"CHECK", handleCheck, -1, true},
     {"CHDIR", handleChdir, -1, false},
     {"COLOR", handleColor, -1, false},
     {"LOADD", handleLoadd, -1, true},

@@ -289,7 +289,13 @@ void handlePut() {
       }
     }
   }
-  fclose(file);
+  bool written = ferror(file) == 0;
+  // A script that could not be written in full would read back short.
+  if (fclose(file) != 0 || !written) {
+    reportError(0x30);
+    commandFailed = true;
+    return;
+  }
   if (commandFailed) reportError(0x80);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 
 #include "console/execute.h"
@@ -101,6 +103,27 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   // An empty table writes nothing: the file is made, empty, and 80h follows.
   EXPECT_EQ(output("PUT EMPTY.SYM SYMBOL\n"), "ERROR 80: Syntax error\n");
   EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
+}
+
+// A file that cannot take the whole script (a full disk, here a file size
+// limit) is an error, not a silently short script.
+TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {
+  korvel_test::startSession();
+  std::string script = "DEFINE :A\n";
+  for (int i = 0; i < 40; ++i) script += "IBYTE 30=" + std::to_string(i) + "\n";
+  output(script + "EM\n");
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string shown = output("PUT P.INC MACRO\n");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(shown, "ERROR 30: File error\n");
+  EXPECT_TRUE(commandFailed);
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {

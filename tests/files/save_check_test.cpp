@@ -139,6 +139,7 @@ TEST(Check, WordsAndBytesOverCodeMemory) {
       {"CHECK 0", "Check_word  005A        Check_byte 5A\n"},
       {"CHECK 1 TO 2", "Check_word=0100        Check_byte=01\n"},
       {"CHECK 1 LEN 2", "Check_word=0100        Check_byte=01\n"},
+      {"CHECK 0 0 0 1 T O 2", "Check_word=0100        Check_byte=01\n"},  // blanks do not count
       {"CHECK 1000 TO 1100", "Check_word=FF81        Check_byte=81\n"},
       {"CHECK 2000 TO 2101", "Check_word=00FF        Check_byte=FF\n"},  // the carry comes back in
       {"CHECK 10 TO 5", "Check_word=0000        Check_byte=00\n"},
