@@ -10,6 +10,9 @@ namespace {
 
 void setEntries() {
   const CommandParameters& p = commandParameters;
+  // An "=" with no colour after it would paint the entries in colour 0
+  // (black) that nobody asked for: nothing changes.
+  if (p.valueCount == 0) return;
   int first = p.firstAddress & 7;
   int last = p.secondAddress & 7;
   if (last < first) last = first;

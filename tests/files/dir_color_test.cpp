@@ -55,7 +55,7 @@ TEST(Color, SetsRunsOfEntriesAndRestoresTheDefaults) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/keep", "");
   EXPECT_EQ(output("LIST C.LOG\nCOLOR 2 = 15\nCOLOR 9 = C\nCOLOR 3 TO 1 = 10 4\nCOLOR\n"
-                   "COLOR 5 = 1 2\nCOLOR 6 = 3\nCOLOR\nCOLOR 4\nCOLOR RED\nCOLOR=\nCOLOR DEFAULT\nCOLOR\nLIST END\n"),
+                   "COLOR 5 = 1 2\nCOLOR 6 = 3\nCOLOR 4 =\nCOLOR\nCOLOR 4\nCOLOR RED\nCOLOR=\nCOLOR DEFAULT\nCOLOR\nLIST END\n"),
             "COLOR (BACKGROUND): 0E(01) 0C(01) 15(01) 10(04) 10(04) 10(04) 10(04) 10(04)\n"
             "COLOR (BACKGROUND): 0E(01) 0C(01) 15(01) 10(04) 10(04) 01(02) 03(02) 10(04)\n"
             // COLOR= with nothing after the "=" changes nothing and shows the table.
