@@ -103,8 +103,8 @@ void dispatchCommand() {
   // The split runs before every handler. For the commands that read their
   // operands from the line itself (an instruction, a file name before a
   // range, the ON of MAP DATA 5 = ON, the locations of the dumps, CHECK and
-  // TEST, in which
-  // blanks do not count) what it would take as errors is not shown.
+  // TEST, in which blanks do not count) what it would take as errors is not
+  // shown.
   const DispatchEntry* entry = findDispatchEntry(commandLine);
   splitCommandLine(entry && entry->ownOperands);
   if (entry) {
