@@ -33,7 +33,7 @@ constexpr DispatchEntry kTable[] = {
     {"PCON", handleSfr, -1, false},
     {"SAVE", handleSave, -1, false},
     {"STEP", handleGo, -1, false},
-    {"TEST", handleTest, -1, false},
+    {"TEST", handleTest, -1, true},
     {"TIME", handleTime, -1, false},
     {"VIEW", handleView, -1, false},
     {"CLS", handleCls, -1, false},
@@ -102,8 +102,9 @@ const DispatchEntry* findDispatchEntry(const std::string& line) {
 void dispatchCommand() {
   // The split runs before every handler. For the commands that read their
   // operands from the line itself (an instruction, a file name before a
-  // range, the ON of MAP DATA 5 = ON, the memory dumps' locations, in which
-  // blanks do not count) what it would take as errors is not shown.
+  // range, the ON of MAP DATA 5 = ON, the locations of the dumps, CHECK and
+  // TEST, in which blanks do not count) what it would take as errors is not
+  // shown.
   const DispatchEntry* entry = findDispatchEntry(commandLine);
   splitCommandLine(entry && entry->ownOperands);
   if (entry) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/errors.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "platform/charset.h"
@@ -36,7 +37,12 @@ void logText(std::string_view text) {
 void logLineEnd() {
   if (!logging || !logFile) return;
   fputc('\n', logFile);
-  fflush(logFile);
+  // A log that can take no more (a full disk) would go on silently short:
+  // it is closed, and the user told once.
+  if (fflush(logFile) != 0 || ferror(logFile)) {
+    closeLog();
+    reportError(0x30);
+  }
 }
 
 void resetOutput() {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "console/output.h"
 #include "console/scripts.h"
@@ -50,6 +53,27 @@ TEST(List, WithoutItsBlankInAMacroReportsAndTheMacroGoesOn) {
   writeFile(workDirectory() + "/l.txt", "DEFINE :L\nLIST RUN.TXT\nR1=7\n");
   output("INCLUDE L.TXT\n");
   EXPECT_EQ(output(":L\nR1\n"), "ERROR 80: Syntax error\nR1= 07H\n");
+}
+
+// A log that can take no more (a full disk, here a file size limit) is
+// closed with one error; the session goes on without it.
+TEST(List, ALogThatCannotBeWrittenIsClosedWithAnError) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 60;
+  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string shown = output("LIST RUN.TXT\nR0=1\nR0\nR0\nR0\nR0\nR0\n");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  EXPECT_FALSE(logging);
+  size_t first = shown.find("ERROR 30: File error\n");
+  ASSERT_NE(first, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("ERROR 30", first + 1), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 8), "R0= 01H\n");
 }
 
 TEST(List, LastLogLineIsTheExitLine) {

@@ -46,4 +46,19 @@ TEST(Batch, LinesMeanWhatTheySay) {
             "demo> exit\n");
 }
 
+// A transcript that cannot be written in full (here a file size limit
+// stands for a full disk) ends the run with a failing exit status.
+TEST(Batch, AnOutputThatCannotBeWrittenFailsTheRun) {
+  char pattern[] = "/tmp/korvel-batch-XXXXXX";
+  std::string directory = mkdtemp(pattern);
+  korvel_test::writeFile(directory + "/input.txt", "DASM 0 LEN 100\n");
+  std::string command = "cd '" + directory + "' && trap '' XFSZ && ulimit -f 1 && KORVEL_COM1=/nonexistent '" KORVEL_BINARY
+                        "' < input.txt > out.txt 2> err.txt";
+  int status = std::system(command.c_str());
+  std::string errors = korvel_test::readFile(directory + "/err.txt");
+  std::system(("rm -rf '" + directory + "'").c_str());
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(errors, "korvel: the output could not be written in full\n");
+}
+
 }  // namespace

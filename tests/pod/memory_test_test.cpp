@@ -80,6 +80,11 @@ TEST_F(MemoryTest, ThePatternsOfEachSectionReachThePod) {
   korvel_test::run("TEST3 0 LEN E\n");
   EXPECT_EQ(writtenBytes(), "13 26 39 4C 5F 72 85 98 AB BE D1 E4 F7 13 ");
 
+  // Blanks do not count in the location, and the split says nothing of them.
+  standIn.exchanges.clear();
+  EXPECT_EQ(logOf("TEST3 0 LEN 0 E\n"), "work> TEST3 0 LEN 0 E\n** TEST 13...F7 **\nOK\nMemory test passed\n");
+  EXPECT_EQ(writtenBytes(), "13 26 39 4C 5F 72 85 98 AB BE D1 E4 F7 13 ");
+
   standIn.exchanges.clear();
   korvel_test::run("TEST1 10 TO 11\n");
   // Fill, then read here and write FFh, then P2 and read here and write 00h.

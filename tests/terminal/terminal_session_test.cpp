@@ -162,25 +162,27 @@ TEST(RealTerminal, EscapeDuringTheSpeedSearchStopsItBeforeTheNextSpeed) {
   ASSERT_TRUE(haveTmux());
   // A line held open here that never answers; the pane's program takes it
   // from the environment the tmux server inherits.
-  int silentEnd = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(silentEnd, 0);
-  ASSERT_EQ(grantpt(silentEnd), 0);
-  ASSERT_EQ(unlockpt(silentEnd), 0);
-  setenv("KORVEL_COM1", ptsname(silentEnd), 1);
-  {
-    TmuxSession session("baud-escape");
-    ASSERT_TRUE(session.waitForPrompt()) << session.screen();
-    session.sendKeys("'BAUD AUTO' Enter");
-    ASSERT_TRUE(session.waitForText("BAUD 1200")) << session.screen();
-    // The search asks for a key once per speed, long after the ESC came.
-    session.sendKeys("Escape");
-    ASSERT_TRUE(session.waitForText("ERROR 01: Serial link error\ndemo>", 30000)) << session.screen();
-    EXPECT_EQ(session.screen().find("BAUD 2400"), std::string::npos) << session.screen();
-    session.sendKeys("EXIT Enter");
-    ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
-  }
-  unsetenv("KORVEL_COM1");
-  close(silentEnd);
+  struct SilentLine {
+    int end = posix_openpt(O_RDWR | O_NOCTTY);
+    ~SilentLine() {
+      unsetenv("KORVEL_COM1");
+      if (end >= 0) close(end);
+    }
+  } line;
+  ASSERT_GE(line.end, 0);
+  ASSERT_EQ(grantpt(line.end), 0);
+  ASSERT_EQ(unlockpt(line.end), 0);
+  setenv("KORVEL_COM1", ptsname(line.end), 1);
+  TmuxSession session("baud-escape");
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  session.sendKeys("'BAUD AUTO' Enter");
+  ASSERT_TRUE(session.waitForText("BAUD 1200")) << session.screen();
+  // The search asks for a key once per speed, long after the ESC came.
+  session.sendKeys("Escape");
+  ASSERT_TRUE(session.waitForText("ERROR 01: Serial link error\ndemo>", 30000)) << session.screen();
+  EXPECT_EQ(session.screen().find("BAUD 2400"), std::string::npos) << session.screen();
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
 }
 
 TEST(RealTerminal, CtrlCEndsCleanlyWithExitCodeZero) {
