@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PC=100\n", "PC=CDUMP 0\nPC\n", "ERROR 80: Syntax error\nPC=0100H\n"},
         Case{"P1=5A\n", "P1='A'\nP1\n", "ERROR 80: Syntax error\nP1= 5AH\n"},
         Case{"RBANK=2\n", "RBANK='A'\nRBANK\n", "ERROR 80: Syntax error\nBANK 02\n"},
+        Case{"TIME=1,2,3\n", "TIME='A'\nTIME=CD 0\nTIME\n",
+             "ERROR 80: Syntax error\nERROR 80: Syntax error\nTime=1s 2ms 3mks\n"},
         Case{"SP=30\nIBYTE 30=9\n", "B=IBYTE 30\nB\n", "30H:  09H\nERROR 80: Syntax error\nB= 00H\n"}));
 
 TEST(Registers, SetFormsReachTheirAddresses) {
