@@ -260,8 +260,11 @@ void handlePut() {
     reportError(0x30);
     return;
   }
+  // An empty line (an Enter at a "MAC>" prompt) would end the script where
+  // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
+  // since a macro line loses its blanks.
   auto put = [file](const std::string& line) {
-    fputs(line.c_str(), file);
+    fputs(line.empty() ? " " : line.c_str(), file);
     fputc('\n', file);
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {

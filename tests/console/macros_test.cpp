@@ -105,6 +105,21 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
 }
 
+// What PUT writes, INCLUDE reads back whole, also past an empty line typed
+// into a macro (which would end the script when read back).
+TEST(RemoveAndPut, PutThenIncludeGivesBackEveryMacro) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  EXPECT_EQ(output("DEFINE :X\nACC=5\n\nB=6\nEM\nDEFINE :Y\nSP=9\nEM\nPUT BACK.TXT MACRO\n"),
+            "MAC> ACC=5\nMAC>\nMAC> B=6\nMAC> EM\nMAC> SP=9\nMAC> EM\n");
+  std::string stored = output("MACRO ALL\n");
+  output("REMOVE MACRO\nINCLUDE BACK.TXT\n");
+  EXPECT_EQ(macroStore.macroCount, 2);
+  EXPECT_EQ(output("MACRO ALL\n"), stored);  // the empty line comes back as a blank
+  output(":Y\n");
+  EXPECT_EQ(output("SP\n"), "SP= 09H    DATA[SP]= 00H\n");
+}
+
 // A file that cannot take the whole script (a full disk, here a file size
 // limit) is an error, not a silently short script.
 TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {
