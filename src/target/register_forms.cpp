@@ -4,6 +4,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "memory/typed_values.h"
 #include "target/target.h"
 
 std::string byteFormText(uint8_t value) {
@@ -45,6 +46,7 @@ std::string commandName() {
 }
 
 bool wordValue(uint16_t& value) {
+  if (refuseUnusableArguments()) return false;
   if (commandParameters.valueCount == 0) {
     failCommand(0x80);
     return false;

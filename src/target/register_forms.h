@@ -27,7 +27,9 @@ bool isSetForm();
 // The first parameter value as a byte register takes it: 80h and false when
 // there is none, 87h (and true) above FFh, where the low byte is kept.
 bool byteValue(uint8_t& value);
-// The first parameter value whole; 80h and false when there is none.
+// The first parameter value whole; 80h and false when there is none, or
+// when a text or a nested command stands among the values (the split would
+// give 0 for it).
 bool wordValue(uint16_t& value);
 
 // Shows "NAME=" and the byte at the address, or sets it: true when name is

@@ -7,6 +7,7 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "memory/typed_values.h"
 #include "target/access.h"
 #include "target/register_forms.h"
 #include "target/target.h"
@@ -110,6 +111,8 @@ void handleRbank() {
   } else if (!isSetForm()) {
     writeLabelled("BANK", " " + hexByteText(activeBank()));
     newLine();
+  } else if (refuseUnusableArguments()) {
+    return;
   } else if (commandParameters.valueCount == 0 || commandParameters.values[1] > 3) {
     failCommand(0x80);
   } else {
@@ -194,7 +197,6 @@ void handlePort() {
     failCommand(0x80);
   } else {
     uint8_t value;
-    byteValue(value);
-    writePort(p.registerDigit, value);
+    if (byteValue(value)) writePort(p.registerDigit, value);
   }
 }

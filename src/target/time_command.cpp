@@ -4,6 +4,7 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "memory/typed_values.h"
 #include "target/register_forms.h"
 #include "target/target.h"
 
@@ -21,6 +22,8 @@ void handleTime() {
     time.milliseconds = p.values[1];
   } else if (p.extraWord == "MKS") {
     time.microseconds = p.values[1];
+  } else if (refuseUnusableArguments()) {
+    return;
   } else if (p.valueCount == 0) {
     failCommand(0x80);
   } else if (p.valueCount == 1) {

@@ -88,7 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR 80: Syntax error\nERROR 80: Syntax error\nERROR 80: Syntax error\n"
              "ERROR 80: Syntax error\nERROR 80: Syntax error\nERROR 80: Syntax error\n"
              "ERROR 80: Syntax error\n"},
-        Case{"TIME=1,2,3\n", "TIME=\nTIME\n", "ERROR 80: Syntax error\nTime=1s 2ms 3mks\n"}));
+        Case{"TIME=1,2,3\n", "TIME=\nTIME\n", "ERROR 80: Syntax error\nTime=1s 2ms 3mks\n"},
+        // The set forms take numbers: a text, a nested command or a word
+        // among the values is refused, not taken as 0.
+        Case{"ACC=5\n", "ACC='A'\nACC\n", "ERROR 80: Syntax error\nACC= 05H\n"},
+        Case{"R0=77\nR3=5\n", "R3=PC\nR3\n", "PC=0000H\nERROR 80: Syntax error\nR3= 05H\n"},
+        Case{"DPTR=1234\n", "DPTR=CD 0\nDPTR\n", "ERROR 80: Syntax error\nDPTR=1234H\n"},
+        Case{"PC=100\n", "PC=CDUMP 0\nPC\n", "ERROR 80: Syntax error\nPC=0100H\n"},
+        Case{"P1=5A\n", "P1='A'\nP1\n", "ERROR 80: Syntax error\nP1= 5AH\n"},
+        Case{"RBANK=2\n", "RBANK='A'\nRBANK\n", "ERROR 80: Syntax error\nBANK 02\n"},
+        Case{"TIME=1,2,3\n", "TIME='A'\nTIME=CD 0\nTIME\n",
+             "ERROR 80: Syntax error\nERROR 80: Syntax error\nTime=1s 2ms 3mks\n"},
+        Case{"SP=30\nIBYTE 30=9\n", "B=IBYTE 30\nB\n", "30H:  09H\nERROR 80: Syntax error\nB= 00H\n"}));
 
 TEST(Registers, SetFormsReachTheirAddresses) {
   korvel_test::startSession();
