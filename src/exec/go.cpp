@@ -142,9 +142,11 @@ void eraseRunningNotice() {
 }
 
 void writeStatusLine() {
+  // Read before anything of the line is written: link errors while the pod
+  // is read then stand above the status line instead of tearing it apart.
+  std::string line = lineAt(target.pc);
   newLine();
   writeLabel("Next command:  ");
-  std::string line = lineAt(target.pc);
   writeInstructionLine(line);
   if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
   writeLabel("Time=");

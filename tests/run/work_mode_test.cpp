@@ -3,6 +3,7 @@
 
 #include "program.h"
 #include "support/session.h"
+#include "pod/link.h"
 #include "support/pod_standin.h"
 #include "target/target.h"
 
@@ -39,6 +40,14 @@ TEST_F(RunInWorkMode, EscapeStopsAPodLoop) {
   standIn.code[0x1000] = 0x80;  // SJMP $
   standIn.code[0x1001] = 0xFE;
   EXPECT_NE(korvel_test::output("GO 1000\n\x1b").find("Abort with Escape"), std::string::npos);
+}
+
+// A pod that answers wrongly while the next instruction is read for the
+// status line: the errors stand above the line, which stays in one piece.
+TEST_F(RunInWorkMode, LinkErrorsWhileTheStatusLineIsReadLeaveItWhole) {
+  standIn.corruptReplyTo = pod::kSetAddress;
+  std::string shown = korvel_test::output("STEP 1000\n");
+  EXPECT_NE(shown.find("\nNext command:  1001H   00      NOP"), std::string::npos) << shown;
 }
 
 }  // namespace
