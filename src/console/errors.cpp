@@ -29,7 +29,11 @@ void reportError(uint8_t code) {
   bool emptyRow = platform::screenColumn() == 1;
   endLine();
   if (emptyRow) platform::screenGotoXY(1, platform::screenRow() - 1);
-  std::string text = "ERROR " + hexByteText(code) + ": " + errorClassText(code) + " error";
+  std::string text = "ERROR ";
+  text += hexByteText(code);
+  text += ": ";
+  text += errorClassText(code);
+  text += " error";
   setColour(kErrorColour);
   writeLine(text);
   setColour(kNormalColour);
