@@ -15,8 +15,7 @@ ValueList valueList;
 
 bool appendValue(uint8_t value) {
   if (valueList.count >= kLineLimit) {
-    reportError(0x82);
-    commandFailed = true;
+    failCommand(0x82);
     return false;
   }
   valueList.bytes[++valueList.count] = value;
