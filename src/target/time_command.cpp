@@ -4,9 +4,30 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "console/state.h"
 #include "memory/typed_values.h"
 #include "target/register_forms.h"
 #include "target/target.h"
+
+namespace {
+
+// A unit word stands in the extra word, where the other set forms would see
+// a word among their values; what stops the write here is a split that
+// failed, or values the split did not keep as typed (in TIME SEC=CD 0 the
+// nested display's word CD would be the number CDh).
+bool unitValueUsable() {
+  if (commandParameters.splitFailed) {
+    commandFailed = true;
+    return false;
+  }
+  if (valueList.count != commandParameters.valueCount) {
+    failCommand(0x80);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void handleTime() {
   const CommandParameters& p = commandParameters;
@@ -17,11 +38,11 @@ void handleTime() {
     writeLabelled("Time=", elapsedTimeText());
     newLine();
   } else if (p.extraWord == "SEC") {
-    time.seconds = p.values[1];
+    if (unitValueUsable()) time.seconds = p.values[1];
   } else if (p.extraWord == "MS") {
-    time.milliseconds = p.values[1];
+    if (unitValueUsable()) time.milliseconds = p.values[1];
   } else if (p.extraWord == "MKS") {
-    time.microseconds = p.values[1];
+    if (unitValueUsable()) time.microseconds = p.values[1];
   } else if (refuseUnusableArguments()) {
     return;
   } else if (p.valueCount == 0) {

@@ -26,7 +26,9 @@ using korvel_test::runCommand;
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!korvel_test::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    // A missing tmux fails the test rather than skipping it: a skip would
+    // pass in silence and leave the key decoding of real terminals untested.
+    ASSERT_TRUE(korvel_test::haveTmux()) << "tmux is needed for the real-terminal tests";
     char pattern[] = "/tmp/korvel-tmux-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
@@ -222,6 +224,38 @@ TEST_F(Terminal, BothFamiliesOfKeySequences) {
   ASSERT_TRUE(waitForRows({"demo> Z", kSyntaxError})) << screenText();
   bytes("1b 5b 32 31 7e");  // F10
   EXPECT_TRUE(sessionGone()) << screenText();
+}
+
+// Code typed in with ASM, key by key, runs with GO. The ASM lines read keys
+// themselves: an arrow's sequence must be dropped whole (its leading ESC
+// would end the mode) and a lone ESC must end it.
+TEST_F(Terminal, AsmLinesTypedKeyByKeyRunWithGo) {
+  type("asm ");  // the blank completes the word to ASM ORG
+  type("2000");
+  keys("Enter");
+  ASSERT_TRUE(waitForRows({"demo> ASM ORG 2000", "               2000H ........."})) << screenText();
+  type("mov a,#5");
+  keys("Left Up F1 Enter");
+  type("inc a");
+  keys("Enter");
+  type(" ");
+  keys("Enter");
+  type("sjmp 0feh");
+  keys("Enter");
+  ASSERT_TRUE(waitForRows({"               2004H ......... SJMP 0FEH", "               2006H ........."}))
+      << screenText();
+  keys("Escape");
+  // The console's prompt takes the row of the last ASM prompt.
+  ASSERT_TRUE(waitForRows({"               2004H ......... SJMP 0FEH", "demo>"})) << screenText();
+  type("go 2000 to 2004");
+  keys("Enter");
+  type("acc");
+  keys("Enter");
+  EXPECT_TRUE(waitForRows({"demo> ASM ORG 2000", "               2000H ......... MOV A,#5",
+                           "               2002H ......... INC A", "               2003H ......... NOP",
+                           "               2004H ......... SJMP 0FEH", "demo> GO 2000 TO 2004"}))
+      << screenText();
+  EXPECT_TRUE(waitForRows({"demo> ACC", "ACC= 06H"})) << screenText();
 }
 
 }  // namespace

@@ -160,7 +160,10 @@ TEST_F(MemoryCommands, FillWithoutValuesWritesZero) {
 // The values 01h, 02h, ... as the items of a value list.
 std::string valueItems(int count) {
   std::string items;
-  for (int v = 1; v <= count; ++v) items += (v > 1 ? "," : "") + hexByteText(static_cast<uint8_t>(v));
+  for (int v = 1; v <= count; ++v) {
+    if (v > 1) items += ',';
+    items += hexByteText(static_cast<uint8_t>(v));
+  }
   return items;
 }
 

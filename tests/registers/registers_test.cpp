@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RBANK=2\n", "RBANK='A'\nRBANK\n", "ERROR 80: Syntax error\nBANK 02\n"},
         Case{"TIME=1,2,3\n", "TIME='A'\nTIME=CD 0\nTIME\n",
              "ERROR 80: Syntax error\nERROR 80: Syntax error\nTime=1s 2ms 3mks\n"},
+        // With a unit word as well: the nested CD is not the number CDh, and
+        // a split that failed sets nothing.
+        Case{"TIME=1,2,3\n", "TIME SEC=CD 0\nTIME MKS=5,PC\nTIME\n",
+             "ERROR 80: Syntax error\nPC=0000H\nERROR 8F: Syntax error\nTime=1s 2ms 3mks\n"},
         Case{"SP=30\nIBYTE 30=9\n", "B=IBYTE 30\nB\n", "30H:  09H\nERROR 80: Syntax error\nB= 00H\n"}));
 
 TEST(Registers, SetFormsReachTheirAddresses) {
