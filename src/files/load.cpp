@@ -14,7 +14,6 @@
 #include "console/tokens.h"
 #include "files/loader.h"
 #include "files/object_format.h"
-#include "files/range_end.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"
