@@ -243,7 +243,8 @@ void handleList() {
     return;
   }
   if (!directoryOfNameExists(name)) return;
-  if (name.empty() || !openLog(platform::hostPath(name))) {
+  // A pattern names no file to create (the host would take it literally).
+  if (name.empty() || name.find_first_of("*?") != std::string::npos || !openLog(platform::hostPath(name))) {
     failCommand(0x30);
   }
 }
