@@ -39,10 +39,7 @@ void writeBytes(uint16_t address, const EncodedLine& encoded) {
 void writePrompt(uint16_t address) {
   setColour(kNormalColour);
   writeSpaces(15);
-  setColour(kLabelColour);
-  writeText(hexWordText(address) + "H");
-  setColour(kNormalColour);
-  writeText(" ......... ");
+  writeLabelled(hexWordText(address) + "H", " ......... ");
 }
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

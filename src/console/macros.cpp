@@ -159,14 +159,12 @@ std::string readMacroLine() {
 void handleDefine() {
   const std::string& name = commandParameters.extraWord;
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return;
   }
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) {
-    reportError(0x91);
-    commandFailed = true;
+    failCommand(0x91);
     return;
   }
   // The store must hold the header and at least one line.
@@ -217,8 +215,7 @@ void handleMacro() {
   bool allLines = extra == "ALL";
   if (!extra.empty() && extra != "DIR" && !allLines) {
     if (!listed) {
-      reportError(0x80);
-      commandFailed = true;
+      failCommand(0x80);
     }
     return;
   }
@@ -299,8 +296,7 @@ void handlePut() {
   bool written = ferror(file) == 0;
   // A script that could not be written in full would read back short.
   if (fclose(file) != 0 || !written) {
-    reportError(0x30);
-    commandFailed = true;
+    failCommand(0x30);
     return;
   }
   if (commandFailed) reportError(0x80);

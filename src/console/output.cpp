@@ -137,6 +137,17 @@ void writeDataLine(std::string_view text) {
   logLineEnd();
 }
 
+void writeLabel(std::string_view label) {
+  setColour(kLabelColour);
+  writeText(label);
+  setColour(kNormalColour);
+}
+
+void writeLabelled(std::string_view label, std::string_view value) {
+  writeLabel(label);
+  writeText(value);
+}
+
 void writeScreenText(std::string_view text) {
   if (screenOutput) platform::screenWrite(text);
 }

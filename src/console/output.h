@@ -39,6 +39,10 @@ void writeHexByte(uint8_t value);
 void writeHexByteScreen(uint8_t value);
 void writeDecimalByte(uint8_t value);
 void writeDataLine(std::string_view text);
+// A label in the label colour; what follows it is in the normal colour.
+void writeLabel(std::string_view label);
+// The label, then the value in the normal colour.
+void writeLabelled(std::string_view label, std::string_view value);
 // "Press any key to continue or ESC to abort..."; true when the user asked to
 // stop. Never pages while screen output is off or in batch mode.
 bool pagePrompt();

@@ -148,14 +148,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
       if (digit < '1' || digit > '9') {
-        commandFailed = true;
-        reportError(0x93);
+        failCommand(0x93);
         return false;
       }
       int n = digit - '0';
       if (n > argumentCount) {
-        commandFailed = true;
-        reportError(0x94);
+        failCommand(0x94);
         return false;
       }
       line.replace(k, 2, hexWordText(arguments[n]));
@@ -241,13 +239,12 @@ void handleList() {
     return;
   }
   if (logging) {
-    reportError(0x32);
-    commandFailed = true;
+    failCommand(0x32);
     return;
   }
   if (!directoryOfNameExists(name)) return;
-  if (name.empty() || !openLog(platform::hostPath(name))) {
-    reportError(0x30);
-    commandFailed = true;
+  // A pattern names no file to create (the host would take it literally).
+  if (name.empty() || name.find_first_of("*?") != std::string::npos || !openLog(platform::hostPath(name))) {
+    failCommand(0x30);
   }
 }

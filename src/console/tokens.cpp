@@ -123,8 +123,7 @@ bool parseNumberBytes(std::string_view token, uint8_t& high, uint8_t& low) {
   uint32_t value;
   int error = readExactNumber(token, value);
   if (error) {
-    reportError(static_cast<uint8_t>(error));
-    commandFailed = true;
+    failCommand(static_cast<uint8_t>(error));
     low = 0;
     return false;
   }
@@ -173,8 +172,7 @@ LocationOperands splitLocation(std::string_view text) {
   size_t position = 0;
   auto append = [&](char c) {
     if (accumulated.size() >= 8) {
-      reportError(0x80);
-      commandFailed = true;
+      failCommand(0x80);
       result.ok = false;
       return false;
     }
@@ -220,4 +218,13 @@ LocationOperands splitLocation(std::string_view text) {
     if (!append(text[position])) return result;
     ++position;
   }
+}
+
+bool lengthRangeEnd(uint16_t start, uint16_t length, int& end) {
+  end = start + length - 1;
+  if (end > 0xFFFF) {
+    failCommand(0x81);
+    return false;
+  }
+  return true;
 }

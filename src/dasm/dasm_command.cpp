@@ -22,8 +22,7 @@ void handleDasm() {
   const CommandParameters& p = commandParameters;
   if (p.splitFailed) return;
   if (!p.extraWord.empty()) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return;
   }
   // Instructions still to show: one for a single address, the count for a

@@ -72,8 +72,6 @@ std::string instructionLineAt(uint16_t& address) {
 
 void writeInstructionLine(const std::string& line) {
   constexpr size_t kAddressWidth = 5;  // four hex digits and "H"
-  setColour(kLabelColour);
-  writeText(std::string_view(line).substr(0, kAddressWidth));
-  setColour(kNormalColour);
-  writeText(std::string_view(line).substr(kAddressWidth));
+  const std::string_view text = line;
+  writeLabelled(text.substr(0, kAddressWidth), text.substr(kAddressWidth));
 }

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "exec/command_output.h"
+#include "console/state.h"
 
 BreakpointSet breakpoints;
 

@@ -1,12 +1,12 @@
 // GO, STEP and S: run the simulated program, then show where it stopped.
 #include <string>
 
+#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
-#include "exec/command_output.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"

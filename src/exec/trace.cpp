@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "console/state.h"
 #include "dasm/disassembler.h"
-#include "exec/command_output.h"
 #include "exec/breakpoints.h"
 #include "platform/platform.h"
 #include "target/access.h"

@@ -14,7 +14,6 @@
 #include "console/tokens.h"
 #include "files/loader.h"
 #include "files/object_format.h"
-#include "files/range_end.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"
@@ -185,8 +184,7 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return false;
   }
   LocationOperands operands = splitLocation(range);
@@ -205,14 +203,12 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 void loadRawFile() {
   std::string name, range;
   if (!splitLoaddLine(name, range)) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return;
   }
   FILE* file = openByteFile(name);
   if (!file) {
-    reportError(0x30);
-    commandFailed = true;
+    failCommand(0x30);
     return;
   }
   uint16_t first = 0;

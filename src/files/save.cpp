@@ -77,16 +77,14 @@ void handleSave() {
   }
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
     return;
   }
   // A pattern names no file to create (the host would take it literally).
   FILE* file = name.find_first_of("*?") == std::string::npos ? std::fopen(platform::hostPath(name).c_str(), "wb")
                                                               : nullptr;
   if (!file) {
-    reportError(0x30);
-    commandFailed = true;
+    failCommand(0x30);
     return;
   }
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
@@ -95,7 +93,6 @@ void handleSave() {
                  writeNamedRecord(file, kModuleEndRecord, "", name, std::string_view("\x00\x00\x01\x00", 4));
   // A file that could not be written in full is no object file: say so.
   if (std::fclose(file) != 0 || !written) {
-    reportError(0x30);
-    commandFailed = true;
+    failCommand(0x30);
   }
 }

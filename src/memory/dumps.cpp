@@ -116,8 +116,7 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
   if (valueList.count > 0) return true;
-  reportError(0x80);
-  commandFailed = true;
+  failCommand(0x80);
   return false;
 }
 

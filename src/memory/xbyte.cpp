@@ -13,13 +13,7 @@ namespace {
 
 constexpr int kRowsPerScreen = 23;
 
-void writeAddressLabel(uint16_t address) {
-  setColour(kLabelColour);
-  writeHexByte(static_cast<uint8_t>(address >> 8));
-  writeHexByte(static_cast<uint8_t>(address));
-  writeText("H:");
-  setColour(kNormalColour);
-}
+void writeAddressLabel(uint16_t address) { writeLabel(hexWordText(address) + "H:"); }
 
 void showOneAddress(uint16_t address) {
   writeAddressLabel(address);

@@ -125,6 +125,14 @@ bool readInputLine(std::string& line, size_t maxLength) {
       }
     }
   }
+  if (backend() == Backend::Batch && batchBytes.empty()) {
+    // About to wait for a line that is not there yet: whoever feeds the pipe
+    // may be waiting for the answer to its last one, so the complete rows go
+    // out first. A script read from a file never waits here. (Screens that
+    // read single keys are left to emit their rows when they are done.)
+    fillBatch(false);
+    if (batchBytes.empty() && !batchEof) plainViewCommitAbove();
+  }
   int byte = nextInputByte();
   if (byte < 0) {
     ended = true;

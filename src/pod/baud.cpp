@@ -143,8 +143,7 @@ void handleBaud() {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
   }
   rewriteBlockMaps();
 }

@@ -49,8 +49,7 @@ bool linkSend(uint8_t byte) {
     return true;
   }
   if (timedOut) {
-    reportError(0x05);
-    commandFailed = true;
+    failCommand(0x05);
     target.workMode = false;
   }
   return false;

@@ -163,8 +163,7 @@ void setOneBlock(const std::string& line) {
   } else if (known && memory == "DATA" && block >= 0 && block < kBlockCount) {
     target.dataBlockMap[block] = on;
   } else {
-    reportError(0x80);
-    commandFailed = true;
+    failCommand(0x80);
   }
 }
 

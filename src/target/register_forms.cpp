@@ -15,13 +15,6 @@ std::string wordFormText(uint16_t value) {
   return (value >= 0xA000 ? "0" : "") + hexWordText(value) + "H";
 }
 
-void writeLabelled(std::string_view label, std::string_view value) {
-  setColour(kLabelColour);
-  writeText(label);
-  setColour(kNormalColour);
-  writeText(value);
-}
-
 void writeFlagList(uint8_t psw) {
   static const char* const kNames[8] = {"CY", "AC", "F0", "RS1", "RS0", "OV", "-", "P"};
   for (int bit = 7; bit >= 0; --bit) {

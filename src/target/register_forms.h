@@ -1,6 +1,6 @@
 // What the register commands share: the display forms of bytes and words,
-// labelled values, the PSW flag list, and reading the command's own form
-// and value from the command-line split.
+// the PSW flag list, and reading the command's own form and value from the
+// command-line split.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,8 +14,6 @@ std::string byteFormText(uint8_t value);
 // "0FFFH" or "0B000H".
 std::string wordFormText(uint16_t value);
 
-// The label in the label colour, then the value in the normal colour.
-void writeLabelled(std::string_view label, std::string_view value);
 // The flag names of PSW, bits 7 to 0, a set flag's name in the highlight colour.
 void writeFlagList(uint8_t psw);
 

@@ -121,6 +121,11 @@ TEST(Dispatcher, UnknownWordsAndMixedCaseExit) {
   EXPECT_EQ(korvel_test::output("\n"), "");
   EXPECT_EQ(korvel_test::output("Exit\n"), "ERROR 80: Syntax error\n");
   EXPECT_EQ(korvel_test::output("RESET\n"), "");
+  // A macro call, too, is told from the line as typed: after a blank it is
+  // an ordinary (unknown) command.
+  korvel_test::writeFile(korvel_test::workDirectory() + "/M.TXT", "DEFINE :A\nR1=5\n");
+  korvel_test::output("INCLUDE M.TXT\n");
+  EXPECT_EQ(korvel_test::output(" :A\nR1\n:A\nR1\n"), "ERROR 80: Syntax error\nR1= 00H\nR1= 05H\n");
   // EXIT ends the loop: what follows it is not read.
   EXPECT_EQ(korvel_test::output("EXIT 1\nFOO\n"), "");
 }

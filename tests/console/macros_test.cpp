@@ -200,6 +200,30 @@ TEST(Symbols, WordsMatchWholeNamesAndFollowLaterEntries) {
   }
 }
 
+// The table has 100 entries: a symbol file is read as far as it reaches,
+// and a file that does not fit says so (as a script larger than the store).
+TEST(Symbols, WhatTheTableCannotHoldIsReported) {
+  struct Case {
+    int before;  // entries loaded by an earlier file
+    int lines;
+    bool reported;
+  };
+  for (const Case& c : {Case{0, 100, false}, Case{0, 101, true}, Case{60, 40, false}, Case{60, 41, true},
+                        Case{100, 1, true}}) {
+    korvel_test::startSession();
+    std::string first, second;
+    for (int i = 0; i < c.before; ++i) first += ".A" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = 0; i < c.lines; ++i) second += ".B" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    writeFile(workDirectory() + "/first.sym", first);
+    writeFile(workDirectory() + "/second.sym", second);
+    if (c.before > 0) output("INCLUDE FIRST.SYM SYMBOL\n");
+    std::string shown = output("INCLUDE SECOND.SYM SYMBOL\n");
+    EXPECT_EQ(symbolTable.count, std::min(c.before + c.lines, 100)) << c.before << " " << c.lines;
+    EXPECT_EQ(symbolTable.entries[100].empty(), c.before + c.lines < 100);
+    EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.before << " " << c.lines;
+  }
+}
+
 TEST(Help, TopicsFromTheHelpFile) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/help.txt",

@@ -26,7 +26,9 @@ using korvel_test::runCommand;
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!korvel_test::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    // A missing tmux fails the test rather than skipping it: a skip would
+    // pass in silence and leave the key decoding of real terminals untested.
+    ASSERT_TRUE(korvel_test::haveTmux()) << "tmux is needed for the real-terminal tests";
     char pattern[] = "/tmp/korvel-tmux-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

@@ -2,10 +2,12 @@
 // rules where a plain reading of the instruction set goes wrong most often.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "exec/simulator.h"
+#include "support/pod_standin.h"
 #include "support/session.h"
 #include "target/access.h"
 #include "target/target.h"
@@ -65,6 +67,8 @@ const Case kCases[] = {
      {{sfr::ACC, 0x72}, {sfr::PSW, CY}}, 0x101, 1, 0},
     {"DA low nibble carries into CY", 0x100, {0xD4}, {{sfr::ACC, 0xFA}},
      {{sfr::ACC, 0x60}, {sfr::PSW, CY}}, 0x101, 1, 0},
+    {"DA leaves a high nibble of 9", 0x100, {0xD4}, {{sfr::ACC, 0x95}}, {{sfr::ACC, 0x95}, {sfr::PSW, 0}}, 0x101, 1,
+     0},
 
     // Rotates and exchanges.
     {"RRC through carry", 0x100, {0x13}, {{sfr::ACC, 0x01}, {sfr::PSW, 0}}, {{sfr::ACC, 0x00}, {sfr::PSW, CY}},
@@ -192,6 +196,27 @@ TEST(Instruction, MovxAndMovcLeaveTheRoutingOfTheAccessOperations) {
       EXPECT_EQ(target.podAddressKnown, known) << std::hex << int{access.opcode} << (users ? " user's" : "");
     }
   }
+}
+
+// Port SFRs are plain latch bytes to the instructions: in work mode no
+// instruction reads or writes the pod's pins.
+TEST(Instruction, PortInstructionsKeepToTheLatchInWorkMode) {
+  korvel_test::resetSystem();
+  korvel_test::attachPod();
+  target.workMode = true;
+  korvel_test::standIn.pins[1] = 0x00;
+  uint8_t* d = target.directSpace;
+  d[sfr::ACC] = 0x0F;
+  execute(0x100, {0xF5, 0x90});  // MOV P1,A
+  execute(0x100, {0xD2, 0x97});  // SETB P1.7
+  execute(0x100, {0xE5, 0x90});  // MOV A,P1
+  EXPECT_EQ(d[sfr::P1], 0x8F);
+  EXPECT_EQ(d[sfr::ACC], 0x8F);
+  EXPECT_EQ(korvel_test::standIn.pins[1], 0x00);
+  // The code fetches set the pod's pointer; nothing else goes to the pod.
+  for (const std::string& exchange : korvel_test::standIn.exchanges) EXPECT_EQ(exchange.substr(0, 3), "41 ");
+  EXPECT_TRUE(target.workMode);
+  korvel_test::detachPod();
 }
 
 TEST(Instruction, MovcReadsCodeRelativeToTheNextInstruction) {

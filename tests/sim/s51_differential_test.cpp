@@ -695,7 +695,9 @@ TEST(DemoRun, LeavesTheStateThatSingleInstructionsLeave) {
     for (size_t i = 0; i < program.stops.size(); ++i) {
       uint32_t count = 0;
       int lastPc = -1;
-      for (;;) {
+      // Bounded like the stepped run: a run that never meets its stop ends
+      // in a failure below, not in a hang.
+      while (count < 1000000) {
         const DemoRun run = runDemoInstructions(program.stops[i], piece);
         count += run.executed;
         if (run.executed != 0) lastPc = run.lastPc;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,18 +19,39 @@ namespace korvel_test {
 
 namespace {
 std::string directory;
+pid_t owner = 0;
+
+// The directory goes with the process that made it (not with a child that
+// leaves through exit).
+void removeDirectory() {
+  if (directory.empty() || getpid() != owner) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
 }
 
+// A fresh directory under TMPDIR (or /tmp), made once per process. Without
+// one no session can run: the process stops rather than work elsewhere.
+void makeDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvel-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::perror(pattern.c_str());
+    std::abort();
+  }
+  directory = pattern;
+  owner = getpid();
+  std::atexit(removeDirectory);
+}
+}  // namespace
+
 void startSession() {
-  if (directory.empty()) {
-    char pattern[] = "/tmp/korvel-test-XXXXXX";
-    char* made = mkdtemp(pattern);
-    directory = made ? made : "/tmp";
-  }
-  std::string clean = "rm -rf '" + directory + "' && mkdir -p '" + directory + "'";
-  if (std::system(clean.c_str()) != 0) {
-  }
+  if (directory.empty()) makeDirectory();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  std::filesystem::create_directories(directory, ignored);
   if (chdir(directory.c_str()) != 0) {
+    std::perror(directory.c_str());
+    std::abort();
   }
   platform::platformStart(platform::Backend::Virtual);
   platform::setVirtualLineInput(true);

@@ -309,4 +309,48 @@ TEST(BatchMode, PipeGivesAPlainTranscriptAndExitCodeZero) {
   }
 }
 
+// A program that drives KORVEL over a pipe, line by line, sees the answer to
+// each line while it waits with the next one: what stands above the prompt
+// reaches standard output before KORVEL waits for more input.
+TEST(BatchMode, APipeThatWaitsGetsTheOutputSoFar) {
+  std::string directory = freshDirectory();
+  int toProgram[2], fromProgram[2];
+  ASSERT_EQ(pipe(toProgram), 0);
+  ASSERT_EQ(pipe(fromProgram), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(toProgram[0], STDIN_FILENO);
+    dup2(fromProgram[1], STDOUT_FILENO);
+    close(toProgram[1]);
+    close(fromProgram[0]);
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    execl(KORVEL_BINARY, KORVEL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toProgram[0]);
+  close(fromProgram[1]);
+  const std::string lines = "R1=12\nREGS\n";
+  ASSERT_EQ(write(toProgram[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  fcntl(fromProgram[0], F_SETFL, O_NONBLOCK);
+  std::string output;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (output.find("R1= 12H") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    char buffer[512];
+    ssize_t got = read(fromProgram[0], buffer, sizeof buffer);
+    if (got > 0)
+      output.append(buffer, static_cast<size_t>(got));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(output.find("demo> REGS\nBANK 00   R0= 00H R1= 12H"), std::string::npos)
+      << "before EXIT the pipe held: " << output;
+  close(toProgram[1]);  // the end of input ends the session
+  int status = -1;
+  waitpid(child, &status, 0);
+  close(fromProgram[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  runCommand("rm -rf " + shellQuote(directory));
+}
+
 }  // namespace
