@@ -39,6 +39,18 @@ TEST(List, OpensWritesAndClosesTheLog) {
             "demo> LIST END\n");
 }
 
+// A name with a wildcard names no file to create: the host would take the
+// pattern literally and leave a file called *.LOG behind.
+TEST(List, AWildcardNameOpensNoLog) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  EXPECT_EQ(output("LIST *.LOG\nLIST RUN?.TXT\nLIST RUN.TXT\nLIST END\n"),
+            "ERROR 30: File error\nERROR 30: File error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/*.LOG"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN?.TXT"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN.TXT"), "demo> LIST END\n");
+}
+
 // The log is UTF-8 text: PC characters become their glyphs, a tab stays.
 TEST(List, ScriptLinesReachTheLogAsRead) {
   korvel_test::startSession();
