@@ -259,9 +259,13 @@ void handlePut() {
   }
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
-  // since a macro line loses its blanks.
+  // since a macro line loses its blanks. Lines go out byte for byte: one
+  // that holds a NUL byte is not cut there.
   auto put = [file](const std::string& line) {
-    fputs(line.empty() ? " " : line.c_str(), file);
+    if (line.empty())
+      fputc(' ', file);
+    else
+      fwrite(line.data(), 1, line.size(), file);
     fputc('\n', file);
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {

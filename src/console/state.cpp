@@ -1,6 +1,5 @@
 #include "console/state.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "console/errors.h"
@@ -27,13 +26,9 @@ void cutToLine(std::string& text) {
 }
 
 namespace {
-struct ResetEntry {
-  ResetFunction function;
-  int order;
-};
-std::vector<ResetEntry>& resetEntries() {
-  static std::vector<ResetEntry> entries;
-  return entries;
+std::vector<ResetFunction>& resetFunctions() {
+  static std::vector<ResetFunction> functions;
+  return functions;
 }
 
 void resetConsoleState() {
@@ -48,13 +43,8 @@ void resetConsoleState() {
 KORVEL_ON_RESET(resetConsoleState);
 }  // namespace
 
-ResetRegistration::ResetRegistration(ResetFunction function, int order) {
-  resetEntries().push_back({function, order});
-}
+ResetRegistration::ResetRegistration(ResetFunction function) { resetFunctions().push_back(function); }
 
 void runResetFunctions() {
-  auto entries = resetEntries();
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const ResetEntry& a, const ResetEntry& b) { return a.order < b.order; });
-  for (const ResetEntry& entry : entries) entry.function();
+  for (ResetFunction function : resetFunctions()) function();
 }

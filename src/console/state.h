@@ -33,10 +33,11 @@ bool appendValue(uint8_t value);
 void cutToLine(std::string& text);
 
 // Every subsystem registers the function that brings its globals back to
-// their start values; resetDefaults calls them all.
+// their start values; resetDefaults calls them all, in the order they were
+// registered.
 using ResetFunction = void (*)();
 struct ResetRegistration {
-  ResetRegistration(ResetFunction function, int order = 0);
+  explicit ResetRegistration(ResetFunction function);
 };
 void runResetFunctions();
 #define KORVEL_RESET_CONCAT2(a, b) a##b

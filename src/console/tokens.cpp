@@ -219,3 +219,12 @@ LocationOperands splitLocation(std::string_view text) {
     ++position;
   }
 }
+
+bool lengthRangeEnd(uint16_t start, uint16_t length, int& end) {
+  end = start + length - 1;
+  if (end > 0xFFFF) {
+    failCommand(0x81);
+    return false;
+  }
+  return true;
+}

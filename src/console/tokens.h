@@ -50,3 +50,7 @@ struct LocationOperands {
 // Splits the blank-free text that follows the command word into one or two
 // operands around "TO" or "LEN", stopping at "=".
 LocationOperands splitLocation(std::string_view text);
+// The last address of a "start LEN length" location: start + length - 1,
+// which lies below start for a length of 0 (and is -1 from 0000h). Reports
+// 81h and marks the command as failed when the end lies beyond FFFFh.
+bool lengthRangeEnd(uint16_t start, uint16_t length, int& end);

@@ -7,7 +7,6 @@
 #include "console/output.h"
 #include "console/state.h"
 #include "console/tokens.h"
-#include "files/range_end.h"
 #include "platform/screen.h"
 #include "target/access.h"
 

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/scripts.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "files/loader.h"
 #include "files/object_format.h"
-#include "files/range_end.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/errors.h"
 #include "console/state.h"
 
 namespace {
@@ -24,30 +23,6 @@ size_t argumentStart(const std::string& text, bool pbyteWord) {
   return 2;
 }
 
-// The end of a "LEN" range, computed byte-wise with signed sums, so that a
-// length of 0 ends one below the start and the range is empty.
-bool endFromLength(int low1, int high1, int low2, int high2, int& last) {
-  int low = low2 + low1;
-  int high = high2 + high1;
-  if (low == 0) {
-    low = 255;
-    high -= 1;
-  } else {
-    low -= 1;
-  }
-  if (low > 255) {
-    high += 1;
-    low -= 256;
-  }
-  if (high > 255) {
-    reportError(0x81);
-    commandFailed = true;
-    return false;
-  }
-  last = high * 256 + low;
-  return true;
-}
-
 }  // namespace
 
 bool readMemoryLocations(bool pbyteWord, MemoryLocations& locations) {
@@ -55,14 +30,13 @@ bool readMemoryLocations(bool pbyteWord, MemoryLocations& locations) {
   size_t start = argumentStart(text, pbyteWord);
   LocationOperands operands = splitLocation(start < text.size() ? std::string_view(text).substr(start) : "");
   if (!operands.ok || commandFailed) return false;
-  uint8_t high1 = 0, low1 = 0, high2 = 0, low2 = 0;
-  if (!parseNumberBytes(operands.operand1, high1, low1)) return false;
-  if (!parseNumberBytes(operands.operand2, high2, low2)) return false;
+  uint16_t second = 0;
+  if (!parseNumberWord(operands.operand1, locations.first)) return false;
+  if (!parseNumberWord(operands.operand2, second)) return false;
   locations.kind = operands.kind;
-  locations.first = static_cast<uint16_t>(high1 << 8 | low1);
   switch (operands.kind % 10) {
-    case kToRange: locations.last = high2 << 8 | low2; return true;
-    case kLengthRange: return endFromLength(low1, high1, low2, high2, locations.last);
+    case kToRange: locations.last = second; return true;
+    case kLengthRange: return lengthRangeEnd(locations.first, second, locations.last);
     default: locations.last = locations.first; return true;
   }
 }

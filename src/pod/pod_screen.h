@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/keyboard.h"
 
-// The PC-character-set form of a text written in UTF-8 (box drawing and the
-// like); characters the PC set lacks become "?".
-std::string pcText(std::string_view utf8);
+// The PC-character-set form of a box text written in UTF-8 in the source.
+inline std::string pcText(std::string_view utf8) { return platform::utf8TextToPc(utf8); }
 
 // Screen-only text at a column and row (1-based) in the current colours;
 // nothing at all while screen output is off. These screens are drawings, not

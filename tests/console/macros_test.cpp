@@ -120,6 +120,20 @@ TEST(RemoveAndPut, PutThenIncludeGivesBackEveryMacro) {
   EXPECT_EQ(output("SP\n"), "SP= 09H    DATA[SP]= 00H\n");
 }
 
+// Stored lines are written byte for byte: a line that begins with a NUL
+// byte (a script or a batch line may hold one) must not come out as an
+// empty line, which would end the file for INCLUDE.
+TEST(RemoveAndPut, PutWritesLinesWithNulBytesWhole) {
+  korvel_test::startSession();
+  std::string script("DEFINE :A\n\0X\nSP=9\nDEFINE :B\nB=6\n", 32);
+  std::string symbols(".A=1\n\0.B=2\n.C=3\n", 16);
+  writeFile(workDirectory() + "/IN.TXT", script);
+  writeFile(workDirectory() + "/IN.SYM", symbols);
+  output("INCLUDE IN.TXT\nINCLUDE IN.SYM SYMBOL\nPUT OUT.TXT MACRO\nPUT OUT.SYM SYMBOL\n");
+  EXPECT_EQ(readFile(workDirectory() + "/OUT.TXT"), script);
+  EXPECT_EQ(readFile(workDirectory() + "/OUT.SYM"), symbols);
+}
+
 // A file that cannot take the whole script (a full disk, here a file size
 // limit) is an error, not a silently short script.
 TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {

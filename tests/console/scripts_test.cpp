@@ -39,6 +39,18 @@ TEST(List, OpensWritesAndClosesTheLog) {
             "demo> LIST END\n");
 }
 
+// A name with a wildcard names no file to create: the host would take the
+// pattern literally and leave a file called *.LOG behind.
+TEST(List, AWildcardNameOpensNoLog) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  EXPECT_EQ(output("LIST *.LOG\nLIST RUN?.TXT\nLIST RUN.TXT\nLIST END\n"),
+            "ERROR 30: File error\nERROR 30: File error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/*.LOG"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN?.TXT"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/RUN.TXT"), "demo> LIST END\n");
+}
+
 // The log is UTF-8 text: PC characters become their glyphs, a tab stays.
 TEST(List, ScriptLinesReachTheLogAsRead) {
   korvel_test::startSession();
@@ -146,6 +158,30 @@ TEST(Macros, IncludeAndCallLinesInsideABody) {
   output("INCLUDE M.TXT\n");
   EXPECT_EQ(output(":I\n\n"), "DEFINE :L\nIBYTE 32=3\nERROR 80: Syntax error\n:L\nERR>\n");
   EXPECT_EQ(output("MACRO\n:L\nIBYTE 32\n"), ":I" + std::string(24, ' ') + ":L\n32H:  03H\n");
+}
+
+// A macro whose line includes the script that defines it: each load adds
+// the macro once more (and the call runs every macro of that name), or,
+// without a header, lengthens the running macro itself. Both end when the
+// table or the store is full, and say so.
+TEST(Macros, AScriptThatIncludesItselfEndsAtTheLimits) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDEA.TXT", "DEFINE :A\nINCLUDE A.TXT\n");
+  output("INCLUDE LUDEA.TXT\n");
+  std::string shown = output(":A\n\n");
+  EXPECT_EQ(macroStore.macroCount, 20);
+  EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+  // The header that found no room became a line of the last macro: run as
+  // DEFINE of an existing name, it fails and the macro stops there.
+  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 91: Macro error\nDEFINE:A\nERR>\n");
+
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDEB.TXT", "IBYTE 30=7\nINCLUDE B.TXT\n");
+  output("DEFINE :B\nINCLUDE B.TXT\nEM\n");
+  shown = output(":B\nIBYTE 30\n");
+  EXPECT_EQ(macroStore.linesUsed, 200);
+  EXPECT_EQ(macroStore.endLine[1], 200);
+  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n30H:  07H\n");
 }
 
 TEST(Startup, WithoutStartupFileReportsError30) {

@@ -38,10 +38,9 @@
 
 namespace {
 
-// The handshake bytes are the host's: one definition, so they cannot drift.
-using pod::kAcknowledge;
-using pod::kProbe;
-using pod::kWakeUp;
+// The command and handshake bytes are the host's: one definition, so the two
+// ends cannot drift apart.
+using namespace pod;
 // The host sends the bytes of one exchange back to back; a pause this long
 // inside one means the host gave up on it, and the next byte starts afresh.
 constexpr int kExchangeGapMs = 250;
@@ -68,16 +67,21 @@ struct Pod {
 
 Pod board;
 
+// The port of a port exchange (E..H reads, K..N writes), or -1.
+int portOf(uint8_t command, uint8_t first) { return command >= first && command < first + 4 ? command - first : -1; }
+
 int argumentCount(uint8_t command) {
-  switch (command) {
-    case 'A': return 2;
-    case 'J': case 'R': case 'K': case 'L': case 'M': case 'N': return 1;
-    default: return 0;
-  }
+  if (command == kSetAddress) return 2;
+  if (command == kWrite || command == kWriteHere || portOf(command, kPortWrite) >= 0) return 1;
+  return 0;
 }
 
 bool answers(uint8_t command) {
-  return std::strchr("ACDQJREFGHKLMN", command) != nullptr || command == kProbe;
+  switch (command) {
+    case kSetAddress: case kCodeRead: case kDataRead: case kReadHere:
+    case kWrite: case kWriteHere: case kProbe: return true;
+    default: return portOf(command, kPortRead) >= 0 || portOf(command, kPortWrite) >= 0;
+  }
 }
 
 void writeMemory(uint8_t value) {
@@ -89,28 +93,26 @@ void writeMemory(uint8_t value) {
 uint8_t reply(const uint8_t* bytes) {
   uint8_t command = bytes[0];
   switch (command) {
-    case 'A':
+    case kSetAddress:
       board.pointer = static_cast<uint16_t>(bytes[2] << 8 | bytes[1]);
       return bytes[2];
-    case 'C':
-    case 'D': return board.memory[board.pointer++];
-    case 'Q': return board.memory[board.pointer];
-    case 'J':
-    case 'R': {
+    case kCodeRead:
+    case kDataRead: return board.memory[board.pointer++];
+    case kReadHere: return board.memory[board.pointer];
+    case kWrite:
+    case kWriteHere: {
       writeMemory(bytes[1]);
       uint8_t held = board.memory[board.pointer];
-      if (command == 'J') ++board.pointer;
+      if (command == kWrite) ++board.pointer;
       return held;
     }
-    case 'E': case 'F': case 'G': case 'H': {
-      int port = command - 'E';
-      return board.latches[port] & board.drive[port];
-    }
-    case 'K': case 'L': case 'M': case 'N':
-      board.latches[command - 'K'] = bytes[1];
-      return bytes[1];
-    default: return kAcknowledge;  // the probe
+    case kProbe: return kAcknowledge;
+    default: break;
   }
+  if (int port = portOf(command, kPortRead); port >= 0) return board.latches[port] & board.drive[port];
+  const int port = portOf(command, kPortWrite);  // the only exchanges left
+  board.latches[port] = bytes[1];
+  return bytes[1];
 }
 
 // Takes one received byte; true with the reply when an exchange is complete.
