@@ -21,8 +21,9 @@
 //   ESC [ Z                          Shift-Tab (15)
 //   modifier parameters (ESC [ 1 ; 5 A, ESC O 5 A) are ignored, except on
 //   F1-F10: Shift, Ctrl and Alt give the PC's own codes (84, 94, 104 for
-//   F1), so that Shift-F10 is not F10; any other sequence is swallowed whole. A lone ESC is told from the start of a sequence by a
-//   short wait for the next byte.
+//   F1), so that Shift-F10 is not F10; any other sequence is swallowed
+//   whole. A lone ESC is told from the start of a sequence by a short wait
+//   for the next byte.
 #include "platform/terminal.h"
 
 #include <errno.h>
