@@ -9,11 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -33,13 +33,6 @@ unsigned char received[256];
 size_t receivedLength = 0;
 int readyByte = -1;      // the next data byte, once taken out of `received`
 bool breakSeen = false;  // latched until the line status is read, like the UART's bit
-
-// The device is real even under the virtual clock of tests: its waits use
-// real time.
-uint64_t realMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 const speed_t kSpeeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 
