@@ -51,18 +51,33 @@ TEST(Include, WhatTheStoreCannotHoldIsReported) {
     int bodyLines;
     bool reported;
   };
-  for (const Case& c : {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{1, 199, false}}) {
+  for (const Case& c :
+       {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{21, 5, true}, Case{1, 199, false}}) {
     korvel_test::startSession();
     std::string script;
     for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
     for (int i = 0; i < c.bodyLines; ++i) script += "RESET\n";
     writeFile(workDirectory() + "/big.txt", script);
     std::string shown = output("INCLUDE BIG.TXT\n");
-    int lines = std::min(c.headers + c.bodyLines, 200);
+    // A 21st header ends the load: it and the lines after it stay out.
+    int lines = c.headers > 20 ? 20 : std::min(c.headers + c.bodyLines, 200);
     EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
     EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
     EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
   }
+}
+
+// The macros that did not fit are not folded into the last one that did:
+// it runs its own line only, and no name beyond the twentieth is listed.
+TEST(Include, MacrosBeyondTheTableStayOutOfTheLastOne) {
+  korvel_test::startSession();
+  std::string script;
+  for (int i = 0; i < 22; ++i) script += "DEFINE :M" + std::to_string(i) + "\nR1=" + std::to_string(i) + "T\n";
+  writeFile(workDirectory() + "/many.txt", script);
+  output("INCLUDE MANY.TXT\n");
+  EXPECT_EQ(macroStore.linesUsed, 40);
+  EXPECT_EQ(output(":M19\nR1\n"), "R1= 13H\n");
+  EXPECT_EQ(output("MACRO\n").find(":M20"), std::string::npos);
 }
 
 TEST(MacroListing, NamesThreeToARowAndAllLines) {
