@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 #include "console/execute.h"
@@ -147,6 +148,18 @@ TEST(RemoveAndPut, PutWritesLinesWithNulBytesWhole) {
   output("INCLUDE IN.TXT\nINCLUDE IN.SYM SYMBOL\nPUT OUT.TXT MACRO\nPUT OUT.SYM SYMBOL\n");
   EXPECT_EQ(readFile(workDirectory() + "/OUT.TXT"), script);
   EXPECT_EQ(readFile(workDirectory() + "/OUT.SYM"), symbols);
+}
+
+// A name with a wildcard names no file to create: the host would take the
+// pattern literally and leave a script called *.TXT behind.
+TEST(RemoveAndPut, AWildcardNameMakesNoFile) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  output("DEFINE :A\nEM\n");
+  EXPECT_EQ(output("PUT *.TXT MACRO\nPUT A?.INC :A\n"), "ERROR 30: File error\nERROR 30: File error\n");
+  EXPECT_TRUE(commandFailed);
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/*.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/A?.INC"));
 }
 
 // A file that cannot take the whole script (a full disk, here a file size
