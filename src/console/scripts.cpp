@@ -66,9 +66,13 @@ void includeScript(const std::string& name) {
   bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
-    // The table has room for 20 macros; later headers join the last macro.
+    // The table has room for 20 macros: the load ends before the first
+    // header that finds none. Its lines and all after it are left out, so
+    // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
+      for (int dropped = h; dropped <= last; ++dropped) macroStore.lines[dropped].clear();
+      last = h - 1;
       break;
     }
     ++macroStore.macroCount;

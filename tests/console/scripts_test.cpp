@@ -171,9 +171,10 @@ TEST(Macros, AScriptThatIncludesItselfEndsAtTheLimits) {
   std::string shown = output(":A\n\n");
   EXPECT_EQ(macroStore.macroCount, 20);
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
-  // The header that found no room became a line of the last macro: run as
-  // DEFINE of an existing name, it fails and the macro stops there.
-  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 91: Macro error\nDEFINE:A\nERR>\n");
+  // Once the table is full each further load stops at its header and
+  // adds nothing, so the twenty copies of :A run out.
+  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n");
+  EXPECT_EQ(macroStore.linesUsed, 40);
 
   korvel_test::startSession();
   writeFile(workDirectory() + "/LUDEB.TXT", "IBYTE 30=7\nINCLUDE B.TXT\n");
