@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF >/dev/null
+# No KORVEL_TESTS=OFF here: build/ is also where the tests are built, and
+# the cached switch would leave later builds there without them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target korvel korvel-pod >/dev/null
 exec ./build/korvel "$@"

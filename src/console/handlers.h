@@ -17,9 +17,9 @@ void handleRemove();
 void handleSymbol();
 void handleHelp();
 void handleMemory();
+void handleRes();      // knows the stores of the shell: macros, history, symbols
 
 // target/
-void handleRes();
 void handleRegisters();  // R and REGS
 void handleRbank();
 void handlePsw();

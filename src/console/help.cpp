@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/scripts.h"
 #include "console/state.h"
 #include "platform/files.h"
 #include "platform/screen.h"

@@ -252,16 +252,21 @@ void handlePut() {
   std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
   name = name.substr(0, name.find_first_of(" ,"));
   if (!directoryOfNameExists(name)) return;
-  FILE* file = fopen(platform::hostPath(name).c_str(), "w");
+  // A pattern names no file to create (the host would take it literally).
+  FILE* file = name.find_first_of("*?") == std::string::npos ? fopen(platform::hostPath(name).c_str(), "w") : nullptr;
   if (!file) {
     reportError(0x30);
     return;
   }
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
-  // since a macro line loses its blanks.
+  // since a macro line loses its blanks. Lines go out byte for byte: one
+  // that holds a NUL byte is not cut there.
   auto put = [file](const std::string& line) {
-    fputs(line.empty() ? " " : line.c_str(), file);
+    if (line.empty())
+      fputc(' ', file);
+    else
+      fwrite(line.data(), 1, line.size(), file);
     fputc('\n', file);
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {

@@ -1,7 +1,6 @@
 #include "console/scripts.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "console/dispatch.h"
 #include "console/errors.h"
@@ -31,28 +30,11 @@ namespace {
 KORVEL_ON_RESET(clearMacros);
 }  // namespace
 
-bool readTextLine(FILE* file, std::string& line) {
-  line.clear();
-  int c = fgetc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    line += static_cast<char>(c);
-    c = fgetc(file);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
   if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
   return name;
-}
-
-bool directoryOfNameExists(std::string name) {
-  while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
-  return fileExists(name + "*.*");
 }
 
 namespace {
@@ -84,9 +66,13 @@ void includeScript(const std::string& name) {
   bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
-    // The table has room for 20 macros; later headers join the last macro.
+    // The table has room for 20 macros: the load ends before the first
+    // header that finds none. Its lines and all after it are left out, so
+    // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
+      for (int dropped = h; dropped <= last; ++dropped) macroStore.lines[dropped].clear();
+      last = h - 1;
       break;
     }
     ++macroStore.macroCount;
@@ -101,28 +87,6 @@ void includeScript(const std::string& name) {
 }
 
 }  // namespace
-
-FILE* openTextFile(std::string_view name) {
-  if (!fileExists(name)) return nullptr;
-  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
-  if (!file) reportError(0x30);
-  return file;
-}
-
-bool fileExists(std::string_view name) {
-  std::vector<platform::DirectoryEntry> found;
-  platform::FindResult result = platform::findFiles(name, found);
-  if (result == platform::FindResult::NoDirectory ||
-      (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
-    reportError(0x31);
-    return false;
-  }
-  if (result == platform::FindResult::NoMatch) {
-    reportError(0x30);
-    return false;
-  }
-  return true;
-}
 
 void handleInclude() {
   if (endsWith(commandLine, "SYMBOL")) {

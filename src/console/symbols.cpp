@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/output.h"
-#include "console/scripts.h"
 #include "console/state.h"
 #include "platform/files.h"
 #include "platform/screen.h"

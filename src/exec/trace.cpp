@@ -224,7 +224,7 @@ void writeEchoBlock() {
     newLine();
     std::string text;
     for (int port = 0; port < 4; ++port) {
-      uint8_t latch = direct[sfr::P0 + 0x10 * port];
+      uint8_t latch = direct[portLatchAddress(port)];
       text += "P" + std::to_string(port) + "=" + hexByteText(latch) + " (" + bitsText(latch) + "Y)  ";
     }
     writeText(text);

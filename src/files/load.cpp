@@ -6,10 +6,10 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/scripts.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "files/loader.h"

@@ -70,24 +70,34 @@ int pcCharacterOfCodePoint(uint32_t codePoint) {
   return -1;
 }
 
+size_t readUtf8Sequence(std::string_view text, size_t& length, uint32_t& codePoint) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  length = 0;
+  codePoint = 0;
+  if (text.empty()) return 0;
+  const unsigned char lead = at(0);
+  length = lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+  if (length == 0) return 0;
+  codePoint = lead & (0x7F >> length);
+  size_t good = 1;
+  for (; good < length && good < text.size() && (at(good) & 0xC0) == 0x80; ++good)
+    codePoint = codePoint << 6 | (at(good) & 0x3F);
+  return good;
+}
+
 std::string utf8TextToPc(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = at(i);
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4                              ? 4
-                                                                                      : 1;
-    uint32_t codePoint = lead & (0x7F >> length);
-    bool wellFormed = length > 1 && i + length <= text.size();
-    for (size_t k = 1; wellFormed && k < length; ++k) {
-      wellFormed = (at(i + k) & 0xC0) == 0x80;
-      codePoint = codePoint << 6 | (at(i + k) & 0x3F);
-    }
-    const int character = wellFormed ? pcCharacterOfCodePoint(codePoint) : -1;
+    size_t length = 0;
+    uint32_t codePoint = 0;
+    const size_t good = readUtf8Sequence(text.substr(i), length, codePoint);
+    const int character = length != 0 && good == length ? pcCharacterOfCodePoint(codePoint) : -1;
     if (character < 0) {
-      out += static_cast<char>(lead);
+      out += text[i];
       ++i;
     } else {
       out += static_cast<char>(character);

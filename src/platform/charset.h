@@ -14,6 +14,11 @@ std::string pcTextToUtf8(std::string_view text);
 // The PC character (128..255) whose glyph is the given Unicode code point, or
 // -1: how a key typed as UTF-8 on the host reaches the program.
 int pcCharacterOfCodePoint(uint32_t codePoint);
+// The UTF-8 sequence at the head of text: length receives its length from
+// the lead byte (2 to 4; 0 for a byte that starts none), codePoint its code
+// point. Returns how many of its bytes are there and well formed, the lead
+// byte included: length when the whole sequence is.
+size_t readUtf8Sequence(std::string_view text, size_t& length, uint32_t& codePoint);
 // Text that came in as UTF-8 (a script piped into the program): every
 // well-formed sequence whose character the PC set has becomes that PC byte,
 // and every other byte stays as it came, so a script written in the PC set

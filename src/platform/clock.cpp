@@ -10,13 +10,13 @@ namespace platform {
 namespace {
 uint64_t virtualNow = 0;
 uint64_t virtualDelays = 0;
+}  // namespace
 
-uint64_t monotonicMs() {
+uint64_t realMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
-}  // namespace
 
 void delayMs(unsigned milliseconds) {
   if (backend() == Backend::Virtual) {
@@ -31,7 +31,7 @@ void delayMs(unsigned milliseconds) {
   }
 }
 
-uint64_t nowMs() { return backend() == Backend::Virtual ? virtualNow : monotonicMs(); }
+uint64_t nowMs() { return backend() == Backend::Virtual ? virtualNow : realMs(); }
 
 uint64_t virtualDelayTotalMs() { return virtualDelays; }
 

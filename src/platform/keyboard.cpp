@@ -73,15 +73,7 @@ bool keyWaiting() {
 
 int readKey() {
   screenFlush();
-  if (backend() == Backend::Terminal) {
-    int key = terminalReadKey();
-    if (key < 0) {
-      ended = true;
-      return kKeyEscape;
-    }
-    return key;
-  }
-  int key = nextInputByte();
+  int key = backend() == Backend::Terminal ? terminalReadKey() : nextInputByte();
   if (key < 0) {
     ended = true;
     return kKeyEscape;

@@ -9,11 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -33,13 +33,6 @@ unsigned char received[256];
 size_t receivedLength = 0;
 int readyByte = -1;      // the next data byte, once taken out of `received`
 bool breakSeen = false;  // latched until the line status is read, like the UART's bit
-
-// The device is real even under the virtual clock of tests: its waits use
-// real time.
-uint64_t realMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 const speed_t kSpeeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 
@@ -108,6 +101,25 @@ int takeReadyByte() {
   return byte;
 }
 
+// The PC's UART held one received byte, so a line set up again brought at
+// most one old byte along, which the handshake reads and drops. The host
+// keeps all that arrived while nobody read the open line (a pod's sign-on
+// text, the noise of a cable plugged in), and the handshake would take it
+// for the pod's answers. Old data is dropped here; a break among it stays
+// latched for the line status, as the UART's break bit did. Bounded, so a
+// line that never stops talking cannot hold BAUD up.
+void dropOldInput() {
+  for (int reads = 0; reads < 64; ++reads) {
+    while (dataReady()) takeReadyByte();
+    pollfd poller{descriptor, POLLIN, 0};
+    if (poll(&poller, 1, 0) <= 0 || !(poller.revents & POLLIN)) break;
+    size_t before = receivedLength;
+    readAvailable();
+    if (receivedLength == before) break;
+  }
+  while (dataReady()) takeReadyByte();
+}
+
 }  // namespace
 
 LineByte takeLineByte(std::string_view bytes) {
@@ -155,6 +167,7 @@ void serialInit(uint8_t parameterByte) {
   }
   applyParameterByte(modes, parameterByte);
   tcsetattr(descriptor, TCSANOW, &modes);
+  dropOldInput();
 }
 
 uint8_t serialLineStatus() {

@@ -21,8 +21,9 @@
 //   ESC [ Z                          Shift-Tab (15)
 //   modifier parameters (ESC [ 1 ; 5 A, ESC O 5 A) are ignored, except on
 //   F1-F10: Shift, Ctrl and Alt give the PC's own codes (84, 94, 104 for
-//   F1), so that Shift-F10 is not F10; any other sequence is swallowed whole. A lone ESC is told from the start of a sequence by a
-//   short wait for the next byte.
+//   F1), so that Shift-F10 is not F10; any other sequence is swallowed
+//   whole. A lone ESC is told from the start of a sequence by a short wait
+//   for the next byte.
 #include "platform/terminal.h"
 
 #include <errno.h>
@@ -304,18 +305,12 @@ DecodedKey decodeControlSequence(std::string_view bytes, bool complete) {
 }
 
 DecodedKey decodeUtf8(std::string_view bytes, bool complete) {
-  const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  unsigned char lead = at(0);
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4                        ? 4
-                                                                        : 0;
+  size_t length = 0;
+  uint32_t codePoint = 0;
+  const size_t good = readUtf8Sequence(bytes, length, codePoint);
   if (length == 0) return swallowed(1);
-  uint32_t codePoint = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return complete ? swallowed(1) : kNeedMore;
-    if ((at(i) & 0xC0) != 0x80) return swallowed(1);
-    codePoint = codePoint << 6 | (at(i) & 0x3F);
-  }
+  // The bytes that came so far may be the start of the sequence, or break it.
+  if (good < length) return good == bytes.size() && !complete ? kNeedMore : swallowed(1);
   int character = pcCharacterOfCodePoint(codePoint);
   return character < 0 ? swallowed(static_cast<int>(length)) : keyOf(static_cast<int>(length), character);
 }

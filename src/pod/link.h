@@ -43,8 +43,10 @@ void linkFlushInput();
 void linkCheck();
 
 // One exchange: the bytes in order, then one reply into reply. False, with
-// reply unchanged, when a byte could not be sent or no reply came; the
-// exchange stops at the first byte the line did not take.
+// reply unchanged, when a byte could not be sent or no reply came. The
+// exchange stops at the first byte the line did not take: sent on without
+// their command byte, address and data bytes would reach the pod as commands
+// of their own (a data byte 4Ah starts a write).
 bool linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply);
 // The set-address exchange; true when the pod echoed the high byte,
 // otherwise link error 06h.

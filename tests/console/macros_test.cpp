@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 #include "console/execute.h"
@@ -50,18 +51,33 @@ TEST(Include, WhatTheStoreCannotHoldIsReported) {
     int bodyLines;
     bool reported;
   };
-  for (const Case& c : {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{1, 199, false}}) {
+  for (const Case& c :
+       {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{21, 5, true}, Case{1, 199, false}}) {
     korvel_test::startSession();
     std::string script;
     for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
     for (int i = 0; i < c.bodyLines; ++i) script += "RESET\n";
     writeFile(workDirectory() + "/big.txt", script);
     std::string shown = output("INCLUDE BIG.TXT\n");
-    int lines = std::min(c.headers + c.bodyLines, 200);
+    // A 21st header ends the load: it and the lines after it stay out.
+    int lines = c.headers > 20 ? 20 : std::min(c.headers + c.bodyLines, 200);
     EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
     EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
     EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
   }
+}
+
+// The macros that did not fit are not folded into the last one that did:
+// it runs its own line only, and no name beyond the twentieth is listed.
+TEST(Include, MacrosBeyondTheTableStayOutOfTheLastOne) {
+  korvel_test::startSession();
+  std::string script;
+  for (int i = 0; i < 22; ++i) script += "DEFINE :M" + std::to_string(i) + "\nR1=" + std::to_string(i) + "T\n";
+  writeFile(workDirectory() + "/many.txt", script);
+  output("INCLUDE MANY.TXT\n");
+  EXPECT_EQ(macroStore.linesUsed, 40);
+  EXPECT_EQ(output(":M19\nR1\n"), "R1= 13H\n");
+  EXPECT_EQ(output("MACRO\n").find(":M20"), std::string::npos);
 }
 
 TEST(MacroListing, NamesThreeToARowAndAllLines) {
@@ -118,6 +134,32 @@ TEST(RemoveAndPut, PutThenIncludeGivesBackEveryMacro) {
   EXPECT_EQ(output("MACRO ALL\n"), stored);  // the empty line comes back as a blank
   output(":Y\n");
   EXPECT_EQ(output("SP\n"), "SP= 09H    DATA[SP]= 00H\n");
+}
+
+// Stored lines are written byte for byte: a line that begins with a NUL
+// byte (a script or a batch line may hold one) must not come out as an
+// empty line, which would end the file for INCLUDE.
+TEST(RemoveAndPut, PutWritesLinesWithNulBytesWhole) {
+  korvel_test::startSession();
+  std::string script("DEFINE :A\n\0X\nSP=9\nDEFINE :B\nB=6\n", 32);
+  std::string symbols(".A=1\n\0.B=2\n.C=3\n", 16);
+  writeFile(workDirectory() + "/IN.TXT", script);
+  writeFile(workDirectory() + "/IN.SYM", symbols);
+  output("INCLUDE IN.TXT\nINCLUDE IN.SYM SYMBOL\nPUT OUT.TXT MACRO\nPUT OUT.SYM SYMBOL\n");
+  EXPECT_EQ(readFile(workDirectory() + "/OUT.TXT"), script);
+  EXPECT_EQ(readFile(workDirectory() + "/OUT.SYM"), symbols);
+}
+
+// A name with a wildcard names no file to create: the host would take the
+// pattern literally and leave a script called *.TXT behind.
+TEST(RemoveAndPut, AWildcardNameMakesNoFile) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  output("DEFINE :A\nEM\n");
+  EXPECT_EQ(output("PUT *.TXT MACRO\nPUT A?.INC :A\n"), "ERROR 30: File error\nERROR 30: File error\n");
+  EXPECT_TRUE(commandFailed);
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/*.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/A?.INC"));
 }
 
 // A file that cannot take the whole script (a full disk, here a file size

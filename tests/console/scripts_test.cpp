@@ -160,6 +160,31 @@ TEST(Macros, IncludeAndCallLinesInsideABody) {
   EXPECT_EQ(output("MACRO\n:L\nIBYTE 32\n"), ":I" + std::string(24, ' ') + ":L\n32H:  03H\n");
 }
 
+// A macro whose line includes the script that defines it: each load adds
+// the macro once more (and the call runs every macro of that name), or,
+// without a header, lengthens the running macro itself. Both end when the
+// table or the store is full, and say so.
+TEST(Macros, AScriptThatIncludesItselfEndsAtTheLimits) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDEA.TXT", "DEFINE :A\nINCLUDE A.TXT\n");
+  output("INCLUDE LUDEA.TXT\n");
+  std::string shown = output(":A\n\n");
+  EXPECT_EQ(macroStore.macroCount, 20);
+  EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
+  // Once the table is full each further load stops at its header and
+  // adds nothing, so the twenty copies of :A run out.
+  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n");
+  EXPECT_EQ(macroStore.linesUsed, 40);
+
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/LUDEB.TXT", "IBYTE 30=7\nINCLUDE B.TXT\n");
+  output("DEFINE :B\nINCLUDE B.TXT\nEM\n");
+  shown = output(":B\nIBYTE 30\n");
+  EXPECT_EQ(macroStore.linesUsed, 200);
+  EXPECT_EQ(macroStore.endLine[1], 200);
+  EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n30H:  07H\n");
+}
+
 TEST(Startup, WithoutStartupFileReportsError30) {
   korvel_test::startSession();
   platform::screenReset();

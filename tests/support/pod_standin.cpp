@@ -69,6 +69,10 @@ void init(uint8_t) {}
 uint8_t lineStatus() {
   ++standIn.statusReads;
   if (standIn.lineBreak) return platform::kLineBreak;
+  if (standIn.breakReads > 0) {
+    --standIn.breakReads;
+    return platform::kLineBreak;
+  }
   uint8_t status = 0;
   if (!standIn.transmitterStuck) status |= platform::kLineTransmitterEmpty;
   if (!standIn.waiting.empty()) status |= platform::kLineDataReady;

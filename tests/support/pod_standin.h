@@ -22,6 +22,7 @@ struct PodStandIn {
   bool silent;                // never answers (unplugged)
   bool transmitterStuck;      // the holding register never empties
   bool lineBreak;             // the line status shows a break
+  int breakReads;             // the next line-status reads that show a break, one each
   bool readOnly;              // writes leave the memories as they were
   uint8_t corruptReplyTo;     // command byte whose reply comes back inverted (0: none)
   int probesUnanswered;       // the first probe bytes of a handshake that get no reply

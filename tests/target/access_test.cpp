@@ -284,6 +284,25 @@ TEST_F(Access, ABrokenOffReadSendsTheAddressAgain) {
   EXPECT_EQ(standIn.exchanges, (Exchanges{"41 00 10 > 10", "44 > D0", "41 02 10 > 10", "44 > D2"}));
 }
 
+// A break that costs an exchange its command byte ends the exchange there.
+// The data byte sent on alone would reach the pod as a command of its own:
+// 4Ah is the write command, and the pod would store the next byte the host
+// sends (the V of the next handshake) in the user's memory.
+TEST_F(Access, AnExchangeThatLostItsCommandByteSendsNothingMore) {
+  workMode();
+  target.dataBlockMap[2] = true;
+  setAccessAddress(0x00, 0x10);
+  standIn.breakReads = 1;
+  uint8_t value = pod::kWrite;
+  writeDataNext(value);
+  EXPECT_EQ(target.dataMemory[0x1000], pod::kWrite) << "the model is written all the same";
+  EXPECT_TRUE(target.workMode) << "a break alone does not end work mode";
+  linkCheck();
+  ASSERT_GE(standIn.exchanges.size(), 2u);
+  EXPECT_EQ(standIn.exchanges[1], "56 > -");
+  EXPECT_EQ(standIn.data[0x1000], 0xD0) << "the pod's memory is untouched";
+}
+
 TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
   struct Case {
     int stale;

@@ -1,0 +1,68 @@
+#!/bin/sh
+# Times the serial link in batch mode against korvel-pod on a pseudo-terminal
+# (which has no real line speed: the figures are the host's own polls and
+# delays, not the bits on a wire). Each line is a whole korvel process:
+# start and exit alone, the handshake with the pod, the handshake with no pod
+# on the line (the pod at another speed hears nothing), the search over all
+# four speeds to a pod at 9600, and a read and a write of user data on the
+# pod after a handshake (4 KB read; 1 KB written, each byte read back).
+# Reports wall-clock seconds, best of the given number of runs (default 1:
+# one pass takes about a minute), and the prompt the run ended at.
+# Usage: bench/link_bench.sh [path/to/korvel] [runs]
+set -eu
+korvel=${1:-build/korvel}
+runs=${2:-1}
+pod=$(dirname "$korvel")/korvel-pod
+work=$(mktemp -d)
+podPid=""
+cleanup() {
+  if [ -n "$podPid" ]; then kill "$podPid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The pod prints the name of its line as its first output line.
+startPod() {
+  "$pod" "$@" >"$work/pod.txt" &
+  podPid=$!
+  tries=0
+  while [ ! -s "$work/pod.txt" ] && [ "$tries" -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  line=$(head -n 1 "$work/pod.txt")
+}
+
+stopPod() {
+  kill "$podPid" 2>/dev/null || true
+  wait "$podPid" 2>/dev/null || true
+  podPid=""
+}
+
+measure() {
+  label=$1
+  script=$2
+  printf '%s\nEXIT\n' "$script" >"$work/in.txt"
+  best=""
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    start=$(date +%s.%N)
+    KORVEL_COM1=$line "$korvel" <"$work/in.txt" >"$work/out.txt"
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" -eq 1 ]; then best=$t; fi
+    i=$((i + 1))
+  done
+  printf '%-34s %8.3f s  %s\n' "$label" "$best" "$(tail -n 1 "$work/out.txt" | cut -c1-6)"
+}
+
+startPod --speed 9600
+measure "start and exit only" ""
+measure "BAUD 9600, pod answers" "BAUD 9600"
+measure "BAUD 1200, no pod at that speed" "BAUD 1200"
+measure "BAUD AUTO, pod at 9600" "BAUD AUTO"
+measure "BAUD 9600 + DDUMP 1000 LEN 1000" "BAUD 9600
+DDUMP 1000 LEN 1000"
+measure "BAUD 9600 + XBYTE 1000 LEN 400=5A" "BAUD 9600
+XBYTE 1000 LEN 400 = 5A"
+stopPod

@@ -1,0 +1,46 @@
+#include "console/file_test.h"
+
+#include <vector>
+
+#include "console/errors.h"
+#include "console/tokens.h"
+#include "platform/files.h"
+
+bool fileExists(std::string_view name) {
+  std::vector<platform::DirectoryEntry> found;
+  platform::FindResult result = platform::findFiles(name, found);
+  if (result == platform::FindResult::NoDirectory ||
+      (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
+    reportError(0x31);
+    return false;
+  }
+  if (result == platform::FindResult::NoMatch) {
+    reportError(0x30);
+    return false;
+  }
+  return true;
+}
+
+FILE* openTextFile(std::string_view name) {
+  if (!fileExists(name)) return nullptr;
+  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
+  if (!file) reportError(0x30);
+  return file;
+}
+
+bool readTextLine(FILE* file, std::string& line) {
+  line.clear();
+  int c = fgetc(file);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    line += static_cast<char>(c);
+    c = fgetc(file);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool directoryOfNameExists(std::string name) {
+  while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
+  return fileExists(name + "*.*");
+}
