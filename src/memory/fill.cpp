@@ -4,7 +4,6 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "memory/busy_notice.h"
-#include "memory/typed_values.h"
 #include "target/access.h"
 
 namespace {

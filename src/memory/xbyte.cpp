@@ -5,7 +5,6 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "memory/busy_notice.h"
-#include "memory/typed_values.h"
 #include "memory/dump_row.h"
 #include "target/access.h"
 

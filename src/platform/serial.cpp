@@ -101,6 +101,25 @@ int takeReadyByte() {
   return byte;
 }
 
+// The PC's UART held one received byte, so a line set up again brought at
+// most one old byte along, which the handshake reads and drops. The host
+// keeps all that arrived while nobody read the open line (a pod's sign-on
+// text, the noise of a cable plugged in), and the handshake would take it
+// for the pod's answers. Old data is dropped here; a break among it stays
+// latched for the line status, as the UART's break bit did. Bounded, so a
+// line that never stops talking cannot hold BAUD up.
+void dropOldInput() {
+  for (int reads = 0; reads < 64; ++reads) {
+    while (dataReady()) takeReadyByte();
+    pollfd poller{descriptor, POLLIN, 0};
+    if (poll(&poller, 1, 0) <= 0 || !(poller.revents & POLLIN)) break;
+    size_t before = receivedLength;
+    readAvailable();
+    if (receivedLength == before) break;
+  }
+  while (dataReady()) takeReadyByte();
+}
+
 }  // namespace
 
 LineByte takeLineByte(std::string_view bytes) {
@@ -148,6 +167,7 @@ void serialInit(uint8_t parameterByte) {
   }
   applyParameterByte(modes, parameterByte);
   tcsetattr(descriptor, TCSANOW, &modes);
+  dropOldInput();
 }
 
 uint8_t serialLineStatus() {

@@ -26,6 +26,8 @@ void serialAttach(const SerialDevice* device);
 
 // Parameter bytes 0x97, 0xB7, 0xD7, 0xF7: 1200, 2400, 4800, 9600 baud,
 // 8 data bits, no parity, 2 stop bits (the other bits as the PC BIOS reads them).
+// Data that arrived before is dropped; a break among it stays for the line
+// status.
 void serialInit(uint8_t parameterByte);
 // Data ready 0x01, break 0x10 (once for each break the host reports),
 // transmitter empty 0x20.

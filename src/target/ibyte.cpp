@@ -3,7 +3,6 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "memory/typed_values.h"
 #include "target/register_forms.h"
 #include "target/target.h"
 

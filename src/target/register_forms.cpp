@@ -4,7 +4,6 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
-#include "memory/typed_values.h"
 #include "target/target.h"
 
 std::string byteFormText(uint8_t value) {

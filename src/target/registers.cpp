@@ -7,7 +7,6 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "memory/typed_values.h"
 #include "target/access.h"
 #include "target/register_forms.h"
 #include "target/target.h"

@@ -5,7 +5,6 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
-#include "memory/typed_values.h"
 #include "target/register_forms.h"
 #include "target/target.h"
 

@@ -101,6 +101,24 @@ TEST_F(SerialDeviceTest, BlockingReceiveTakesAWaitingByteOrTimesOut) {
   EXPECT_EQ(platform::serialBlockingReceive(), -1);
 }
 
+// The line stays open from one BAUD to the next, and the host keeps what
+// arrives meanwhile (a PC's UART kept one byte): a pod's sign-on text or
+// the noise of a cable plugged in would be taken for the handshake's
+// answers, BAUD after BAUD.
+TEST_F(SerialDeviceTest, WhatArrivedBeforeTheLineIsSetUpAgainIsDropped) {
+  platform::serialInit(0xF7);
+  const std::string noise(100, '\x55');
+  ASSERT_EQ(write(pty.master, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+  pollfd arrived{open(pty.slaveName.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK), POLLIN, 0};
+  ASSERT_GE(arrived.fd, 0);
+  EXPECT_EQ(poll(&arrived, 1, 1000), 1) << "the noise has reached the line";
+  close(arrived.fd);
+  platform::serialInit(0xF7);
+  EXPECT_EQ(platform::serialLineStatus(), platform::kLineTransmitterEmpty);
+  ASSERT_EQ(write(pty.master, "!", 1), 1);
+  EXPECT_EQ(platform::serialBlockingReceive(), '!');
+}
+
 TEST(SerialMissingDevice, IsASilentLine) {
   // An ordinary file is no line either: it is neither written nor read.
   char fileName[] = "/tmp/korvel-com1-XXXXXX";
