@@ -123,8 +123,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     // operands from the line itself.
     std::string dispatched = removeBlanks(line);
     normaliseLine(dispatched);
-    const DispatchEntry* entry = findDispatchEntry(dispatched);
-    splitCommandLine(entry && entry->ownOperands);
+    splitForCommand(dispatched);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
     commandFailed = true;
