@@ -1,5 +1,7 @@
 #include "exec/breakpoints.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console/errors.h"
@@ -9,6 +11,35 @@
 #include "console/state.h"
 
 BreakpointSet breakpoints;
+
+namespace {
+BreakPlan breakPlan;
+
+void makeBreakPlan() {
+  const BreakpointSet& b = breakpoints;
+  BreakPlan& plan = breakPlan;
+  const auto enabled = [&](uint16_t flag) { return (b.breakFlags & flag) != 0; };
+  std::fill(std::begin(plan.stopsAt), std::end(plan.stopsAt), false);
+  for (int n = 0; n < 4; ++n)
+    if (enabled(static_cast<uint16_t>(breakflag::kAddress0 << n))) plan.stopsAt[b.breakAddress[n]] = true;
+  if (enabled(breakflag::kRange) && b.rangeStart <= b.rangeEnd)
+    std::fill(plan.stopsAt + b.rangeStart, plan.stopsAt + b.rangeEnd + 1, true);
+  plan.branch = enabled(breakflag::kBranch);
+  plan.value = enabled(breakflag::kValue);
+  plan.watchRegister = b.watchRegister;
+  for (unsigned value = 0; value < 256; ++value)
+    plan.valueStops[value] = (enabled(breakflag::kEqual) && value == b.watchValue) ||
+                             (enabled(breakflag::kMore) && value > b.watchValue) ||
+                             (enabled(breakflag::kLess) && value < b.watchValue);
+  plan.madeFrom = b;
+  plan.made = true;
+}
+}  // namespace
+
+const BreakPlan& currentBreakPlan() {
+  if (!breakPlan.made || breakPlan.madeFrom != breakpoints) makeBreakPlan();
+  return breakPlan;
+}
 
 namespace {
 

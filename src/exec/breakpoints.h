@@ -30,6 +30,7 @@ struct BreakpointSet {
   uint16_t breakAddress[4];
   uint8_t watchValue;
   uint8_t watchRegister;
+  bool operator==(const BreakpointSet&) const = default;
 };
 
 extern BreakpointSet breakpoints;
@@ -64,25 +65,32 @@ inline uint8_t registerValue(uint8_t code) {
 // (0ACCh), so its callers take it from the address instead.
 bool registerCodeOfWord(std::string_view word, uint8_t& code);
 
+// What the test after every instruction needs, worked out from the
+// breakpoint settings: a flag for every address at which an address
+// breakpoint or the range stops the run, and for the value breakpoint which
+// of the 256 values of its register stop it. Address and range have no side
+// effects, so one flag stands for both; a flag per address rather than a
+// bit, since a run touches only the flags of the code it runs and a flag is
+// one load to test. The value is read last, only when no other condition
+// holds: reading port pins in work mode is a pod exchange.
+struct BreakPlan {
+  BreakpointSet madeFrom;
+  bool made;
+  bool branch;
+  bool value;
+  uint8_t watchRegister;
+  bool valueStops[256];
+  bool stopsAt[0x10000];
+};
+
+// The plan of the current settings, made afresh when they have changed
+// since the last call. GO and STEP take it once before they run.
+const BreakPlan& currentBreakPlan();
+
 // After an instruction: true when one of the enabled conditions holds for
 // the new PC, tested in the order address breakpoints, range, branch, value.
-[[gnu::always_inline]] inline bool breakpointMet() {
-  const BreakpointSet& b = breakpoints;
-  const uint16_t flags = b.breakFlags;
-  const uint16_t pc = target.pc;
-  if (flags & 0x000F) {
-    const uint16_t* address = b.breakAddress;
-    if (((flags & 0x1) && address[0] == pc) || ((flags & 0x2) && address[1] == pc) ||
-        ((flags & 0x4) && address[2] == pc) || ((flags & 0x8) && address[3] == pc))
-      return true;
-  }
-  if ((flags & breakflag::kRange) && b.rangeStart <= pc && pc <= b.rangeEnd) return true;
-  if ((flags & breakflag::kBranch) && branchTaken) return true;
-  if (flags & breakflag::kValue) {
-    const uint8_t value = registerValue(b.watchRegister);
-    if ((flags & breakflag::kEqual) && value == b.watchValue) return true;
-    if ((flags & breakflag::kMore) && value > b.watchValue) return true;
-    if ((flags & breakflag::kLess) && value < b.watchValue) return true;
-  }
-  return false;
+[[gnu::always_inline]] inline bool breakpointMet(const BreakPlan& plan, uint16_t pc) {
+  if (plan.stopsAt[pc]) return true;
+  if (plan.branch && branchTaken) return true;
+  return plan.value && plan.valueStops[registerValue(plan.watchRegister)];
 }

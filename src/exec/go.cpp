@@ -51,19 +51,23 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
 
 // Tracing, breakpoints and the single step, out of the plain loop's way;
 // true when the run ends here.
-[[gnu::noinline]] bool afterInstruction(uint16_t pc, unsigned flags, RunResult& result) {
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, unsigned flags, const BreakPlan& plan,
+                                        RunResult& result) {
   if (flags & runflag::kTrace) recordTrace(pc);
-  if ((flags & runflag::kBreakpoints) && breakpointMet()) {
+  if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
     return true;
   }
   return (flags & runflag::kSingleStep) != 0;
 }
 
-// The plain demo run: the simulator runs the instructions between two looks
-// at the keyboard on its own, in the order of the loop below (a look, then
-// the stop test and the instruction, kPollInterval times).
-RunResult runDemoLoop(uint16_t stopAddress) {
+// A demo run of GO: the simulator runs the instructions between two looks
+// at the keyboard on its own, in the order of the general loop below (a
+// look, then the stop test, the instruction and afterEach, kPollInterval
+// times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
+// and is true at a breakpoint.
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;
@@ -72,18 +76,44 @@ RunResult runDemoLoop(uint16_t stopAddress) {
       result.aborted = true;
       break;
     }
-    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval);
+    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
+    }
+    if (run.ended) {
+      result.hit = true;
+      break;
     }
     if (run.executed < kPollInterval) break;
   }
   return result;
 }
 
-RunResult runLoop(uint16_t stopAddress, unsigned flags) {
-  if (flags == 0) return runDemoLoop(stopAddress);
+// GO in demo mode, with a loop of its own for each choice of tracing and
+// breakpoints, so that the plain run tests nothing and the others only what
+// they need.
+RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  switch (flags) {
+    case 0:
+      return runDemoLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
+    case runflag::kBreakpoints:
+      return runDemoLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+    case runflag::kTrace:
+      return runDemoLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
+        recordTrace(lastPc);
+        return false;
+      });
+    default:  // both
+      return runDemoLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
+        recordTrace(lastPc);
+        return breakpointMet(plan, pc);
+      });
+  }
+}
+
+// STEP, and GO in work mode, where an instruction may wait for the pod.
+RunResult runLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once
@@ -106,7 +136,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags) {
     if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
     executeInstruction(opcode);
-    if (afterInstruction(pc, flags, result)) break;
+    if (afterInstruction(pc, flags, plan, result)) break;
   }
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
@@ -185,7 +215,9 @@ void handleGo() {
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (!isGo) flags |= runflag::kSingleStep;
   if (target.workMode) flags |= runflag::kPodCode;
-  RunResult run = runLoop(stopAddress, flags);
+  const BreakPlan& plan = currentBreakPlan();
+  RunResult run = (flags & (runflag::kSingleStep | runflag::kPodCode)) ? runLoop(stopAddress, flags, plan)
+                                                                       : runDemoGo(stopAddress, flags, plan);
   if (isGo) eraseRunningNotice();
 
   bool movedOn = isGo && run.executed && run.lastPc != startPc;

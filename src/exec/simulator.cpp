@@ -432,11 +432,7 @@ void executeOpcode() {
   advanceTime(opcodeTable[opcode].cycles);
 }
 
-// One instruction of a demo run, which holds the PC and sums the cycles.
-struct RunStep {
-  uint16_t pc;
-  uint16_t cycles;
-};
+using simulator_detail::RunStep;
 
 template <uint8_t opcode>
 RunStep executeInRun(uint16_t pc) {
@@ -444,7 +440,7 @@ RunStep executeInRun(uint16_t pc) {
 }
 
 using simulator_detail::Executor;
-using RunExecutor = RunStep (*)(uint16_t pc);
+using simulator_detail::RunExecutor;
 
 template <bool workMode, size_t... opcodes>
 constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
@@ -456,8 +452,6 @@ constexpr std::array<RunExecutor, 256> buildRunExecutors(std::index_sequence<opc
   return {&executeInRun<static_cast<uint8_t>(opcodes)>...};
 }
 
-constexpr std::array<RunExecutor, 256> kRunExecutors = buildRunExecutors(std::make_index_sequence<256>());
-
 }  // namespace
 
 constinit const std::array<Executor, 256> simulator_detail::demoExecutors =
@@ -465,25 +459,13 @@ constinit const std::array<Executor, 256> simulator_detail::demoExecutors =
 constinit const std::array<Executor, 256> simulator_detail::workExecutors =
     buildExecutors<true>(std::make_index_sequence<256>());
 
+constinit const std::array<RunExecutor, 256> simulator_detail::runExecutors =
+    buildRunExecutors(std::make_index_sequence<256>());
+
+void addMachineCycles(unsigned cycles) { advanceTime(static_cast<int>(cycles)); }
+
 // The cycles are summed and carried into the time once at the end, which
 // gives the same time as carrying after every instruction.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit) {
-  // Few values live across the call of the body, so that all of them stay
-  // in registers: the body returns its cycles with the PC, and one count
-  // goes down.
-  const uint8_t* const code = target.codeMemory;
-  uint16_t pc = target.pc;
-  uint16_t lastPc = pc;
-  unsigned cycles = 0;
-  uint32_t remaining = limit;
-  while (remaining != 0 && pc != stopAddress) {
-    lastPc = pc;
-    const RunStep step = kRunExecutors[code[pc]](pc);
-    pc = step.pc;
-    cycles += step.cycles;
-    --remaining;
-  }
-  target.pc = pc;
-  advanceTime(static_cast<int>(cycles));
-  return {limit - remaining, lastPc};
+  return runDemoInstructions(stopAddress, limit, [](uint16_t, uint16_t) { return false; });
 }

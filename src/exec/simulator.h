@@ -25,13 +25,62 @@ inline void executeInstruction(uint8_t opcode) {
   (target.workMode ? workExecutors : demoExecutors)[opcode]();
 }
 
-// In demo mode, with nothing to look at between instructions: executes from
-// target.pc until limit instructions have run or the PC reaches stopAddress,
-// whose instruction is not executed. Opcodes are read from the model as they
-// are, and PC, registers, time and branchTaken end as executeInstruction
-// would have left them.
+// Adds machine cycles to the elapsed time, one microsecond each.
+void addMachineCycles(unsigned cycles);
+
+// One instruction of a demo run, which holds the PC and sums the cycles
+// itself: the bodies take the PC and return the new one with the cycles.
+namespace simulator_detail {
+struct RunStep {
+  uint16_t pc;
+  uint16_t cycles;
+};
+using RunExecutor = RunStep (*)(uint16_t pc);
+extern const std::array<RunExecutor, 256> runExecutors;
+}  // namespace simulator_detail
+
 struct DemoRun {
   uint32_t executed;
   uint16_t lastPc;  // of the last instruction executed; target.pc when none
+  bool ended;       // afterEach ended the run
 };
+
+// In demo mode: executes from target.pc until limit instructions have run,
+// the PC reaches stopAddress (whose instruction is not executed) or
+// afterEach(lastPc, pc), asked after every instruction with its address and
+// the new PC, returns true. Opcodes are read from the model as they are, and
+// PC, registers, time and branchTaken end as executeInstruction would have
+// left them. While the run goes on, target.pc and the time stand where the
+// run began; afterEach sees every other part of the target as it is.
+//
+// Inline, so that each caller gets a loop of its own with its afterEach in
+// it: few values live across the call of the body, and all of them stay in
+// registers.
+template <typename AfterEach>
+[[gnu::always_inline]] inline DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit,
+                                                          AfterEach&& afterEach) {
+  using namespace simulator_detail;
+  const uint8_t* const code = target.codeMemory;
+  uint16_t pc = target.pc;
+  uint16_t lastPc = pc;
+  unsigned cycles = 0;
+  uint32_t remaining = limit;
+  bool ended = false;
+  while (remaining != 0 && pc != stopAddress) {
+    lastPc = pc;
+    const RunStep step = runExecutors[code[pc]](pc);
+    pc = step.pc;
+    cycles += step.cycles;
+    --remaining;
+    if (afterEach(lastPc, pc)) {
+      ended = true;
+      break;
+    }
+  }
+  target.pc = pc;
+  addMachineCycles(cycles);
+  return {limit - remaining, lastPc, ended};
+}
+
+// The same with nothing to look at between instructions.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit);

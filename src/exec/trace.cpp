@@ -15,28 +15,19 @@
 
 TraceBuffer trace;
 uint8_t echoMode = 0;
+trace_detail::ColumnPlan trace_detail::columnPlan;
 
 namespace {
 
-// How recording reads each column, worked out whenever the columns change.
-// A column of internal RAM, an SFR or a register of the active bank is the
-// direct byte at base OR (PSW AND mask); only the byte at SP and the port
-// pins need the full register read.
-struct ColumnPlan {
-  uint8_t base[4];
-  uint8_t mask[4];
-  bool direct;  // every column is a plain direct byte
-};
-ColumnPlan columnPlan;
+using trace_detail::columnPlan;
 
 void planColumns() {
   static constexpr uint8_t kFixedAddress[] = {sfr::ACC, sfr::B, sfr::SP, 0, sfr::PSW, sfr::IE};
-  columnPlan.direct = true;
+  columnPlan = {0, 0, true};
   for (int column = 0; column < 4; ++column) {
     uint8_t code = trace.traceColumns[column];
-    uint8_t& base = columnPlan.base[column];
-    uint8_t& mask = columnPlan.mask[column];
-    mask = 0;
+    uint8_t base = 0;
+    uint8_t mask = 0;
     if (code < regcode::kPort0) {
       base = code;
     } else if ((code & 0xF8) == regcode::kR0) {
@@ -47,6 +38,8 @@ void planColumns() {
     } else {
       columnPlan.direct = false;
     }
+    columnPlan.base |= static_cast<uint32_t>(base) << (8 * column);
+    columnPlan.mask |= static_cast<uint32_t>(mask) << (8 * column);
   }
 }
 
@@ -200,21 +193,6 @@ void writeViewLine(uint8_t age) {
 }
 
 }  // namespace
-
-void recordTrace(uint16_t address) {
-  const uint8_t slot = ++trace.traceIndex;
-  if (trace.traceCount < 255) ++trace.traceCount;
-  trace.tracePc[slot] = address;
-  if (!columnPlan.direct) {
-    for (int column = 0; column < 4; ++column)
-      trace.traceValues[column][slot] = registerValue(trace.traceColumns[column]);
-    return;
-  }
-  const uint8_t* direct = target.directSpace;
-  const uint8_t psw = direct[sfr::PSW];
-  for (int column = 0; column < 4; ++column)
-    trace.traceValues[column][slot] = direct[columnPlan.base[column] | (psw & columnPlan.mask[column])];
-}
 
 void writeEchoBlock() {
   using namespace echobit;

@@ -181,4 +181,37 @@ TEST_F(BreakTest, ValueBreakpointOnARegisterOfTheActiveBank) {
   EXPECT_EQ(target.directSpace[0x13], 0x40);
 }
 
+// GO tests breakpoints from a plan it makes of the settings: each run must
+// stop by the settings of its own time, wherever the keyboard is looked at.
+TEST_F(BreakTest, EachRunStopsByTheSettingsOfItsTime) {
+  placeNops(0x0000, 0x1100);
+  placeNops(0xFFE0, 0x20);
+  struct Case {
+    const char* settings;
+    const char* run;
+    uint16_t pc;  // where the run ends
+    bool met;
+  } cases[] = {
+      {"BR0=0800\n", "GO 0 TO 1000\n", 0x0800, true},
+      {"BR0 OFF\n", "GO 0 TO 1000\n", 0x1000, false},
+      {"BR0 ON\n", "GO 0 TO 1000\n", 0x0800, true},
+      {"BR0=0C00\n", "GO 0 TO 1000\n", 0x0C00, true},
+      // The 4096th instruction of the run meets it, just before a look at
+      // the keyboard; a breakpoint on the stop address is met, too.
+      {"BREAK REMOVE\nBR3=1000\n", "GO 0\n", 0x1000, true},
+      {"", "GO 0 TO 1000\n", 0x1000, true},
+      {"BREAK REMOVE\nBRR=200,100\n", "GO 0 TO 1000\n", 0x1000, false},
+      {"BRR 0FF0 TO 0FFF\n", "GO 0 TO 1000\n", 0x0FF0, true},
+      {"BREAK OFF\n", "GO 0 TO 1000\n", 0x1000, false},
+      {"BRR FFF0 TO FFFF\n", "GO FFE0\n", 0xFFF0, true},
+      {"BRR OFF\nBRV=1\nBRV IE\nBRV ON\n", "GO FFE0\n", 0xFFFF, false},
+  };
+  for (const Case& c : cases) {
+    output(c.settings);
+    std::string shown = output(c.run);
+    EXPECT_EQ(target.pc, c.pc) << c.settings << c.run;
+    EXPECT_EQ(shown.find("Meet Break") != std::string::npos, c.met) << c.settings << c.run << shown;
+  }
+}
+
 }  // namespace

@@ -226,4 +226,21 @@ TEST_F(TraceTest, ViewPagesAfter22Lines) {
   EXPECT_EQ(data.back(), "10");
 }
 
+// GO keeps the newest slot with the run and hands it back at the end: the
+// ring goes on from there, for a long run as for a STEP after it.
+TEST_F(TraceTest, LongRunsAndStepsShareTheRing) {
+  placeNops(0x0000, 0x1390);
+  const uint8_t index = trace.traceIndex;
+  output("TRACE ON\nBR0=1388\n");
+  EXPECT_NE(output("GO 0\n").find("Meet Break"), std::string::npos);
+  EXPECT_EQ(trace.traceIndex, static_cast<uint8_t>(index + 0x1388));
+  EXPECT_EQ(trace.traceCount, 255);
+  output("STEP\n");
+  std::vector<std::string> lines = linesOf(output("VIEW 0 TO 2\n"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].substr(0, 20), "-02H:          1386H");
+  EXPECT_EQ(lines[2].substr(0, 20), "-01H:          1387H");
+  EXPECT_EQ(lines[3].substr(0, 20), "-00H:          1388H");
+}
+
 }  // namespace
