@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/errors.h"
+#include "console/output.h"
 #include "console/tokens.h"
 #include "platform/files.h"
 
@@ -38,6 +39,17 @@ bool readTextLine(FILE* file, std::string& line) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+int readFileLines(FILE* file, std::string* store, int last, int capacity, size_t width, bool& leftOut) {
+  std::string line;
+  while (last < capacity && readTextLine(file, line) && !line.empty()) {
+    if (line.size() > width) line.resize(width);
+    store[++last] = line;
+    writeLine(line);
+  }
+  leftOut = last == capacity && readTextLine(file, line) && !line.empty();
+  return last;
 }
 
 bool directoryOfNameExists(std::string name) {

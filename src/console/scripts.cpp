@@ -51,17 +51,11 @@ void includeScript(const std::string& name) {
   FILE* file = openTextFile(name);
   if (!file) return;
   int first = macroStore.linesUsed + 1;
-  int last = macroStore.linesUsed;
-  std::string line;
   // The store has 200 lines: a longer script is loaded up to the store's
   // end, and the user is told that the rest was left out.
-  while (last < kMacroStoreLines && readTextLine(file, line) && !line.empty()) {
-    if (line.size() > kMacroLineLength) line.resize(kMacroLineLength);
-    ++last;
-    macroStore.lines[last] = line;
-    writeLine(line);
-  }
-  bool linesLeftOut = last == kMacroStoreLines && readTextLine(file, line) && !line.empty();
+  bool linesLeftOut = false;
+  int last = readFileLines(file, macroStore.lines, macroStore.linesUsed, kMacroStoreLines, kMacroLineLength,
+                           linesLeftOut);
   fclose(file);
   bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
@@ -129,8 +123,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     // operands from the line itself.
     std::string dispatched = removeBlanks(line);
     normaliseLine(dispatched);
-    const DispatchEntry* entry = findDispatchEntry(dispatched);
-    splitCommandLine(entry && entry->ownOperands);
+    splitForCommand(dispatched);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
     commandFailed = true;

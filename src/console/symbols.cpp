@@ -47,17 +47,12 @@ void substituteSymbols() {
 void includeSymbolFile(const std::string& name) {
   FILE* file = openTextFile(name);
   if (!file) return;
-  int entry = symbolTable.count;
-  std::string line;
   // The table holds 100 entries: a longer file is read up to the table's
   // end, and the user is told that the rest was left out, as for a script
   // larger than the macro store.
-  while (entry < kSymbolCapacity && readTextLine(file, line) && !line.empty()) {
-    if (line.size() > kSymbolLength) line.resize(kSymbolLength);
-    symbolTable.entries[++entry] = line;
-    writeLine(line);
-  }
-  bool linesLeftOut = entry == kSymbolCapacity && readTextLine(file, line) && !line.empty();
+  bool linesLeftOut = false;
+  int entry =
+      readFileLines(file, symbolTable.entries, symbolTable.count, kSymbolCapacity, kSymbolLength, linesLeftOut);
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
   if (linesLeftOut) reportError(0x92);

@@ -11,6 +11,12 @@ namespace platform {
 
 namespace {
 
+// DOS pads names with blanks; blanks after a name are never part of it.
+std::string_view withoutTrailingBlanks(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -82,7 +88,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string hostPath(std::string_view dosName) {
-  std::string name(dosName);
+  std::string name(withoutTrailingBlanks(dosName));
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string path;
   size_t position = 0;
@@ -112,7 +118,7 @@ std::string hostPath(std::string_view dosName) {
 FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
                      bool includeDirectories) {
   found.clear();
-  std::string name(dosPattern);
+  std::string name(withoutTrailingBlanks(dosPattern));
   std::replace(name.begin(), name.end(), '\\', '/');
   size_t cut = name.find_last_of("/:");
   std::string directoryPart = cut == std::string::npos ? "" : name.substr(0, cut + 1);

@@ -66,6 +66,14 @@ TEST_F(DosFilesTest, NamesAreLookedUpWithoutRegardToCasePerComponent) {
   EXPECT_EQ(platform::hostPath("twin"), "TWIN");
 }
 
+// A DOS name cannot end in blanks: blanks after it (a line typed with one
+// too many) name the same file instead of a new host file "RUN.TXT ".
+TEST_F(DosFilesTest, BlanksAfterTheNameAreNoPartOfIt) {
+  EXPECT_EQ(platform::hostPath("DATA.TXT "), "Data.txt");
+  EXPECT_EQ(platform::hostPath("SUB\\NEW.BIN   "), "Sub/NEW.BIN");
+  EXPECT_EQ(names("DATA.* "), std::vector<std::string>{"Data.txt"});
+}
+
 TEST_F(DosFilesTest, DrivePrefixNamesTheRoot) {
   EXPECT_EQ(platform::hostPath("A:"), "/");
   EXPECT_EQ(platform::hostPath("C:\\"), "/");

@@ -275,8 +275,10 @@ int main(int argc, char** argv) {
   board.speed = speedOf(baud);
   int line, slave = -1;
   if (device) {
-    line = open(device, O_RDWR | O_NOCTTY);
-    if (line < 0 || !setLine(line, board.speed)) {
+    // Opened without waiting for a carrier (a three-wire cable has none);
+    // once CLOCAL is set the line is made blocking again.
+    line = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (line < 0 || !setLine(line, board.speed) || fcntl(line, F_SETFL, fcntl(line, F_GETFL) & ~O_NONBLOCK) != 0) {
       std::fprintf(stderr, "korvel-pod: cannot use %s: %s\n", device, std::strerror(errno));
       return 1;
     }
