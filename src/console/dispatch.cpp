@@ -99,14 +99,19 @@ const DispatchEntry* findDispatchEntry(const std::string& line) {
   return nullptr;
 }
 
-void dispatchCommand() {
-  // The split runs before every handler. For the commands that read their
-  // operands from the line itself (an instruction, a file name before a
-  // range, the ON of MAP DATA 5 = ON, the locations of the dumps, CHECK and
-  // TEST, in which blanks do not count) what it would take as errors is not
-  // shown.
-  const DispatchEntry* entry = findDispatchEntry(commandLine);
+const DispatchEntry* splitForCommand(const std::string& line) {
+  // For the commands that read their operands from the line itself (an
+  // instruction, a file name before a range, the ON of MAP DATA 5 = ON, the
+  // locations of the dumps, CHECK and TEST, in which blanks do not count)
+  // what the split would take as errors is not shown.
+  const DispatchEntry* entry = findDispatchEntry(line);
   splitCommandLine(entry && entry->ownOperands);
+  return entry;
+}
+
+void dispatchCommand() {
+  // The split runs before every handler.
+  const DispatchEntry* entry = splitForCommand(commandLine);
   if (entry) {
     run(*entry);
     return;

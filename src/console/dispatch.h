@@ -19,6 +19,9 @@ std::span<const DispatchEntry> dispatchTable();
 
 // The entry that the leading letters of line select, or nullptr.
 const DispatchEntry* findDispatchEntry(const std::string& line);
+// Splits commandLine for the command that line selects (nullptr: none):
+// quietly for the commands that read their operands from the line itself.
+const DispatchEntry* splitForCommand(const std::string& line);
 
 // Split, then the handler of the first matching word, or error 80h.
 void dispatchCommand();
