@@ -145,7 +145,7 @@ FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& f
     bool directoryEntry = S_ISDIR(info.st_mode);
     if (directoryEntry && !includeDirectories) continue;
     if (!directoryEntry && !S_ISREG(info.st_mode)) continue;
-    found.push_back({entryName, directoryEntry, static_cast<uint64_t>(info.st_size)});
+    found.push_back({entryName, directoryEntry});
   }
   closedir(dir);
   std::sort(found.begin(), found.end(),

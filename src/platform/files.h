@@ -3,7 +3,6 @@
 // directories, and a drive prefix such as "A:" names the root. New files are
 // created with the name as given.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,6 @@ enum class FindResult { Found, NoMatch, NoDirectory };
 struct DirectoryEntry {
   std::string name;  // host name as it is
   bool isDirectory;
-  uint64_t size;
 };
 
 // Entries of the directory part of the pattern whose names match its last
