@@ -1,7 +1,6 @@
 #include "console/dispatch.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "console/errors.h"
 #include "console/params.h"
@@ -9,6 +8,8 @@
 
 namespace {
 
+// In comparison order: five-letter words, then four, three, two, then "B"
+// and "R"; "S" is matched against the whole line.
 constexpr DispatchEntry kTable[] = {
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
@@ -89,8 +90,6 @@ void run(const DispatchEntry& entry) {
 }
 
 }  // namespace
-
-std::span<const DispatchEntry> dispatchTable() { return {std::begin(kTable), std::end(kTable)}; }
 
 const DispatchEntry* findDispatchEntry(const std::string& line) {
   for (const DispatchEntry& entry : kTable)

@@ -1,7 +1,6 @@
 // The dispatch table and the dispatcher.
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "console/handlers.h"
@@ -12,10 +11,6 @@ struct DispatchEntry {
   int8_t loaderDigit;   // LOAD 0, XLOAD 1: written into the register digit; -1 otherwise
   bool ownOperands;     // reads its operands from the line itself: the split stays quiet
 };
-
-// The table in comparison order: five-letter words, then four, three, two,
-// then "B" and "R"; "S" is matched against the whole line.
-std::span<const DispatchEntry> dispatchTable();
 
 // The entry that the leading letters of line select, or nullptr.
 const DispatchEntry* findDispatchEntry(const std::string& line);

@@ -200,8 +200,7 @@ void handleList() {
     return;
   }
   if (!directoryOfNameExists(name)) return;
-  // A pattern names no file to create (the host would take it literally).
-  if (name.empty() || name.find_first_of("*?") != std::string::npos || !openLog(platform::hostPath(name))) {
+  if (name.empty() || !openLog(platform::newFilePath(name))) {
     failCommand(0x30);
   }
 }
