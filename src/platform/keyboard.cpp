@@ -153,12 +153,6 @@ void pushKeys(std::string_view bytes) {
   for (unsigned char c : bytes) virtualKeys.push_back(c);
 }
 
-void pushScanCode(int scanCode) {
-  ended = false;
-  virtualKeys.push_back(0);
-  virtualKeys.push_back(scanCode);
-}
-
 void clearKeys() {
   virtualKeys.clear();
   ended = false;

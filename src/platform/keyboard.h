@@ -27,7 +27,6 @@ bool inputEnded();
 
 // Virtual back end: queue key bytes (0 and a scan code for extended keys).
 void pushKeys(std::string_view bytes);
-void pushScanCode(int scanCode);
 void clearKeys();
 // Virtual back end: lines are read whole (like batch mode) when true,
 // key by key through the line editor when false.
