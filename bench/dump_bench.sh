@@ -10,21 +10,13 @@ korvel=${1:-build/korvel}
 runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/best_of.sh"
 
 measure() {
   label=$1
   script=$2
   printf '%s\nEXIT\n' "$script" >"$work/in.txt"
-  best=""
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s.%N)
-    "$korvel" <"$work/in.txt" >"$work/out.txt"
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" -eq 1 ]; then best=$t; fi
-    i=$((i + 1))
-  done
+  best=$(bestOf "$runs" "$work/in.txt" "$work/out.txt" "$korvel")
   printf '%-28s %8.3f s  %7d lines  %9d bytes\n' "$label" "$best" \
     "$(wc -l <"$work/out.txt")" "$(wc -c <"$work/out.txt")"
 }

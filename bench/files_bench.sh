@@ -11,6 +11,7 @@ korvel=$(realpath "${1:-build/korvel}")
 runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/best_of.sh"
 cd "$work"
 # A start-up script of its own, so that start-up reports nothing.
 : >korvel.ini
@@ -19,16 +20,7 @@ measure() {
   label=$1
   script=$2
   printf '%s\nEXIT\n' "$script" >in.txt
-  best=""
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s.%N)
-    "$korvel" <in.txt >out.txt
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" -eq 1 ]; then best=$t; fi
-    i=$((i + 1))
-  done
+  best=$(bestOf "$runs" in.txt out.txt "$korvel")
   if grep -q ERROR out.txt; then echo "$label: the run reported an error" >&2; cat out.txt >&2; exit 1; fi
   printf '%-26s %8.3f s\n' "$label" "$best"
 }

@@ -20,6 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/best_of.sh"
 
 # The pod prints the name of its line as its first output line.
 startPod() {
@@ -43,16 +44,7 @@ measure() {
   label=$1
   script=$2
   printf '%s\nEXIT\n' "$script" >"$work/in.txt"
-  best=""
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s.%N)
-    KORVEL_COM1=$line "$korvel" <"$work/in.txt" >"$work/out.txt"
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" -eq 1 ]; then best=$t; fi
-    i=$((i + 1))
-  done
+  best=$(bestOf "$runs" "$work/in.txt" "$work/out.txt" env KORVEL_COM1="$line" "$korvel")
   printf '%-34s %8.3f s  %s\n' "$label" "$best" "$(tail -n 1 "$work/out.txt" | cut -c1-6)"
 }
 

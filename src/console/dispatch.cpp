@@ -1,7 +1,6 @@
 #include "console/dispatch.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "console/errors.h"
 #include "console/params.h"
@@ -9,6 +8,8 @@
 
 namespace {
 
+// In comparison order: five-letter words, then four, three, two, then "B"
+// and "R"; "S" is matched against the whole line.
 constexpr DispatchEntry kTable[] = {
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
@@ -90,8 +91,6 @@ void run(const DispatchEntry& entry) {
 
 }  // namespace
 
-std::span<const DispatchEntry> dispatchTable() { return {std::begin(kTable), std::end(kTable)}; }
-
 const DispatchEntry* findDispatchEntry(const std::string& line) {
   for (const DispatchEntry& entry : kTable)
     if (line.compare(0, std::strlen(entry.word), entry.word) == 0) return &entry;
@@ -99,14 +98,19 @@ const DispatchEntry* findDispatchEntry(const std::string& line) {
   return nullptr;
 }
 
-void dispatchCommand() {
-  // The split runs before every handler. For the commands that read their
-  // operands from the line itself (an instruction, a file name before a
-  // range, the ON of MAP DATA 5 = ON, the locations of the dumps, CHECK and
-  // TEST, in which blanks do not count) what it would take as errors is not
-  // shown.
-  const DispatchEntry* entry = findDispatchEntry(commandLine);
+const DispatchEntry* splitForCommand(const std::string& line) {
+  // For the commands that read their operands from the line itself (an
+  // instruction, a file name before a range, the ON of MAP DATA 5 = ON, the
+  // locations of the dumps, CHECK and TEST, in which blanks do not count)
+  // what the split would take as errors is not shown.
+  const DispatchEntry* entry = findDispatchEntry(line);
   splitCommandLine(entry && entry->ownOperands);
+  return entry;
+}
+
+void dispatchCommand() {
+  // The split runs before every handler.
+  const DispatchEntry* entry = splitForCommand(commandLine);
   if (entry) {
     run(*entry);
     return;

@@ -1,7 +1,6 @@
 // The dispatch table and the dispatcher.
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "console/handlers.h"
@@ -13,12 +12,11 @@ struct DispatchEntry {
   bool ownOperands;     // reads its operands from the line itself: the split stays quiet
 };
 
-// The table in comparison order: five-letter words, then four, three, two,
-// then "B" and "R"; "S" is matched against the whole line.
-std::span<const DispatchEntry> dispatchTable();
-
 // The entry that the leading letters of line select, or nullptr.
 const DispatchEntry* findDispatchEntry(const std::string& line);
+// Splits commandLine for the command that line selects (nullptr: none):
+// quietly for the commands that read their operands from the line itself.
+const DispatchEntry* splitForCommand(const std::string& line);
 
 // Split, then the handler of the first matching word, or error 80h.
 void dispatchCommand();

@@ -252,8 +252,7 @@ void handlePut() {
   std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
   name = name.substr(0, name.find_first_of(" ,"));
   if (!directoryOfNameExists(name)) return;
-  // A pattern names no file to create (the host would take it literally).
-  FILE* file = name.find_first_of("*?") == std::string::npos ? fopen(platform::hostPath(name).c_str(), "w") : nullptr;
+  FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
   if (!file) {
     reportError(0x30);
     return;

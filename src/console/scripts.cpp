@@ -123,8 +123,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     // operands from the line itself.
     std::string dispatched = removeBlanks(line);
     normaliseLine(dispatched);
-    const DispatchEntry* entry = findDispatchEntry(dispatched);
-    splitCommandLine(entry && entry->ownOperands);
+    splitForCommand(dispatched);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
     commandFailed = true;
@@ -201,8 +200,7 @@ void handleList() {
     return;
   }
   if (!directoryOfNameExists(name)) return;
-  // A pattern names no file to create (the host would take it literally).
-  if (name.empty() || name.find_first_of("*?") != std::string::npos || !openLog(platform::hostPath(name))) {
+  if (name.empty() || !openLog(platform::newFilePath(name))) {
     failCommand(0x30);
   }
 }

@@ -3,7 +3,6 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
-#include "console/state.h"
 #include "dasm/disassembler.h"
 
 namespace {

@@ -27,6 +27,7 @@ void makeBreakPlan() {
   plan.branch = enabled(breakflag::kBranch);
   plan.value = enabled(breakflag::kValue);
   plan.watchRegister = b.watchRegister;
+  plan.watchDirect = directRegister(b.watchRegister, plan.watchBase, plan.watchMask);
   for (unsigned value = 0; value < 256; ++value)
     plan.valueStops[value] = (enabled(breakflag::kEqual) && value == b.watchValue) ||
                              (enabled(breakflag::kMore) && value > b.watchValue) ||
@@ -35,6 +36,23 @@ void makeBreakPlan() {
   plan.made = true;
 }
 }  // namespace
+
+bool directRegister(uint8_t code, uint8_t& base, uint8_t& mask) {
+  static constexpr uint8_t kFixedAddress[] = {sfr::ACC, sfr::B, sfr::SP, 0, sfr::PSW, sfr::IE};
+  base = 0;
+  mask = 0;
+  if (code < regcode::kPort0) {
+    base = code;
+  } else if ((code & 0xF8) == regcode::kR0) {
+    base = code & 0x07;
+    mask = 0x18;
+  } else if (code >= regcode::kAcc && code <= regcode::kIe && code != regcode::kIsp) {
+    base = kFixedAddress[code - regcode::kAcc];
+  } else {
+    return false;
+  }
+  return true;
+}
 
 const BreakPlan& currentBreakPlan() {
   if (!breakPlan.made || breakPlan.madeFrom != breakpoints) makeBreakPlan();

@@ -60,6 +60,12 @@ inline uint8_t registerValue(uint8_t code) {
   }
 }
 
+// True when the register of code is a plain direct byte, the one at base
+// OR (PSW AND mask): internal RAM and SFR bytes, R0-R7 of the active bank
+// (mask picks the bank bits), ACC, B, SP, PSW and IE. The port pins and
+// the byte at SP need registerValue. For the reads after every instruction.
+bool directRegister(uint8_t code, uint8_t& base, uint8_t& mask);
+
 // The code of a register word ("P0".."P3", "R0".."R7", "SP", "ISP", "PSW",
 // "IE"); false for any other word. ACC is a number to the command-line split
 // (0ACCh), so its callers take it from the address instead.
@@ -79,6 +85,9 @@ struct BreakPlan {
   bool branch;
   bool value;
   uint8_t watchRegister;
+  bool watchDirect;  // the watched register is read as the byte at watchBase OR (PSW AND watchMask)
+  uint8_t watchBase;
+  uint8_t watchMask;
   bool valueStops[256];
   bool stopsAt[0x10000];
 };
@@ -92,5 +101,9 @@ const BreakPlan& currentBreakPlan();
 [[gnu::always_inline]] inline bool breakpointMet(const BreakPlan& plan, uint16_t pc) {
   if (plan.stopsAt[pc]) return true;
   if (plan.branch && branchTaken) return true;
-  return plan.value && plan.valueStops[registerValue(plan.watchRegister)];
+  if (!plan.value) return false;
+  const uint8_t* direct = target.directSpace;
+  const uint8_t value = plan.watchDirect ? direct[plan.watchBase | (direct[sfr::PSW] & plan.watchMask)]
+                                         : registerValue(plan.watchRegister);
+  return plan.valueStops[value];
 }

@@ -22,22 +22,11 @@ namespace {
 using trace_detail::columnPlan;
 
 void planColumns() {
-  static constexpr uint8_t kFixedAddress[] = {sfr::ACC, sfr::B, sfr::SP, 0, sfr::PSW, sfr::IE};
   columnPlan = {0, 0, true};
   for (int column = 0; column < 4; ++column) {
-    uint8_t code = trace.traceColumns[column];
     uint8_t base = 0;
     uint8_t mask = 0;
-    if (code < regcode::kPort0) {
-      base = code;
-    } else if ((code & 0xF8) == regcode::kR0) {
-      base = code & 0x07;
-      mask = 0x18;
-    } else if (code >= regcode::kAcc && code <= regcode::kIe && code != regcode::kIsp) {
-      base = kFixedAddress[code - regcode::kAcc];
-    } else {
-      columnPlan.direct = false;
-    }
+    if (!directRegister(trace.traceColumns[column], base, mask)) columnPlan.direct = false;
     columnPlan.base |= static_cast<uint32_t>(base) << (8 * column);
     columnPlan.mask |= static_cast<uint32_t>(mask) << (8 * column);
   }

@@ -52,7 +52,9 @@ void handleDir() {
     if (lineWidth + width > kRowWidth && lineWidth + text.size() <= kRowWidth) width = kRowWidth - lineWidth;
     text.resize(width, ' ');
     writeText(text);
-    lineWidth += width;
+    // The column the screen is at: a name that reached the row's end has
+    // moved it to the start of the next row.
+    lineWidth = (lineWidth + width) % kRowWidth;
     if (++shown % kEntriesPerLine == 0) {
       endListingLine();
       lineWidth = 0;

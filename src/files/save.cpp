@@ -80,9 +80,7 @@ void handleSave() {
     failCommand(0x80);
     return;
   }
-  // A pattern names no file to create (the host would take it literally).
-  FILE* file = name.find_first_of("*?") == std::string::npos ? std::fopen(platform::hostPath(name).c_str(), "wb")
-                                                              : nullptr;
+  FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
   if (!file) {
     failCommand(0x30);
     return;

@@ -115,6 +115,10 @@ std::string hostPath(std::string_view dosName) {
   return path;
 }
 
+std::string newFilePath(std::string_view dosName) {
+  return dosName.find_first_of("*?") == std::string_view::npos ? hostPath(dosName) : std::string();
+}
+
 FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
                      bool includeDirectories) {
   found.clear();

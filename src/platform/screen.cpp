@@ -106,8 +106,6 @@ void screenSetColours(uint8_t foreground, uint8_t background) {
   screen.foreground = foreground & 0x0F;
   screen.background = background & 0x0F;
 }
-void screenSetForeground(uint8_t foreground) { screen.foreground = foreground & 0x0F; }
-void screenSetBackground(uint8_t background) { screen.background = background & 0x0F; }
 
 void screenGotoXY(int column, int row) {
   if (column < 1) column = 1;

@@ -33,8 +33,6 @@ void screenWrite(std::string_view text);
 // Carriage return and line feed: column 1 of the next row, scrolling at row 25.
 void screenNewLine();
 void screenSetColours(uint8_t foreground, uint8_t background);
-void screenSetForeground(uint8_t foreground);
-void screenSetBackground(uint8_t background);
 void screenGotoXY(int column, int row);
 int screenColumn();
 int screenRow();

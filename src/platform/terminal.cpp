@@ -33,6 +33,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -68,6 +69,9 @@ std::deque<int> pendingKeys;
 bool terminalGone = false;
 // The picture is replaced by a note while the terminal is too small for it.
 bool sizeNoteShown = false;
+// Rows of the terminal, read again after every resize; 25 when it does not
+// tell.
+int terminalRows = kScreenRows;
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -350,7 +354,8 @@ void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out
   int atRow = -1, atColumn = -1;  // where the terminal's cursor stands, when known
   int colours = -1;
   const int hidden = shown.hiddenRows;
-  for (int row = hidden; row < kScreenRows; ++row) {
+  const int end = std::min(kScreenRows, hidden + shown.visibleRows);
+  for (int row = hidden; row < end; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const ScreenCell& cell = grid.cells[row][column];
       ScreenCell& old = shown.cells[row][column];
@@ -455,18 +460,33 @@ void terminalRedraw() {
     frame += "\x1b[0m\x1b[2J";
   }
   int columns = 0, rows = 0;
-  if (!picture.valid) picture.hiddenRows = 0;
-  if (!picture.valid && terminalSize(columns, rows)) {
-    if (columns < kScreenColumns) {
-      // Every row would wrap and scroll the picture away. The grid goes on
-      // as before; the picture comes back with the resize that makes room.
-      if (!sizeNoteShown) appendSizeNote(frame, columns, rows);
-      sizeNoteShown = true;
-      writeFrame();
-      return;
+  if (!picture.valid) {
+    terminalRows = kScreenRows;
+    if (terminalSize(columns, rows)) {
+      if (columns < kScreenColumns) {
+        // Every row would wrap and scroll the picture away. The grid goes on
+        // as before; the picture comes back with the resize that makes room.
+        if (!sizeNoteShown) appendSizeNote(frame, columns, rows);
+        sizeNoteShown = true;
+        writeFrame();
+        return;
+      }
+      terminalRows = rows;
     }
-    picture.hiddenRows = rows < kScreenRows ? kScreenRows - rows : 0;
   }
+  // A terminal with fewer rows shows the window of the grid that holds the
+  // cursor: the top rows while the cursor is among them (after the start or
+  // CLS the prompt stands there), the bottom rows once output has reached
+  // them. When the window moves, everything is drawn again.
+  const int hidden = terminalRows < kScreenRows
+                         ? std::clamp(screen.row - terminalRows, 0, kScreenRows - terminalRows)
+                         : 0;
+  if (picture.valid && hidden != picture.hiddenRows) {
+    picture.valid = false;
+    frame += "\x1b[0m\x1b[2J";
+  }
+  picture.hiddenRows = hidden;
+  picture.visibleRows = terminalRows;
   buildFrame(screen, picture, frame);
   writeFrame();
 }

@@ -40,8 +40,10 @@ struct TerminalPicture {
   int row;
   bool valid;  // false: nothing on the terminal can be trusted, draw everything
   // Top rows of the grid left out on a terminal with fewer than 25 rows, so
-  // that its rows show the grid's bottom rows, where the prompt is.
+  // that its rows show the part of the grid that holds the cursor; the rows
+  // below the window are not drawn either.
   int hiddenRows = 0;
+  int visibleRows = kScreenRows;
 };
 // Appends to frame what brings the terminal from picture to grid (cells,
 // colours, cursor) and makes picture the grid. Appends nothing when the

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kBlockBytes = 2048;
 constexpr int kHalfBlocks = kBlockCount / 2;
 // Code 0000h-0FFFh is always the model's: the cursor never reaches blocks 0
 // and 1, and the one-line form refuses them.

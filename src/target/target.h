@@ -18,7 +18,9 @@ struct ElapsedTime {
   uint16_t seconds;       // wraps at 65536
 };
 
-constexpr int kBlockCount = 32;  // 2-KB blocks of each 64-KB memory
+constexpr int kBlockShift = 11;  // 2-KB blocks of each 64-KB memory
+constexpr int kBlockBytes = 1 << kBlockShift;
+constexpr int kBlockCount = 65536 / kBlockBytes;
 
 struct TargetState {
   uint8_t directSpace[256];  // 00h-7Fh internal RAM, 80h-FFh SFRs
@@ -37,7 +39,7 @@ struct TargetState {
 
 extern TargetState target;
 
-inline int blockOf(uint16_t address) { return address >> 11; }
+inline int blockOf(uint16_t address) { return address >> kBlockShift; }
 
 // "5s 12ms 7mks": the elapsed time as TIME and the run status line show it.
 std::string elapsedTimeText();

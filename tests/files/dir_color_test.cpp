@@ -103,6 +103,12 @@ TEST(Dir, FiveEntriesToALine) {
   mkdir((workDirectory() + "/long").c_str(), 0755);
   for (const char* name : {"a", "b", "c", "container_info.json", "d", "e"}) writeFile(workDirectory() + "/long/" + name, "");
   EXPECT_EQ(output("DIR LONG\\\n"), "a               b               c               container_info.json d\ne\n");
+  // The same after a name that filled a row of its own.
+  mkdir((workDirectory() + "/wide").c_str(), 0755);
+  std::string full = "A" + std::string(78, 'x'), last = "e" + std::string(31, 'z');
+  for (const std::string& name : {full, std::string("b"), std::string("c"), std::string("d"), last, std::string("f")})
+    writeFile(workDirectory() + "/wide/" + name, "");
+  EXPECT_EQ(output("DIR WIDE\\\n"), full + "\nb               c               d               " + last + "\nf\n");
 }
 
 TEST(Dir, PathsDrivesAndTheLog) {

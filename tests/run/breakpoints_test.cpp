@@ -165,6 +165,27 @@ TEST_F(BreakTest, ValueBreakpointWithEqualAndMore) {
   EXPECT_EQ(target.directSpace[sfr::ACC], 0x06);
 }
 
+// Each kind of register, read straight or through the register read.
+TEST_F(BreakTest, ValueBreakpointOnEveryKindOfRegister) {
+  // MOV 30h,#11; MOV SP,#50; MOV 50h,#22; MOV P1,#33; MOV IE,#44; NOP
+  placeCode(0x0100, {0x75, 0x30, 0x11, 0x75, 0x81, 0x50, 0x75, 0x50, 0x22, 0x75, 0x90, 0x33, 0x75, 0xA8, 0x44, 0x00});
+  struct Case {
+    const char* settings;
+    uint16_t pc;
+  } cases[] = {
+      {"BRV 30\nBRV EQUAL=11\n", 0x0103}, {"BRV SP\nBRV EQUAL=50\n", 0x0106},
+      {"BRV ISP\nBRV EQUAL=22\n", 0x0109}, {"BRV P1\nBRV EQUAL=33\n", 0x010C},
+      {"BRV IE\nBRV EQUAL=44\n", 0x010F},
+  };
+  for (const Case& c : cases) {
+    target.directSpace[0x30] = target.directSpace[0x50] = target.directSpace[sfr::IE] = 0;
+    target.directSpace[sfr::SP] = 0x07;
+    output(std::string("BRV REMOVE\n") + c.settings + "BRV ON\n");
+    output("GO 100 TO 110\n");
+    EXPECT_EQ(target.pc, c.pc) << c.settings;
+  }
+}
+
 TEST_F(BreakTest, ValueBreakpointOnARegisterOfTheActiveBank) {
   // SETB RS1 (bank 2); INC R3; DJNZ R7 back to the INC; NOP
   placeCode(0x0100, {0xD2, 0xD4, 0x0B, 0xDF, 0xFD, 0x00});

@@ -234,7 +234,7 @@ TEST(RealTerminal, CtrlZGivesTheShellItsTerminalAndFgRedraws) {
   EXPECT_TRUE(session.terminalRestored());
 }
 
-TEST(RealTerminal, ANarrowTerminalShowsANoteAShortOneTheBottomRows) {
+TEST(RealTerminal, ANarrowTerminalShowsANoteAShortOneItsRows) {
   ASSERT_TRUE(haveTmux());
   TmuxSession session("small");
   ASSERT_TRUE(session.waitForPrompt()) << session.screen();
@@ -249,17 +249,34 @@ TEST(RealTerminal, ANarrowTerminalShowsANoteAShortOneTheBottomRows) {
   EXPECT_EQ(session.screen().find("needs 80 x 25"), std::string::npos) << session.screen();
   session.sendKeys("REGS Enter");
   ASSERT_TRUE(session.waitForText("R1= 12H")) << session.screen();
-  // One row short: the bottom 24 rows, the prompt on the last of them.
+  // One row short: the 24 rows that hold the cursor, here the top ones
+  // (AShortTerminalKeepsThePromptInView has the bottom ones).
   runCommand(session.tmux() + " resize-window -t main -x 80 -y 24");
   ASSERT_TRUE(session.waitFor([](const std::string& s) {
-    return s.find("needs 80") == std::string::npos && s.find("R1= 12H") != std::string::npos &&
-           s.find("Please, wait") == std::string::npos;
+    return s.find("needs 80") == std::string::npos && s.rfind("Please, wait", 0) == 0 &&
+           s.find("R1= 12H") != std::string::npos;
   })) << session.screen();
   session.sendKeys("ACC Enter");
   ASSERT_TRUE(session.waitForText("ACC= 00H\ndemo>")) << session.screen();
   session.sendKeys("EXIT Enter");
   ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
   EXPECT_TRUE(session.terminalRestored());
+}
+
+// A terminal with fewer rows shows the rows that hold the cursor: the top
+// ones at the start, where the prompt stands, the bottom ones once output
+// has reached them.
+TEST(RealTerminal, AShortTerminalKeepsThePromptInView) {
+  ASSERT_TRUE(haveTmux());
+  TmuxSession session("short");
+  runCommand(session.tmux() + " resize-window -t main -x 80 -y 20");
+  ASSERT_TRUE(session.waitForPrompt()) << session.screen();
+  session.sendKeys("IBYTE Enter IBYTE Enter IBYTE Enter");
+  ASSERT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("Please, wait") == std::string::npos && s.size() > 7 && s.compare(s.size() - 7, 7, "\ndemo>\n") == 0;
+  })) << session.screen();
+  session.sendKeys("EXIT Enter");
+  ASSERT_TRUE(session.waitForText("korvel-rc=0")) << session.screen();
 }
 
 // Batch mode: a pipe in, the plain transcript out.
