@@ -65,9 +65,10 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
 // at the keyboard on its own, in the order of the general loop below (a
 // look, then the stop test, the instruction and afterEach, kPollInterval
 // times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
-// and is true at a breakpoint.
+// and is true at a breakpoint. Each loop is a function of its own, which
+// leaves it all the registers.
 template <typename AfterEach>
-RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;

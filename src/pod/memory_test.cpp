@@ -152,7 +152,9 @@ void passedColumn(const TestRun& run, const char* okText) {
 
 void endSection(TestRun& run, bool completed) {
   if (completed) {
-    showProgress(run, static_cast<uint16_t>(run.end), "H");
+    // TEST1 and TEST2 finish with the end address in their progress cell;
+    // TEST3's keeps the last address it showed on the way.
+    if (run.section != 3) showProgress(run, static_cast<uint16_t>(run.end), "H");
     return;
   }
   if (run.columnCount != 0) return;

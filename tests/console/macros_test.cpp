@@ -264,6 +264,36 @@ TEST(Help, TopicsFromTheHelpFile) {
   EXPECT_EQ(output("HELP\n"), "ERROR 30: File error\nERROR 80: Syntax error\n");
 }
 
+TEST(Help, LayoutsOfTheHelpFile) {
+  const struct {
+    const char* file;  // nullptr: no help file at all
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"GO        go\r\nrun\r\n\r\nmore\r\n", "HELP GO\n", "run\n"},  // DOS line ends
+      {"GO        go\n  \nx\n \nnot this\n", "HELP GO\n", "\nx\n"},  // one blank ends it, two do not
+      {"GO        go\nrun\nEND\nnot this\n", "HELP GO\n", "run\n"},
+      {"GO        go (any text)\nrun", "HELP GO\n", "run\n"},  // no line end at the end of the file
+      {"GO        go\n\nSTEP      step\n", "HELP GO\n", ""},   // a topic without text is still found
+      {"STEP      step", "HELP STEP\n", ""},
+      {"NINECHARS ninechars\nnine\n", "HELP NINECHARS\n", "nine\n"},
+      {"GO       go\nrun\n", "HELP GO\n", "ERROR 80: Syntax error\n"},  // key one blank short
+      {"GO        GO\nrun\n", "HELP GO\n", "ERROR 80: Syntax error\n"},  // the second name in lower case
+      {nullptr, "HELP ABCDEFGHIJ\n", "ERROR 80: Syntax error\n"},       // too long to look for the file
+  };
+  for (const auto& c : cases) {
+    korvel_test::startSession();
+    if (c.file) writeFile(workDirectory() + "/HELP.TXT", c.file);
+    EXPECT_EQ(output(c.line), c.shown) << c.line << (c.file ? c.file : "(no file)");
+  }
+  // With screen output off, as in korvel.ini, the topic is still shown.
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/HELP.TXT", "GO        go\nrun\n");
+  screenOutput = false;
+  EXPECT_EQ(output("HELP GO\n"), "run\n");
+  EXPECT_FALSE(screenOutput);
+}
+
 TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");

@@ -68,6 +68,13 @@ TEST_F(MemoryTest, TheFormShowsTheRangeResultsAndProgress) {
   EXPECT_EQ(row(23), "  ╚═════════╩═════════════════════════════════════════════════════════════════╝");
   EXPECT_EQ(row(24), "") << "the ESC line is cleared at the end";
   EXPECT_EQ(roles(1, 8, 79), std::string(79, 'a'));
+
+  // Progress shows every 32nd address; TEST1 and TEST2 end on the end
+  // address, TEST3 keeps the last address it showed.
+  onScreen("TEST 0 TO 7F");
+  EXPECT_EQ(text(5, 8, 5), "007FH");
+  EXPECT_EQ(text(5, 15, 5), "007FH");
+  EXPECT_EQ(text(5, 22, 5), "0060H");
 }
 
 TEST_F(MemoryTest, ThePatternsOfEachSectionReachThePod) {
