@@ -2,10 +2,10 @@
 // through the real program in batch mode.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "support/session.h"
+#include "support/shell.h"
 #include "target/target.h"
 
 namespace {
@@ -56,16 +56,7 @@ TEST(AsmSession, SymbolsAreReplacedOnTheCommandLineOnly) {
 }
 
 std::string runBatch(const std::string& input) {
-  std::string inputFile = korvel_test::workDirectory() + "/input.txt";
-  korvel_test::writeFile(inputFile, input);
-  std::string command = "cd '" + korvel_test::workDirectory() + "' && '" KORVEL_BINARY "' < input.txt";
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
+  return korvel_test::runBatchIn(korvel_test::workDirectory(), input);
 }
 
 TEST(AsmSession, BatchModeOneLineForms) {

@@ -1,31 +1,19 @@
 // Batch mode has no editor: the real program reads its input as a script, and
 // each line is the command line as it stands.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "support/session.h"
+#include "support/shell.h"
 
 namespace {
 
 // Runs the program on the input in a fresh directory; returns its standard output.
 std::string runBatch(const std::string& input) {
-  char pattern[] = "/tmp/korvel-batch-XXXXXX";
-  std::string directory = mkdtemp(pattern);
-  korvel_test::writeFile(directory + "/input.txt", input);
-  std::string command = "cd '" + directory + "' && KORVEL_COM1=/nonexistent '" KORVEL_BINARY "' < input.txt";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-  }
-  std::system(("rm -rf '" + directory + "'").c_str());
-  return output;
+  korvel_test::startSession();
+  return korvel_test::runBatchIn(korvel_test::workDirectory(), input);
 }
 
 TEST(Batch, LinesMeanWhatTheySay) {
@@ -49,14 +37,13 @@ TEST(Batch, LinesMeanWhatTheySay) {
 // A transcript that cannot be written in full (here a file size limit
 // stands for a full disk) ends the run with a failing exit status.
 TEST(Batch, AnOutputThatCannotBeWrittenFailsTheRun) {
-  char pattern[] = "/tmp/korvel-batch-XXXXXX";
-  std::string directory = mkdtemp(pattern);
+  korvel_test::startSession();
+  const std::string& directory = korvel_test::workDirectory();
   korvel_test::writeFile(directory + "/input.txt", "DASM 0 LEN 100\n");
   std::string command = "cd '" + directory + "' && trap '' XFSZ && ulimit -f 1 && KORVEL_COM1=/nonexistent '" KORVEL_BINARY
                         "' < input.txt > out.txt 2> err.txt";
   int status = std::system(command.c_str());
   std::string errors = korvel_test::readFile(directory + "/err.txt");
-  std::system(("rm -rf '" + directory + "'").c_str());
   EXPECT_NE(status, 0);
   EXPECT_EQ(errors, "korvel: the output could not be written in full\n");
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/session.h"
+
 namespace korvel_test {
 
 std::string runCommand(const std::string& command, int* status) {
@@ -23,6 +25,13 @@ std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string runBatchIn(const std::string& directory, const std::string& input, int* status) {
+  writeFile(directory + "/input.txt", input);
+  return runCommand("cd " + shellQuote(directory) + " && KORVEL_COM1=/nonexistent " + shellQuote(KORVEL_BINARY) +
+                        " < input.txt",
+                    status);
 }
 
 bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
