@@ -23,9 +23,8 @@ TEST(Session, WorkDirectoryGoesWithTheProcess) {
     korvel_test::writeFile(report, korvel_test::workDirectory());
     return;
   }
-  char pattern[] = "/tmp/korvel-report-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string scratch = pattern;
+  const std::string scratch = korvel_test::scratchDirectory("report");
+  ASSERT_FALSE(scratch.empty());
   const std::string report = scratch + "/where";
   const std::string command = "TMPDIR='" + scratch + "' KORVEL_TEST_REPORT='" + report +
                               "' /proc/" + std::to_string(getpid()) +

@@ -220,8 +220,7 @@ TEST(Disassembler, AgreesWithS51OnLengthsAndOperands) {
     if (std::getenv("CI")) FAIL() << "s51 (package sdcc-ucsim) is required in CI";
     GTEST_SKIP() << "s51 not installed";
   }
-  char pattern[] = "/tmp/korvel-dasm-XXXXXX";
-  const std::string directory = mkdtemp(pattern);
+  const std::string directory = korvel_test::scratchDirectory("dasm");
   {
     std::ofstream hex(directory + "/all.ihx");
     char row[64];

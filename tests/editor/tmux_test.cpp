@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/session.h"
 #include "support/shell.h"
 
 namespace {
@@ -29,10 +30,8 @@ class Terminal : public ::testing::Test {
     // A missing tmux fails the test rather than skipping it: a skip would
     // pass in silence and leave the key decoding of real terminals untested.
     ASSERT_TRUE(korvel_test::haveTmux()) << "tmux is needed for the real-terminal tests";
-    char pattern[] = "/tmp/korvel-tmux-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    directory_ = made;
+    directory_ = korvel_test::scratchDirectory("tmux");
+    ASSERT_FALSE(directory_.empty());
     tmux_ = "tmux -f /dev/null -S '" + directory_ + "/tmux.socket'";
     std::string start = tmux_ + " new-session -d -s main -x 80 -y 25 \"cd '" + directory_ +
                         "' && KORVEL_COM1=/nonexistent exec '" KORVEL_BINARY "'\"";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/session.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ namespace {
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvel-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = korvel_test::scratchDirectory("files");
+    ASSERT_FALSE(root.empty());
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     previous = here;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/session.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,9 +132,8 @@ struct Child {
 class PodOverALine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvel-pod-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    directory = korvel_test::scratchDirectory("pod-test");
+    ASSERT_FALSE(directory.empty());
   }
   void TearDown() override {
     korvel.kill();

@@ -602,8 +602,7 @@ TEST(S51Differential, RandomProgramsEndInTheSameState) {
     if (std::getenv("CI")) FAIL() << "s51 (package sdcc-ucsim) is required in CI";
     GTEST_SKIP() << "s51 not installed";
   }
-  char pattern[] = "/tmp/korvel-s51-XXXXXX";
-  const std::string directory = mkdtemp(pattern);
+  const std::string directory = korvel_test::scratchDirectory("s51");
   const int programs = std::getenv("KORVEL_S51_PROGRAMS") ? std::atoi(std::getenv("KORVEL_S51_PROGRAMS")) : 40;
   std::set<uint8_t> executed;
   int failures = 0;

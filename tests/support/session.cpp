@@ -32,13 +32,11 @@ void removeDirectory() {
 // A fresh directory under TMPDIR (or /tmp), made once per process. Without
 // one no session can run: the process stops rather than work elsewhere.
 void makeDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvel-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror(pattern.c_str());
+  directory = scratchDirectory("test");
+  if (directory.empty()) {
+    std::perror("korvel-test directory");
     std::abort();
   }
-  directory = pattern;
   owner = getpid();
   std::atexit(removeDirectory);
 }
@@ -85,6 +83,12 @@ std::string output(std::string_view lines) {
 }
 
 const std::string& workDirectory() { return directory; }
+
+std::string scratchDirectory(const std::string& purpose) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvel-" + purpose + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

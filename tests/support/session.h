@@ -21,6 +21,10 @@ std::string run(std::string_view lines);
 std::string output(std::string_view lines);
 // The working directory of the current session.
 const std::string& workDirectory();
+// A new empty directory korvel-<purpose>-XXXXXX under TMPDIR (or /tmp), for
+// a test that needs one apart from the session's; empty when none could be
+// made. The caller removes it.
+std::string scratchDirectory(const std::string& purpose);
 // Reads a whole file.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view content);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/session.h"
 #include "support/shell.h"
 
 namespace {
@@ -32,11 +33,7 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-std::string freshDirectory() {
-  char pattern[] = "/tmp/korvel-terminal-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  return made ? made : "";
-}
+std::string freshDirectory() { return korvel_test::scratchDirectory("terminal"); }
 
 // One program run in its own tmux pane, started from an interactive shell
 // as a user starts it, as the shell's job of its own. The shell records the
