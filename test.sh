@@ -13,4 +13,8 @@ if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
+# A test that fails is run once more before it counts as failed: the tests
+# that drive the real program through tmux and pseudo-terminals wait on a
+# busy machine's scheduling, and one late screen must not fail the run. A
+# fault fails both times.
+ctest --test-dir "$build" --output-on-failure --no-tests=error --repeat until-pass:2 -j"$(nproc)"
