@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -170,15 +168,7 @@ TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {
   for (int i = 0; i < 40; ++i) script += "IBYTE 30=" + std::to_string(i) + "\n";
   output(script + "EM\n");
   writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string shown = output("PUT P.INC MACRO\n");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedHandler);
+  std::string shown = korvel_test::outputWithFileSizeLimit("PUT P.INC MACRO\n", 100);
   EXPECT_EQ(shown, "ERROR 30: File error\n");
   EXPECT_TRUE(commandFailed);
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 
 #include "console/output.h"
 #include "console/scripts.h"
@@ -72,15 +70,7 @@ TEST(List, WithoutItsBlankInAMacroReportsAndTheMacroGoesOn) {
 TEST(List, ALogThatCannotBeWrittenIsClosedWithAnError) {
   korvel_test::startSession();
   writeFile(workDirectory() + "/keep", "");
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 60;
-  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string shown = output("LIST RUN.TXT\nR0=1\nR0\nR0\nR0\nR0\nR0\n");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedHandler);
+  std::string shown = korvel_test::outputWithFileSizeLimit("LIST RUN.TXT\nR0=1\nR0\nR0\nR0\nR0\nR0\n", 60);
   EXPECT_FALSE(logging);
   size_t first = shown.find("ERROR 30: File error\n");
   ASSERT_NE(first, std::string::npos) << shown;

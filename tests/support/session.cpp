@@ -1,7 +1,9 @@
 #include "support/session.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,22 @@ std::string output(std::string_view lines) {
     kept += line + "\n";
   }
   return kept;
+}
+
+std::string outputWithFileSizeLimit(std::string_view lines, unsigned long maxFileBytes) {
+  rlimit saved;
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return "getrlimit failed";
+  rlimit limited = saved;
+  limited.rlim_cur = maxFileBytes;
+  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+    std::signal(SIGXFSZ, savedHandler);
+    return "setrlimit failed";
+  }
+  std::string shown = output(lines);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  return shown;
 }
 
 const std::string& workDirectory() { return directory; }

@@ -19,6 +19,9 @@ std::string run(std::string_view lines);
 // Like run, without the main loop's echo lines: only what the commands
 // printed.
 std::string output(std::string_view lines);
+// Like output, while no file may grow past maxFileBytes (as on a full
+// disk): writes beyond it fail instead of raising SIGXFSZ.
+std::string outputWithFileSizeLimit(std::string_view lines, unsigned long maxFileBytes);
 // The working directory of the current session.
 const std::string& workDirectory();
 // A new empty directory korvel-<purpose>-XXXXXX under TMPDIR (or /tmp), for
