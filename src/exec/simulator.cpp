@@ -181,6 +181,7 @@ struct Flow {
 
 // One machine cycle counts one microsecond.
 [[gnu::always_inline]] inline void advanceTime(int cycles) {
+  target.machineCycles += static_cast<unsigned>(cycles);
   const unsigned microseconds = target.elapsedTime.microseconds + static_cast<unsigned>(cycles);
   if (microseconds >= 1000 || target.elapsedTime.milliseconds >= 1000) [[unlikely]] {
     carryTime(microseconds);

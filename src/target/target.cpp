@@ -21,6 +21,7 @@ void resetTargetState() {
   target.directSpace[sfr::P3] = 0xFF;
   target.pc = 0;
   target.elapsedTime = {0, 0, 0};
+  target.machineCycles = 0;
   for (int i = 0; i < kBlockCount; ++i) target.codeBlockMap[i] = target.dataBlockMap[i] = false;
   target.workMode = false;
   target.accessAddress = 0;

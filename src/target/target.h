@@ -28,6 +28,9 @@ struct TargetState {
   uint8_t codeMemory[65536];
   uint8_t dataMemory[65536];
   ElapsedTime elapsedTime;
+  // Every machine cycle run since start, never set back by TIME: the time
+  // base of the chip models' events, waveforms and the run history.
+  uint64_t machineCycles;
   bool codeBlockMap[kBlockCount];  // true: the block is the user's memory on the pod
   bool dataBlockMap[kBlockCount];
   bool workMode;
