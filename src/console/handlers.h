@@ -39,7 +39,6 @@ void handleGo();         // GO, STEP and S
 void handleBreak();      // BREAK and BR...
 void handleTrace();      // TRACE and ECHO
 void handleView();
-void handleProfile();
 
 // dasm/
 void handleDasm();
@@ -68,3 +67,6 @@ void handleCheck();
 void handleDir();
 void handleChdir();
 void handleColor();
+
+// report/
+void handleProfile();
