@@ -12,6 +12,7 @@ namespace {
 // then four, three, two), then "B" and "R"; "S" is matched against the
 // whole line.
 constexpr DispatchEntry kTable[] = {
+    {"COVERAGE", handleCoverage, -1, true},
     {"PROFILE", handleProfile, -1, true},
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},

@@ -45,7 +45,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"MAP", "MACRO"}},
     {{"BAUD"}},
     {{"LIST"}},
-    {{"COLOR"}},
+    {{"COLOR", "COVERAGE"}},
     {{"DEFINE :"}},
     {{"INCLUDE"}},
     {{"PUT"}},

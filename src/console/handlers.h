@@ -70,3 +70,4 @@ void handleColor();
 
 // report/
 void handleProfile();
+void handleCoverage();
