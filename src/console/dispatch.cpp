@@ -40,6 +40,7 @@ constexpr DispatchEntry kTable[] = {
     {"TEST", handleTest, -1, true},
     {"TIME", handleTime, -1, false},
     {"VIEW", handleView, -1, false},
+    {"VCD", handleVcd, -1, true},
     {"CLS", handleCls, -1, false},
     {"ACC", handleAcc, -1, false},
     {"ASM", handleAsm, -1, true},

@@ -55,6 +55,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"ERROR"}},
     {{"PAUSE"}},
     {{"PROFILE"}},
+    {{"VCD"}},
 };
 
 void clearHistory() {

@@ -71,3 +71,4 @@ void handleColor();
 // report/
 void handleProfile();
 void handleCoverage();
+void handleVcd();

@@ -9,10 +9,12 @@
 #include "exec/breakpoints.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
+#include "exec/waveform.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "report/waveform_file.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -31,7 +33,10 @@ constexpr uint32_t kMaxQuietChecks = 64;
 
 // What the loop has to do besides executing; zero on the plain fast path.
 namespace runflag {
-constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
+constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16,
+                   kWaveform = 32;
+// The hooks that come in loops of their own in a demo run.
+constexpr unsigned kHooks = kProfile | kWaveform;
 }
 
 struct RunResult {
@@ -56,6 +61,7 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
 [[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         RunResult& result) {
   if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -70,7 +76,9 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
 // times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
 // and is true at a breakpoint. Each loop is a function of its own, which
 // leaves it all the registers.
-template <typename AfterEach>
+// While a waveform is recorded, its changes go to the file after each
+// stretch, before the buffer could fill.
+template <bool recording, typename AfterEach>
 [[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
@@ -81,6 +89,7 @@ template <typename AfterEach>
       break;
     }
     const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
+    if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -94,37 +103,56 @@ template <typename AfterEach>
   return result;
 }
 
-// The same loop counting every instruction into the profile first: a
-// second set of loops, so that a run without the profile tests nothing for
-// it. In demo mode the code bytes do not change while the run goes on, so
-// the opcode at lastPc is the one just executed.
+// The same loop with the profile's counting or the waveform's sampling (or
+// both) before afterEach: loops of their own, so that a run without them
+// tests nothing for them. In demo mode the code bytes do not change while
+// the run goes on, so the opcode at lastPc is the one just executed; the
+// sampling takes the run's cycles so far, which the run adds to the time
+// only at the end of each stretch.
 template <typename AfterEach>
-RunResult runDemoLoop(uint16_t stopAddress, bool profiling, AfterEach afterEach) {
-  if (!profiling) return runDemoLoop(stopAddress, afterEach);
-  return runDemoLoop(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc) {
-    countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
-    return afterEach(lastPc, pc);
-  });
+RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+  const auto cyclesAt = [](uint16_t address) { return opcodeTable[target.codeMemory[address]].cycles; };
+  switch (hooks) {
+    case 0:
+      return runDemoLoop<false>(stopAddress, afterEach);
+    case runflag::kProfile:
+      return runDemoLoop<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
+        countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+        return afterEach(lastPc, pc);
+      });
+    case runflag::kWaveform:
+      return runDemoLoop<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+        sampleWatchedBytes(cyclesOfRun);
+        return afterEach(lastPc, pc);
+      });
+    default:
+      return runDemoLoop<true>(stopAddress,
+                               [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+                                 countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+                                 sampleWatchedBytes(cyclesOfRun);
+                                 return afterEach(lastPc, pc);
+                               });
+  }
 }
 
 // GO in demo mode, with a loop of its own for each choice of tracing,
-// breakpoints and profile, so that the plain run tests nothing and the
-// others only what they need.
+// breakpoints, profile and waveform, so that the plain run tests nothing
+// and the others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  const bool profiling = flags & runflag::kProfile;
-  switch (flags & ~runflag::kProfile) {
+  const unsigned hooks = flags & runflag::kHooks;
+  switch (flags & ~runflag::kHooks) {
     case 0:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t, uint16_t) { return false; });
+      return runDemoLoop(stopAddress, hooks, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, profiling,
+      return runDemoLoop(stopAddress, hooks,
                          [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t lastPc, uint16_t) {
+      return runDemoLoop(stopAddress, hooks, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:  // both
-      return runDemoLoop(stopAddress, profiling, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runDemoLoop(stopAddress, hooks, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -146,6 +174,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      if (flags & runflag::kWaveform) writeWaveformChanges();
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -238,10 +267,16 @@ void handleGo() {
     flags |= runflag::kProfile;
     profile.touched = true;
   }
+  if (waveform.on) {
+    flags |= runflag::kWaveform;
+    // What the commands changed since the last run counts from now.
+    sampleWatchedBytes();
+  }
   const BreakPlan& plan = currentBreakPlan();
   RunResult run = (flags & (runflag::kSingleStep | runflag::kPodCode)) ? runLoop(stopAddress, flags, plan)
                                                                        : runDemoGo(stopAddress, flags, plan);
   if (isGo) eraseRunningNotice();
+  if (flags & runflag::kWaveform) writeWaveformChanges();
 
   bool movedOn = isGo && run.executed && run.lastPc != startPc;
   if (movedOn) {
@@ -259,4 +294,7 @@ void handleGo() {
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
+  // A waveform file that could not be written is told after the run, which
+  // went on; the recording has stopped.
+  if (flags & runflag::kWaveform) reportWaveformProblem();
 }

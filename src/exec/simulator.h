@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "target/target.h"
 
@@ -53,6 +54,10 @@ struct DemoRun {
 // left them. While the run goes on, target.pc and the time stand where the
 // run began; afterEach sees every other part of the target as it is.
 //
+// An afterEach that takes a third argument gets the machine cycles of the
+// run's instructions so far as well: the time of the instruction's end is
+// then target.machineCycles plus that, without a count of its own.
+//
 // Inline, so that each caller gets a loop of its own with its afterEach in
 // it: few values live across the call of the body, and all of them stay in
 // registers.
@@ -72,7 +77,12 @@ template <typename AfterEach>
     pc = step.pc;
     cycles += step.cycles;
     --remaining;
-    if (afterEach(lastPc, pc)) {
+    bool end;
+    if constexpr (std::is_invocable_v<AfterEach, uint16_t, uint16_t, unsigned>)
+      end = afterEach(lastPc, pc, cycles);
+    else
+      end = afterEach(lastPc, pc);
+    if (end) {
       ended = true;
       break;
     }
