@@ -115,5 +115,5 @@ void dispatchCommand() {
     run(*entry);
     return;
   }
-  if (commandFailed) reportError(0x80);
+  if (commandFailed) reportError(Error::Syntax);
 }

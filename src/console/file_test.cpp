@@ -12,11 +12,11 @@ bool fileExists(std::string_view name) {
   platform::FindResult result = platform::findFiles(name, found);
   if (result == platform::FindResult::NoDirectory ||
       (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
-    reportError(0x31);
+    reportError(Error::DirectoryNotFound);
     return false;
   }
   if (result == platform::FindResult::NoMatch) {
-    reportError(0x30);
+    reportError(Error::FileNotFound);
     return false;
   }
   return true;
@@ -25,7 +25,7 @@ bool fileExists(std::string_view name) {
 FILE* openTextFile(std::string_view name) {
   if (!fileExists(name)) return nullptr;
   FILE* file = fopen(platform::hostPath(name).c_str(), "r");
-  if (!file) reportError(0x30);
+  if (!file) reportError(Error::FileNotFound);
   return file;
 }
 

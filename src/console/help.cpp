@@ -68,7 +68,7 @@ void handleHelp() {
     }
   }
   screenOutput = savedScreenOutput;
-  if (commandFailed) reportError(0x80);
+  if (commandFailed) reportError(Error::Syntax);
 }
 
 void handleMemory() {

@@ -159,17 +159,17 @@ std::string readMacroLine() {
 void handleDefine() {
   const std::string& name = commandParameters.extraWord;
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) {
-    failCommand(0x91);
+    failCommand(Error::MacroDefined);
     return;
   }
   // The store must hold the header and at least one line.
   if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
-    if (screenOutput) reportError(0x92);
+    if (screenOutput) reportError(Error::MacroStoreFull);
     commandFailed = true;
     return;
   }
@@ -181,7 +181,7 @@ void handleDefine() {
   do {
     if (macroStore.linesUsed >= kMacroStoreLines) {
       // The store is full: the definition ends with the lines it has.
-      if (screenOutput) reportError(0x92);
+      if (screenOutput) reportError(Error::MacroStoreFull);
       commandFailed = true;
       return;
     }
@@ -215,7 +215,7 @@ void handleMacro() {
   bool allLines = extra == "ALL";
   if (!extra.empty() && extra != "DIR" && !allLines) {
     if (!listed) {
-      failCommand(0x80);
+      failCommand(Error::Syntax);
     }
     return;
   }
@@ -254,7 +254,7 @@ void handlePut() {
   if (!directoryOfNameExists(name)) return;
   FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
   if (!file) {
-    reportError(0x30);
+    reportError(Error::FileNotFound);
     return;
   }
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
@@ -296,10 +296,10 @@ void handlePut() {
   bool written = ferror(file) == 0;
   // A script that could not be written in full would read back short.
   if (fclose(file) != 0 || !written) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
     return;
   }
-  if (commandFailed) reportError(0x80);
+  if (commandFailed) reportError(Error::Syntax);
 }
 
 void handleRemove() {

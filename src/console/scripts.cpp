@@ -77,7 +77,7 @@ void includeScript(const std::string& name) {
   // is none, belong to no macro: E(0) then moves past them.
   macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
-  if (linesLeftOut || headersLeftOut) reportError(0x92);
+  if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
 
 }  // namespace
@@ -106,12 +106,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
       if (digit < '1' || digit > '9') {
-        failCommand(0x93);
+        failCommand(Error::MacroArgumentNotDigit);
         return false;
       }
       int n = digit - '0';
       if (n > argumentCount) {
-        failCommand(0x94);
+        failCommand(Error::MacroArgumentMissing);
         return false;
       }
       line.replace(k, 2, hexWordText(arguments[n]));
@@ -186,7 +186,7 @@ void handleList() {
   // Only an open log marks the command as failed: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
-    reportError(0x80);
+    reportError(Error::Syntax);
     return;
   }
   std::string name = commandLine.substr(blank + 1);
@@ -196,11 +196,11 @@ void handleList() {
     return;
   }
   if (logging) {
-    failCommand(0x32);
+    failCommand(Error::LogAlreadyOpen);
     return;
   }
   if (!directoryOfNameExists(name)) return;
   if (name.empty() || !openLog(platform::newFilePath(name))) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
   }
 }

@@ -55,7 +55,7 @@ void includeSymbolFile(const std::string& name) {
       readFileLines(file, symbolTable.entries, symbolTable.count, kSymbolCapacity, kSymbolLength, linesLeftOut);
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
-  if (linesLeftOut) reportError(0x92);
+  if (linesLeftOut) reportError(Error::MacroStoreFull);
 }
 
 void handleSymbol() {

@@ -21,7 +21,7 @@ void handleDasm() {
   const CommandParameters& p = commandParameters;
   if (p.splitFailed) return;
   if (!p.extraWord.empty()) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   // Instructions still to show: one for a single address, the count for a

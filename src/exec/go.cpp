@@ -195,7 +195,7 @@ void handleGo() {
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   if (p.firstGiven) target.pc = p.firstAddress;

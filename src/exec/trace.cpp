@@ -89,7 +89,7 @@ void setColumns(uint16_t column) {
   uint8_t code = 0;
   bool named = registerCodeOfWord(p.extraWord, code);
   if (column > 3 || (!p.extraWord.empty() && !named)) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   trace.traceOn = true;
@@ -118,7 +118,7 @@ void traceCommand(bool withValues) {
   } else if (word.empty()) {
     showTraceSettings();
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 
@@ -127,10 +127,10 @@ void echoCommand(bool withValues) {
   const std::string& word = p.extraWord;
   using namespace echobit;
   if (withValues) {
-    if (p.valueCount != 1 || !word.empty()) return failCommand(0x80);
+    if (p.valueCount != 1 || !word.empty()) return failCommand(Error::Syntax);
     echoMode = static_cast<uint8_t>(p.values[1]);
   } else if (word.empty() && p.firstGiven) {
-    if (p.firstAddress != 0x0ACC) return failCommand(0x80);
+    if (p.firstAddress != 0x0ACC) return failCommand(Error::Syntax);
     echoMode |= kOn | kAcc;
   } else if (word == "ON") {
     echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
@@ -153,7 +153,7 @@ void echoCommand(bool withValues) {
   } else if (word == "PORT") {
     echoMode |= kOn | kPort;
   } else if (!word.empty()) {
-    return failCommand(0x80);
+    return failCommand(Error::Syntax);
   }
   showEchoSettings();
 }
@@ -226,13 +226,13 @@ void handleTrace() {
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
   if (p.registerDigit != 255) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (word == "TRACE") {
     traceCommand(withValues);
   } else if (word == "ECHO") {
     echoCommand(withValues);
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 

@@ -67,9 +67,9 @@ void handleDir() {
 void handleChdir() {
   const std::string& path = commandParameters.extraWord;
   if (path.empty()) {
-    reportError(0x80);
+    reportError(Error::Syntax);
     return;
   }
   setColour(kNormalColour);
-  if (!platform::changeDirectory(path)) reportError(0x41);
+  if (!platform::changeDirectory(path)) reportError(Error::DirectoryCommand);
 }

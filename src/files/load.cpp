@@ -66,8 +66,8 @@ void endScreenRow() {
 }
 
 // An error ends the loader's line (in the log as on the screen).
-void reportInLine(ObjectReader& reader, uint8_t code) {
-  reportError(code);
+void reportInLine(ObjectReader& reader, Error error) {
+  reportError(error);
   reader.lineOpen = false;
 }
 
@@ -122,7 +122,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportInLine(reader, 0x35);
+    if (checksum != expected) reportInLine(reader, Error::RecordChecksum);
   }
 }
 
@@ -136,7 +136,7 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
     // permission).
-    reportInLine(reader, 0x30);
+    reportInLine(reader, Error::FileNotFound);
     return;
   }
   readRecords(reader, memory);
@@ -145,7 +145,7 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   // starts on a line of its own. An error ends it by itself: ending it
   // first would leave an empty line in the log.
   if (reader.ended)
-    reportError(0x34);
+    reportError(Error::NotAnObjectFile);
   else if (reader.lineOpen)
     endLine();
   else
@@ -156,7 +156,7 @@ void handleLoad() {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
   if (name.empty()) {
-    reportError(0x30);
+    reportError(Error::FileNotFound);
     return;
   }
   if (!fileExists(name)) return;
@@ -184,7 +184,7 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return false;
   }
   LocationOperands operands = splitLocation(range);
@@ -203,12 +203,12 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 void loadRawFile() {
   std::string name, range;
   if (!splitLoaddLine(name, range)) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   FILE* file = openByteFile(name);
   if (!file) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
     return;
   }
   uint16_t first = 0;

@@ -77,12 +77,12 @@ void handleSave() {
   }
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
   if (!file) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
     return;
   }
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
@@ -91,6 +91,6 @@ void handleSave() {
                  writeNamedRecord(file, kModuleEndRecord, "", name, std::string_view("\x00\x00\x01\x00", 4));
   // A file that could not be written in full is no object file: say so.
   if (std::fclose(file) != 0 || !written) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
   }
 }

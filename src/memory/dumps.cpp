@@ -116,7 +116,7 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
   if (valueList.count > 0) return true;
-  failCommand(0x80);
+  failCommand(Error::Syntax);
   return false;
 }
 

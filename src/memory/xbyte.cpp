@@ -61,7 +61,7 @@ void showRange(uint16_t first, uint16_t end) {
 }
 
 void reportMismatch(uint16_t address, uint8_t expected, uint8_t read) {
-  reportError(0x60);
+  reportError(Error::ReadBackDiffers);
   setColour(kLabelColour);
   writeText("Adress ");
   writeHexByte(static_cast<uint8_t>(address >> 8));

@@ -143,7 +143,7 @@ void handleBaud() {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
   rewriteBlockMaps();
 }

@@ -162,7 +162,7 @@ void setOneBlock(const std::string& line) {
   } else if (known && memory == "DATA" && block >= 0 && block < kBlockCount) {
     target.dataBlockMap[block] = on;
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 

@@ -76,7 +76,7 @@ void writeOneByte(uint8_t address) {
 bool rangeInRam(const CommandParameters& p) {
   if (p.firstAddress > kLastRamAddress || p.secondAddress > kLastRamAddress ||
       p.firstAddress > p.secondAddress) {
-    failCommand(0x85);
+    failCommand(Error::AddressOutOfRange);
     return false;
   }
   return true;
@@ -87,7 +87,7 @@ void fillRange(const CommandParameters& p) {
   int next = 1;
   for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
     uint16_t value = p.values[next];
-    if (value > 0xFF) failCommand(0x87);
+    if (value > 0xFF) failCommand(Error::ValueOutOfRange);
     target.directSpace[address] = static_cast<uint8_t>(value);
     next = next == p.valueCount ? 1 : next + 1;
   }
@@ -100,7 +100,7 @@ void handleIbyte() {
   if (isSetForm()) {
     if (refuseUnusableArguments()) return;
     if (p.valueCount == 0) {
-      failCommand(0x88);
+      failCommand(Error::NoValues);
     } else if (rangeInRam(p)) {
       fillRange(p);
     }

@@ -91,7 +91,7 @@ void handleRegisters() {
   }
   if ((p.commandWord == "R" || p.commandWord == "R=") && p.registerDigit <= 9) {
     if (p.registerDigit > 7) {
-      failCommand(0x87);
+      failCommand(Error::ValueOutOfRange);
     } else if (isSetForm()) {
       byteValue(workingRegister(p.registerDigit));
       return;
@@ -101,19 +101,19 @@ void handleRegisters() {
       return;
     }
   }
-  failCommand(0x80);
+  failCommand(Error::Syntax);
 }
 
 void handleRbank() {
   if (commandName() != "RBANK") {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("BANK", " " + hexByteText(activeBank()));
     newLine();
   } else if (refuseUnusableArguments()) {
     return;
   } else if (commandParameters.valueCount == 0 || commandParameters.values[1] > 3) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else {
     reg(sfr::PSW) = static_cast<uint8_t>((reg(sfr::PSW) & ~0x18) | commandParameters.values[1] << 3);
   }
@@ -121,7 +121,7 @@ void handleRbank() {
 
 void handlePsw() {
   if (commandName() != "PSW") {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (isSetForm()) {
     byteValue(reg(sfr::PSW));
   } else {
@@ -131,7 +131,7 @@ void handlePsw() {
 }
 
 void handleAcc() {
-  if (!namedByteCommand({{"ACC", sfr::ACC}})) failCommand(0x80);
+  if (!namedByteCommand({{"ACC", sfr::ACC}})) failCommand(Error::Syntax);
 }
 
 void handleIe() {
@@ -145,7 +145,7 @@ void handleIe() {
     writeText("    DATA[SP]=" + byteFormText(reg(reg(sfr::SP))));
     newLine();
   } else if (!namedByteCommand({{"IE", sfr::IE}, {"SP", sfr::SP}, {"B", sfr::B}})) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 
@@ -156,18 +156,18 @@ void handleSfr() {
                          {"SCON", sfr::SCON},
                          {"SBUF", sfr::SBUF},
                          {"PCON", sfr::PCON}}))
-    failCommand(0x80);
+    failCommand(Error::Syntax);
 }
 
 void handleDptr() {
   if (!wordRegisterCommand("DPTR", sfr::DPH, sfr::DPL) &&
       !namedByteCommand({{"DPL", sfr::DPL}, {"DPH", sfr::DPH}}))
-    failCommand(0x80);
+    failCommand(Error::Syntax);
 }
 
 void handlePc() {
   if (commandName() != "PC") {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (isSetForm()) {
     wordValue(target.pc);
   } else {
@@ -180,20 +180,20 @@ void handleTimer() {
   if (!wordRegisterCommand("T0", sfr::TH0, sfr::TL0) &&
       !wordRegisterCommand("T1", sfr::TH1, sfr::TL1) &&
       !namedByteCommand({{"TL0", sfr::TL0}, {"TH0", sfr::TH0}, {"TL1", sfr::TL1}, {"TH1", sfr::TH1}}))
-    failCommand(0x80);
+    failCommand(Error::Syntax);
 }
 
 void handlePort() {
   const CommandParameters& p = commandParameters;
   if ((p.commandWord != "P" && p.commandWord != "P=") || p.registerDigit > 9) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (p.registerDigit > 3) {
-    failCommand(0x87);
+    failCommand(Error::ValueOutOfRange);
   } else if (!isSetForm()) {
     writeLabelled(commandName() + "=", byteFormText(readPortPins(p.registerDigit)));
     newLine();
   } else if (p.valueCount != 1) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else {
     uint8_t value;
     if (byteValue(value)) writePort(p.registerDigit, value);

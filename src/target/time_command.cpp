@@ -20,7 +20,7 @@ bool unitValueUsable() {
     return false;
   }
   if (valueList.count != commandParameters.valueCount) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return false;
   }
   return true;
@@ -32,7 +32,7 @@ void handleTime() {
   const CommandParameters& p = commandParameters;
   ElapsedTime& time = target.elapsedTime;
   if (commandName() != "TIME") {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("Time=", elapsedTimeText());
     newLine();
@@ -45,7 +45,7 @@ void handleTime() {
   } else if (refuseUnusableArguments()) {
     return;
   } else if (p.valueCount == 0) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (p.valueCount == 1) {
     time = {p.values[1], 0, 0};
   } else if (p.valueCount == 2) {
