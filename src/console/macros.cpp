@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -156,22 +157,22 @@ std::string readMacroLine() {
 
 }  // namespace
 
-void handleDefine() {
+Status handleDefine(const CommandRow&) {
   const std::string& name = commandParameters.extraWord;
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
     failCommand(Error::Syntax);
-    return;
+    return Status::Done;
   }
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) {
     failCommand(Error::MacroDefined);
-    return;
+    return Status::Done;
   }
   // The store must hold the header and at least one line.
   if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
     if (screenOutput) reportError(Error::MacroStoreFull);
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
@@ -183,7 +184,7 @@ void handleDefine() {
       // The store is full: the definition ends with the lines it has.
       if (screenOutput) reportError(Error::MacroStoreFull);
       commandFailed = true;
-      return;
+      return Status::Done;
     }
     if (screenOutput) {
       setColour(kLabelColour);
@@ -199,9 +200,10 @@ void handleDefine() {
     writeLogLine("MAC> " + line);
     macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
   } while (line != "EM");
+  return Status::Done;
 }
 
-void handleMacro() {
+Status handleMacro(const CommandRow&) {
   std::string extra = commandParameters.extraWord;
   bool listed = false;
   if (!extra.empty()) {
@@ -217,7 +219,7 @@ void handleMacro() {
     if (!listed) {
       failCommand(Error::Syntax);
     }
-    return;
+    return Status::Done;
   }
   std::string savedLine = commandLine;
   // Inside a running macro the split is switched off; the listing needs it
@@ -245,17 +247,18 @@ void handleMacro() {
   if (shown % 3 != 0) newLine();
   commandLine = savedLine;
   parseSuppressed = savedSuppressed;
+  return Status::Done;
 }
 
-void handlePut() {
+Status handlePut(const CommandRow&) {
   commandFailed = true;
   std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
   name = name.substr(0, name.find_first_of(" ,"));
-  if (!directoryOfNameExists(name)) return;
+  if (!directoryOfNameExists(name)) return Status::Done;
   FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
   if (!file) {
     reportError(Error::FileNotFound);
-    return;
+    return Status::Done;
   }
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
@@ -297,12 +300,13 @@ void handlePut() {
   // A script that could not be written in full would read back short.
   if (fclose(file) != 0 || !written) {
     failCommand(Error::FileNotFound);
-    return;
+    return Status::Done;
   }
   if (commandFailed) reportError(Error::Syntax);
+  return Status::Done;
 }
 
-void handleRemove() {
+Status handleRemove(const CommandRow&) {
   forNamedSymbols(commandLine, [](int entry) {
     removeSymbol(entry);
     return entry - 1;
@@ -313,4 +317,5 @@ void handleRemove() {
     return j - 1;
   });
   if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
+  return Status::Done;
 }

@@ -10,7 +10,7 @@
 #include "target/access.h"
 #include "target/target.h"
 
-void handleRes() {
+Status handleRes(const CommandRow&) {
   target.directSpace[sfr::PSW] &= static_cast<uint8_t>(~0x18);
   // A macro line must not pull the macro store from under the running macro.
   if (!parseSuppressed) clearMacros();
@@ -24,4 +24,5 @@ void handleRes() {
   clearSymbols();
   if (screenOutput) platform::screenClear();
   resetPorts();
+  return Status::Done;
 }

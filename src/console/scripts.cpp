@@ -5,6 +5,7 @@
 #include "console/dispatch.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -82,14 +83,15 @@ void includeScript(const std::string& name) {
 
 }  // namespace
 
-void handleInclude() {
+Status handleInclude(const CommandRow&) {
   if (endsWith(commandLine, "SYMBOL")) {
     std::string body = commandLine.substr(0, commandLine.size() - 6);
     while (!body.empty() && body.back() == ' ') body.pop_back();
     includeSymbolFile(lastWord(body.size() > 3 ? body.substr(3) : ""));
-    return;
+    return Status::Done;
   }
   includeScript(lastWord(commandLine.size() > 3 ? commandLine.substr(3) : ""));
+  return Status::Done;
 }
 
 namespace {
@@ -181,26 +183,27 @@ void runMacro() {
   parseSuppressed = false;
 }
 
-void handleList() {
+Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
   // Only an open log marks the command as failed: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(Error::Syntax);
-    return;
+    return Status::Done;
   }
   std::string name = commandLine.substr(blank + 1);
   cutToLine(name);
   if (name == "END" || name == "end") {
     if (logging) closeLog();
-    return;
+    return Status::Done;
   }
   if (logging) {
     failCommand(Error::LogAlreadyOpen);
-    return;
+    return Status::Done;
   }
-  if (!directoryOfNameExists(name)) return;
+  if (!directoryOfNameExists(name)) return Status::Done;
   if (name.empty() || !openLog(platform::newFilePath(name))) {
     failCommand(Error::FileNotFound);
   }
+  return Status::Done;
 }

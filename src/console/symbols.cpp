@@ -4,6 +4,7 @@
 
 #include "console/errors.h"
 #include "console/file_test.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/files.h"
@@ -58,8 +59,8 @@ void includeSymbolFile(const std::string& name) {
   if (linesLeftOut) reportError(Error::MacroStoreFull);
 }
 
-void handleSymbol() {
-  if (!screenOutput) return;
+Status handleSymbol(const CommandRow&) {
+  if (!screenOutput) return Status::Done;
   int rows = (symbolTable.count + 1) / 2;
   for (int row = 1; row <= rows; ++row) {
     std::string line = "  " + symbolTable.entries[2 * row - 1];
@@ -68,4 +69,5 @@ void handleSymbol() {
     platform::screenWrite(line);
     platform::screenNewLine();
   }
+  return Status::Done;
 }

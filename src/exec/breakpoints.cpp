@@ -260,7 +260,7 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   return false;
 }
 
-void handleBreak() {
+Status handleBreak(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
@@ -284,4 +284,5 @@ void handleBreak() {
   } else if (word == "BRI") {
     switchFlag(breakflag::kInterrupt);
   }
+  return Status::Done;
 }

@@ -187,7 +187,7 @@ void writeStatusLine() {
 
 }  // namespace
 
-void handleGo() {
+Status handleGo(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.commandWord;
   bool isGo = word == "GO";
@@ -196,7 +196,7 @@ void handleGo() {
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
     failCommand(Error::Syntax);
-    return;
+    return Status::Done;
   }
   if (p.firstGiven) target.pc = p.firstAddress;
   uint16_t stopAddress = isGo && p.secondGiven ? p.secondAddress : kNoStopAddress;
@@ -237,4 +237,5 @@ void handleGo() {
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
+  return Status::Done;
 }

@@ -220,7 +220,7 @@ void writeEchoBlock() {
   }
 }
 
-void handleTrace() {
+Status handleTrace(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
@@ -234,19 +234,20 @@ void handleTrace() {
   } else {
     failCommand(Error::Syntax);
   }
+  return Status::Done;
 }
 
-void handleView() {
+Status handleView(const CommandRow&) {
   if (trace.traceCount == 0) {
     writeText("Trace buffer empty");
     newLine();
-    return;
+    return Status::Done;
   }
   const CommandParameters& p = commandParameters;
   unsigned oldest = p.secondAddress == 0 ? 255u : p.secondAddress;
   if (oldest > trace.traceCount - 1u) oldest = trace.traceCount - 1u;
   writeViewHeader(true);
-  if (p.firstAddress > oldest) return;
+  if (p.firstAddress > oldest) return Status::Done;
   // Where no prompt can be shown (screen output off, batch input) the
   // listing runs on in one piece, with the one header.
   bool pages = screenOutput && !platform::lineInput();
@@ -254,8 +255,9 @@ void handleView() {
   for (unsigned age = oldest + 1; age-- > p.firstAddress;) {
     writeViewLine(static_cast<uint8_t>(age));
     if (pages && ++lines % kViewPageLines == 0 && age > p.firstAddress) {
-      if (pagePrompt()) return;
+      if (pagePrompt()) return Status::Done;
       writeViewHeader(false);
     }
   }
+  return Status::Done;
 }

@@ -152,15 +152,17 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     endScreenRow();
 }
 
-void handleLoad() {
+// LOAD and XLOAD: the row tells code memory from external data memory.
+Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
   if (name.empty()) {
     reportError(Error::FileNotFound);
-    return;
+    return Status::Done;
   }
-  if (!fileExists(name)) return;
-  loadObjectFile(name, commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code);
+  if (!fileExists(name)) return Status::Done;
+  loadObjectFile(name, row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code);
+  return Status::Done;
 }
 
 namespace {
@@ -225,4 +227,4 @@ void loadRawFile() {
 
 }  // namespace
 
-void handleLoadd() { loadRawFile(); }
+Status handleLoadd(const CommandRow&) { loadRawFile(); return Status::Done; }

@@ -62,12 +62,12 @@ bool writeContent(FILE* file, uint16_t first, uint16_t last) {
 
 }  // namespace
 
-void handleSave() {
+Status handleSave(const CommandRow&) {
   // The split has reported the line as malformed: its words are no name and
   // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
   if (commandParameters.splitFailed) {
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
@@ -78,12 +78,12 @@ void handleSave() {
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
     failCommand(Error::Syntax);
-    return;
+    return Status::Done;
   }
   FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
   if (!file) {
     failCommand(Error::FileNotFound);
-    return;
+    return Status::Done;
   }
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
                  writeNamedRecord(file, kScopeDefinitionRecord, std::string_view("\x00", 1), kScopeName, "") &&
@@ -93,4 +93,5 @@ void handleSave() {
   if (std::fclose(file) != 0 || !written) {
     failCommand(Error::FileNotFound);
   }
+  return Status::Done;
 }

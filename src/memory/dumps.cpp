@@ -162,6 +162,6 @@ void runDumpCommand(const DumpStyle& style) {
 
 }  // namespace
 
-void handleCdump() { runDumpCommand(kCdump); }
-void handleDdump() { runDumpCommand(kDdump); }
-void handlePbyte() { runDumpCommand(kPbyte); }
+Status handleCdump(const CommandRow&) { runDumpCommand(kCdump); return Status::Done; }
+Status handleDdump(const CommandRow&) { runDumpCommand(kDdump); return Status::Done; }
+Status handlePbyte(const CommandRow&) { runDumpCommand(kPbyte); return Status::Done; }

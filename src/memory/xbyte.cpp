@@ -110,9 +110,9 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 }  // namespace
 
-void handleXbyte() {
+Status handleXbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (refuseUnusableArguments()) return;
+  if (refuseUnusableArguments()) return Status::Done;
   setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);
@@ -120,4 +120,5 @@ void handleXbyte() {
     showRange(p.firstAddress, p.secondAddress);
   else
     showOneAddress(p.firstAddress);
+  return Status::Done;
 }

@@ -130,7 +130,7 @@ void rewriteBlockMaps() {
 
 }  // namespace
 
-void handleBaud() {
+Status handleBaud(const CommandRow&) {
   const std::string& extraWord = commandParameters.extraWord;
   if (commandLine == "BAUD" || commandLine == "BAUD ") {
     menuForm();
@@ -146,4 +146,5 @@ void handleBaud() {
     failCommand(Error::Syntax);
   }
   rewriteBlockMaps();
+  return Status::Done;
 }

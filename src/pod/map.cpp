@@ -168,11 +168,12 @@ void setOneBlock(const std::string& line) {
 
 }  // namespace
 
-void handleMap() {
+Status handleMap(const CommandRow&) {
   std::string line = removeBlanks(commandLine);
   if (line == "MAP") {
     showMap();
   } else if (target.workMode) {
     setOneBlock(line);
   }
+  return Status::Done;
 }

@@ -95,10 +95,10 @@ void fillRange(const CommandParameters& p) {
 
 }  // namespace
 
-void handleIbyte() {
+Status handleIbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (isSetForm()) {
-    if (refuseUnusableArguments()) return;
+    if (refuseUnusableArguments()) return Status::Done;
     if (p.valueCount == 0) {
       failCommand(Error::NoValues);
     } else if (rangeInRam(p)) {
@@ -113,4 +113,5 @@ void handleIbyte() {
       writeOneByte(static_cast<uint8_t>(p.firstAddress));
     }
   }
+  return Status::Done;
 }

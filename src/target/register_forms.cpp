@@ -54,14 +54,3 @@ bool byteValue(uint8_t& value) {
   value = static_cast<uint8_t>(word);
   return true;
 }
-
-bool byteRegisterCommand(std::string_view name, uint8_t address) {
-  if (commandName() != name) return false;
-  if (isSetForm()) {
-    byteValue(target.directSpace[address]);
-  } else {
-    writeLabelled(std::string(name) + "=", byteFormText(target.directSpace[address]));
-    newLine();
-  }
-  return true;
-}

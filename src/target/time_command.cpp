@@ -28,7 +28,7 @@ bool unitValueUsable() {
 
 }  // namespace
 
-void handleTime() {
+Status handleTime(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   ElapsedTime& time = target.elapsedTime;
   if (commandName() != "TIME") {
@@ -43,7 +43,7 @@ void handleTime() {
   } else if (p.extraWord == "MKS") {
     if (unitValueUsable()) time.microseconds = p.values[1];
   } else if (refuseUnusableArguments()) {
-    return;
+    return Status::Done;
   } else if (p.valueCount == 0) {
     failCommand(Error::Syntax);
   } else if (p.valueCount == 1) {
@@ -53,4 +53,5 @@ void handleTime() {
   } else {
     time = {p.values[3], p.values[2], p.values[1]};
   }
+  return Status::Done;
 }
