@@ -155,7 +155,9 @@ TEST(CommandTable, CompletionAsTheGroupsGiveIt) {
         const char* expected = groupCompletion(text, minimum, withDefine, expectedSole);
         EXPECT_EQ(name ? std::string(name) : "-", expected ? std::string(expected) : "-")
             << '"' << text << "\" minimum " << minimum << (withDefine ? " with DEFINE" : "");
-        if (expected) EXPECT_EQ(soleName, expectedSole) << text;
+        if (expected) {
+          EXPECT_EQ(soleName, expectedSole) << text;
+        }
       }
     }
   }
