@@ -21,6 +21,7 @@ constexpr DispatchEntry kTable[] = {
     {"TRACE", handleTrace, -1, false},
     {"PAUSE", handlePause, -1, false},
     {"BAUD", handleBaud, -1, false},
+    {"CHIP", handleChip, -1, true},
     {"DASM", handleDasm, -1, false},
     {"ECHO", handleTrace, -1, false},
     {"FILL", handleFill, -1, false},

@@ -22,7 +22,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"PBYTE"}},
     {{"PIN"}},
     {{"TEST"}},
-    {{"CHECK", "CHDIR", "*"}},
+    {{"CHECK", "CHDIR", "*", "CHIP"}},
     {{"DIR"}},
     {{"FILL"}},
     {{"LOAD"}},
