@@ -8,9 +8,11 @@
 
 namespace {
 
-// In comparison order: five-letter words, then four, three, two, then "B"
-// and "R"; "S" is matched against the whole line.
+// In comparison order: the longer words first (five letters and more,
+// then four, three, two), then "B" and "R"; "S" is matched against the
+// whole line.
 constexpr DispatchEntry kTable[] = {
+    {"PROFILE", handleProfile, -1, true},
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
     {"CHECK", handleCheck, -1, true},

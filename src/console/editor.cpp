@@ -54,6 +54,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"HELP"}},
     {{"ERROR"}},
     {{"PAUSE"}},
+    {{"PROFILE"}},
 };
 
 void clearHistory() {

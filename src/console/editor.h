@@ -17,7 +17,7 @@ extern CommandHistory history;
 struct CommandWordGroup {
   const char* names[4];
 };
-constexpr int kCommandWordGroupCount = 38;
+constexpr int kCommandWordGroupCount = 39;
 extern const CommandWordGroup commandWordGroups[kCommandWordGroupCount];
 
 // The full command name that completes typed: from the first group whose
