@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/commands.h"
+#include "console/handlers.h"
 
 // Splits commandLine for the command that line selects (nullptr: none):
 // quietly for the commands that read their operands from the line itself.

@@ -19,6 +19,7 @@ enum class Error : uint8_t {
   LogAlreadyOpen = 0x32,
   NotAnObjectFile = 0x34,
   RecordChecksum = 0x35,
+  DamagedDebugFile = 0x36,    // the compiler's debug file (program symbols)
   // DOS
   DirectoryCommand = 0x41,
   // Read/Write

@@ -12,6 +12,7 @@
 #include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
+#include "files/debug_file.h"
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
@@ -152,6 +153,21 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     endScreenRow();
 }
 
+namespace {
+
+// The compiler's debug file is text that opens with a record letter and a
+// colon; no object file does.
+bool opensAsDebugFile(std::string_view name) {
+  FILE* file = openByteFile(name);
+  if (!file) return false;
+  char head[2];
+  size_t count = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return looksLikeDebugFile(head, count);
+}
+
+}  // namespace
+
 // LOAD and XLOAD: the row tells code memory from external data memory.
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
@@ -161,7 +177,14 @@ Status handleLoad(const CommandRow& row) {
     return Status::Done;
   }
   if (!fileExists(name)) return Status::Done;
-  loadObjectFile(name, row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code);
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return Status::Done;
+  }
+  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
   return Status::Done;
 }
 
