@@ -32,7 +32,7 @@ void replacePinNames() {
           commandLine.replace(i, 4, replacement);
         }
       }
-      cutToLine(commandLine);
+      cutCommandLine();
     }
   }
 }

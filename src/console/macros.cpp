@@ -1,5 +1,6 @@
 // DEFINE, MACRO, PUT and REMOVE: macros typed at the keyboard, listed,
 // written to script files and removed; PUT and REMOVE also act on symbols.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/editor.h"
@@ -65,9 +66,14 @@ void forNamedSymbols(const std::string& line, Found found) {
 void removeMacro(int j) {
   int first = macroStore.endLine[j - 1] + 1;
   int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
-  for (int line = first; line + d <= macroStore.linesUsed; ++line)
+  for (int line = first; line + d <= macroStore.linesUsed; ++line) {
     macroStore.lines[line] = macroStore.lines[line + d];
-  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) macroStore.lines[line].clear();
+    macroStore.lineCut[line] = macroStore.lineCut[line + d];
+  }
+  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) {
+    macroStore.lines[line].clear();
+    macroStore.lineCut[line] = false;
+  }
   for (int k = j; k < macroStore.macroCount; ++k) {
     macroStore.names[k] = macroStore.names[k + 1];
     macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
@@ -176,6 +182,7 @@ void handleDefine() {
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
   macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
+  macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
   macroStore.names[macroStore.macroCount] = macroName;
   std::string line;
   do {
@@ -198,6 +205,7 @@ void handleDefine() {
     normaliseLine(line);
     writeLogLine("MAC> " + line);
     macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
+    macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
   } while (line != "EM");
 }
 
@@ -249,14 +257,15 @@ void handleMacro() {
 
 void handlePut() {
   commandFailed = true;
-  std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
+  // The name starts after the command word and its blanks, if any: a macro
+  // line has lost its blanks, and PUTAB.MAC names AB.MAC as PUT AB.MAC does.
+  size_t start = std::min(commandLine.find_first_not_of(' ', 3), commandLine.size());
+  std::string name = commandLine.substr(start);
   name = name.substr(0, name.find_first_of(" ,"));
   if (!directoryOfNameExists(name)) return;
-  FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
-  if (!file) {
-    reportError(0x30);
-    return;
-  }
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return;
+  FILE* file = replacement.file();
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
   // since a macro line loses its blanks. Lines go out byte for byte: one
@@ -293,12 +302,11 @@ void handlePut() {
       }
     }
   }
-  bool written = ferror(file) == 0;
-  // A script that could not be written in full would read back short.
-  if (fclose(file) != 0 || !written) {
-    failCommand(0x30);
-    return;
-  }
+  // A script that could not be written in full would read back short: the
+  // old file stays.
+  bool nothingWritten = commandFailed;
+  if (!commitFileWrite(replacement)) return;
+  commandFailed = nothingWritten;
   if (commandFailed) reportError(0x80);
 }
 

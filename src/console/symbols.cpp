@@ -39,7 +39,7 @@ void substituteSymbols() {
     }
     if (matched) {
       commandLine.replace(i, word.size(), current);
-      cutToLine(commandLine);
+      cutCommandLine();
     }
   }
 }

@@ -2,7 +2,6 @@
 // of its content records; every other record is read past. LOADD copies a
 // raw file into the model's external data memory.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "console/errors.h"
@@ -15,6 +14,7 @@
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -45,13 +45,9 @@ uint8_t readObjectByte(ObjectReader& reader) {
   return reader.lastByte;
 }
 
-// A file of bytes to read. The host opens a directory as a file that reads
-// nothing: it is no file to load.
-FILE* openByteFile(std::string_view name) {
-  std::string path = platform::hostPath(name);
-  std::error_code error;
-  return std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
-}
+// A file of bytes to read: a regular file only. The host opens a directory
+// as a file that reads nothing, and a FIFO would wait for a writer.
+FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
 void showProgress() {
   if (!screenOutput) return;
@@ -204,6 +200,10 @@ void loadRawFile() {
   std::string name, range;
   if (!splitLoaddLine(name, range)) {
     failCommand(0x80);
+    return;
+  }
+  if (!fileNameUsable(name)) {
+    commandFailed = true;
     return;
   }
   FILE* file = openByteFile(name);

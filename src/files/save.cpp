@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
 #include "files/object_format.h"
-#include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -80,17 +80,19 @@ void handleSave() {
     failCommand(0x80);
     return;
   }
-  FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
-  if (!file) {
-    failCommand(0x30);
-    return;
-  }
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return;
+  FILE* file = replacement.file();
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
                  writeNamedRecord(file, kScopeDefinitionRecord, std::string_view("\x00", 1), kScopeName, "") &&
                  writeContent(file, commandParameters.firstAddress, commandParameters.secondAddress) &&
                  writeNamedRecord(file, kModuleEndRecord, "", name, std::string_view("\x00\x00\x01\x00", 4));
-  // A file that could not be written in full is no object file: say so.
-  if (std::fclose(file) != 0 || !written) {
+  // A file that could not be written in full is no object file: it never
+  // takes the old file's place.
+  if (!written) {
+    replacement.abandon();
     failCommand(0x30);
+    return;
   }
+  commitFileWrite(replacement);
 }
