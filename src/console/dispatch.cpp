@@ -8,9 +8,11 @@
 
 namespace {
 
-// In comparison order: five-letter words, then four, three, two, then "B"
-// and "R"; "S" is matched against the whole line.
+// In comparison order: the longer words first (five letters and more,
+// then four, three, two), then "B" and "R"; "S" is matched against the
+// whole line.
 constexpr DispatchEntry kTable[] = {
+    {"PROFILE", handleProfile, -1, true},
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
     {"CHECK", handleCheck, -1, true},
@@ -21,6 +23,7 @@ constexpr DispatchEntry kTable[] = {
     {"TRACE", handleTrace, -1, false},
     {"PAUSE", handlePause, -1, false},
     {"BAUD", handleBaud, -1, false},
+    {"CHIP", handleChip, -1, true},
     {"DASM", handleDasm, -1, false},
     {"ECHO", handleTrace, -1, false},
     {"FILL", handleFill, -1, false},

@@ -22,7 +22,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"PBYTE"}},
     {{"PIN"}},
     {{"TEST"}},
-    {{"CHECK", "CHDIR", "*"}},
+    {{"CHECK", "CHDIR", "*", "CHIP"}},
     {{"DIR"}},
     {{"FILL"}},
     {{"LOAD"}},
@@ -54,6 +54,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"HELP"}},
     {{"ERROR"}},
     {{"PAUSE"}},
+    {{"PROFILE"}},
 };
 
 void clearHistory() {

@@ -13,11 +13,11 @@ struct CommandHistory {
 extern CommandHistory history;
 
 // The command words that completion offers, in the order they are searched.
-// A group holds one to three full names; unused names are null.
+// A group holds one to four full names; unused names are null.
 struct CommandWordGroup {
-  const char* names[3];
+  const char* names[4];
 };
-constexpr int kCommandWordGroupCount = 38;
+constexpr int kCommandWordGroupCount = 39;
 extern const CommandWordGroup commandWordGroups[kCommandWordGroupCount];
 
 // The full command name that completes typed: from the first group whose

@@ -39,6 +39,8 @@ void handleGo();         // GO, STEP and S
 void handleBreak();      // BREAK and BR...
 void handleTrace();      // TRACE and ECHO
 void handleView();
+void handleProfile();
+void handleChip();       // CHIP: the chip model
 
 // dasm/
 void handleDasm();

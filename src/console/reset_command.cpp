@@ -7,6 +7,7 @@
 #include "console/state.h"
 #include "console/symbols.h"
 #include "platform/screen.h"
+#include "program/program_symbols.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -22,6 +23,7 @@ void handleRes() {
     target.codeBlockMap[block] = target.dataBlockMap[block] = false;
   }
   clearSymbols();
+  clearProgramSymbols();
   if (screenOutput) platform::screenClear();
   resetPorts();
 }

@@ -8,6 +8,7 @@
 #include "console/state.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "program/program_symbols.h"
 
 SymbolTable symbolTable;
 
@@ -19,6 +20,29 @@ void clearSymbols() {
 namespace {
 KORVEL_ON_RESET(clearSymbols);
 }
+
+namespace {
+
+bool isNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// A ".name" the table does not hold names the program's symbol of that name
+// (a function, then a variable), when one is loaded. Only a dot that starts
+// a word counts, so that file names (PROG.HEX) and pins (P1.0) stay as
+// they are; the name ends where a C name would.
+void substituteProgramSymbol(size_t dot) {
+  if (!programSymbolsLoaded() || (dot > 0 && isNameCharacter(commandLine[dot - 1]))) return;
+  size_t end = dot + 1;
+  while (end < commandLine.size() && isNameCharacter(commandLine[end])) ++end;
+  if (end == dot + 1) return;
+  std::optional<uint16_t> address = addressOfName(std::string_view(commandLine).substr(dot + 1, end - dot - 1));
+  if (!address) return;
+  commandLine.replace(dot, end - dot, hexWordText(*address) + "H");
+  cutCommandLine();
+}
+
+}  // namespace
 
 void substituteSymbols() {
   for (size_t i = 0; i < commandLine.size(); ++i) {
@@ -40,6 +64,8 @@ void substituteSymbols() {
     if (matched) {
       commandLine.replace(i, word.size(), current);
       cutCommandLine();
+    } else {
+      substituteProgramSymbol(i);
     }
   }
 }

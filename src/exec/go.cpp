@@ -7,6 +7,8 @@
 #include "console/params.h"
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
+#include "exec/opcodes.h"
+#include "exec/profile.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
@@ -29,7 +31,7 @@ constexpr uint32_t kMaxQuietChecks = 64;
 
 // What the loop has to do besides executing; zero on the plain fast path.
 namespace runflag {
-constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8;
+constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 }
 
 struct RunResult {
@@ -51,8 +53,9 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
 
 // Tracing, breakpoints and the single step, out of the plain loop's way;
 // true when the run ends here.
-[[gnu::noinline]] bool afterInstruction(uint16_t pc, unsigned flags, const BreakPlan& plan,
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         RunResult& result) {
+  if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -91,22 +94,37 @@ template <typename AfterEach>
   return result;
 }
 
-// GO in demo mode, with a loop of its own for each choice of tracing and
-// breakpoints, so that the plain run tests nothing and the others only what
-// they need.
+// The same loop counting every instruction into the profile first: a
+// second set of loops, so that a run without the profile tests nothing for
+// it. In demo mode the code bytes do not change while the run goes on, so
+// the opcode at lastPc is the one just executed.
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, bool profiling, AfterEach afterEach) {
+  if (!profiling) return runDemoLoop(stopAddress, afterEach);
+  return runDemoLoop(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc) {
+    countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
+    return afterEach(lastPc, pc);
+  });
+}
+
+// GO in demo mode, with a loop of its own for each choice of tracing,
+// breakpoints and profile, so that the plain run tests nothing and the
+// others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  switch (flags) {
+  const bool profiling = flags & runflag::kProfile;
+  switch (flags & ~runflag::kProfile) {
     case 0:
-      return runDemoLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
+      return runDemoLoop(stopAddress, profiling, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+      return runDemoLoop(stopAddress, profiling,
+                         [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runDemoLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
+      return runDemoLoop(stopAddress, profiling, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:  // both
-      return runDemoLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runDemoLoop(stopAddress, profiling, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -137,7 +155,7 @@ RunResult runLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
     if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
     executeInstruction(opcode);
-    if (afterInstruction(pc, flags, plan, result)) break;
+    if (afterInstruction(pc, opcode, flags, plan, result)) break;
   }
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
@@ -216,6 +234,10 @@ void handleGo() {
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (!isGo) flags |= runflag::kSingleStep;
   if (target.workMode) flags |= runflag::kPodCode;
+  if (profile.on) {
+    flags |= runflag::kProfile;
+    profile.touched = true;
+  }
   const BreakPlan& plan = currentBreakPlan();
   RunResult run = (flags & (runflag::kSingleStep | runflag::kPodCode)) ? runLoop(stopAddress, flags, plan)
                                                                        : runDemoGo(stopAddress, flags, plan);

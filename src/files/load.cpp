@@ -11,6 +11,7 @@
 #include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
+#include "files/debug_file.h"
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
@@ -148,6 +149,21 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     endScreenRow();
 }
 
+namespace {
+
+// The compiler's debug file is text that opens with a record letter and a
+// colon; no object file does.
+bool opensAsDebugFile(std::string_view name) {
+  FILE* file = openByteFile(name);
+  if (!file) return false;
+  char head[2];
+  size_t count = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return looksLikeDebugFile(head, count);
+}
+
+}  // namespace
+
 void handleLoad() {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
@@ -156,7 +172,14 @@ void handleLoad() {
     return;
   }
   if (!fileExists(name)) return;
-  loadObjectFile(name, commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code);
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return;
+  }
+  LoadTarget memory = commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code;
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
 }
 
 namespace {

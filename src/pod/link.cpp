@@ -10,15 +10,17 @@
 
 namespace {
 
-// Polls the line status until the awaited bit is set. False on a break
-// (silently) or after the poll limit; timedOut tells the two apart.
+// Polls the line status until the awaited bit is set, waiting on the line
+// for up to a millisecond between polls, so that a reply is taken as soon as
+// it arrives. False on a break (silently) or after the poll limit; timedOut
+// tells the two apart.
 bool awaitLine(uint8_t bit, bool& timedOut) {
   timedOut = false;
   for (int polls = 0;;) {
     uint8_t status = platform::serialLineStatus();
     if (status & platform::kLineBreak) return false;
     if (status & bit) return true;
-    platform::delayMs(1);
+    platform::serialWaitFor(bit, 1);
     if (++polls >= kLinkPollLimit) {
       timedOut = true;
       return false;
