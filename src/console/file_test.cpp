@@ -13,7 +13,7 @@ bool fileNameUsable(std::string_view name) {
   for (unsigned char c : name) control = control || c < 0x20 || c == 0x7F;
   bool cutShort = commandLineCut && !name.empty() && endsWith(commandLine, name);
   if (!control && !cutShort) return true;
-  reportError(0x30);
+  reportError(Error::FileNotFound);
   return false;
 }
 
@@ -21,7 +21,7 @@ namespace {
 
 // Shown even while the screen is off: the start-up script runs unseen.
 void reportOutsideWrite(const std::string& path) {
-  reportError(0x33);
+  reportError(Error::WriteOutsideStartDirectory);
   bool savedScreenOutput = screenOutput;
   screenOutput = true;
   setColour(kErrorColour);
@@ -43,14 +43,14 @@ bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
   if (start == platform::WriteStart::Outside)
     reportOutsideWrite(path);
   else
-    reportError(0x30);
+    reportError(Error::FileNotFound);
   commandFailed = true;
   return false;
 }
 
 bool commitFileWrite(platform::FileReplacement& file) {
   if (file.commit()) return true;
-  failCommand(0x30);
+  failCommand(Error::FileNotFound);
   return false;
 }
 
@@ -60,11 +60,11 @@ bool fileExists(std::string_view name) {
   platform::FindResult result = platform::findFiles(name, found);
   if (result == platform::FindResult::NoDirectory ||
       (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
-    reportError(0x31);
+    reportError(Error::DirectoryNotFound);
     return false;
   }
   if (result == platform::FindResult::NoMatch) {
-    reportError(0x30);
+    reportError(Error::FileNotFound);
     return false;
   }
   return true;
@@ -73,7 +73,7 @@ bool fileExists(std::string_view name) {
 FILE* openTextFile(std::string_view name) {
   if (!fileExists(name)) return nullptr;
   FILE* file = platform::openRegularFile(platform::hostPath(name), "r");
-  if (!file) reportError(0x30);
+  if (!file) reportError(Error::FileNotFound);
   return file;
 }
 

@@ -6,6 +6,7 @@
 #include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -162,22 +163,22 @@ std::string readMacroLine() {
 
 }  // namespace
 
-void handleDefine() {
+Status handleDefine(const CommandRow&) {
   const std::string& name = commandParameters.extraWord;
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) {
-    failCommand(0x91);
-    return;
+    failCommand(Error::MacroDefined);
+    return Status::Done;
   }
   // The store must hold the header and at least one line.
   if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
-    if (screenOutput) reportError(0x92);
+    if (screenOutput) reportError(Error::MacroStoreFull);
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
@@ -188,9 +189,9 @@ void handleDefine() {
   do {
     if (macroStore.linesUsed >= kMacroStoreLines) {
       // The store is full: the definition ends with the lines it has.
-      if (screenOutput) reportError(0x92);
+      if (screenOutput) reportError(Error::MacroStoreFull);
       commandFailed = true;
-      return;
+      return Status::Done;
     }
     if (screenOutput) {
       setColour(kLabelColour);
@@ -207,9 +208,10 @@ void handleDefine() {
     macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
     macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
   } while (line != "EM");
+  return Status::Done;
 }
 
-void handleMacro() {
+Status handleMacro(const CommandRow&) {
   std::string extra = commandParameters.extraWord;
   bool listed = false;
   if (!extra.empty()) {
@@ -223,9 +225,9 @@ void handleMacro() {
   bool allLines = extra == "ALL";
   if (!extra.empty() && extra != "DIR" && !allLines) {
     if (!listed) {
-      failCommand(0x80);
+      failCommand(Error::Syntax);
     }
-    return;
+    return Status::Done;
   }
   std::string savedLine = commandLine;
   // Inside a running macro the split is switched off; the listing needs it
@@ -253,18 +255,19 @@ void handleMacro() {
   if (shown % 3 != 0) newLine();
   commandLine = savedLine;
   parseSuppressed = savedSuppressed;
+  return Status::Done;
 }
 
-void handlePut() {
+Status handlePut(const CommandRow&) {
   commandFailed = true;
   // The name starts after the command word and its blanks, if any: a macro
   // line has lost its blanks, and PUTAB.MAC names AB.MAC as PUT AB.MAC does.
   size_t start = std::min(commandLine.find_first_not_of(' ', 3), commandLine.size());
   std::string name = commandLine.substr(start);
   name = name.substr(0, name.find_first_of(" ,"));
-  if (!directoryOfNameExists(name)) return;
+  if (!directoryOfNameExists(name)) return Status::Done;
   platform::FileReplacement replacement;
-  if (!beginFileWrite(replacement, name)) return;
+  if (!beginFileWrite(replacement, name)) return Status::Done;
   FILE* file = replacement.file();
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
@@ -305,12 +308,13 @@ void handlePut() {
   // A script that could not be written in full would read back short: the
   // old file stays.
   bool nothingWritten = commandFailed;
-  if (!commitFileWrite(replacement)) return;
+  if (!commitFileWrite(replacement)) return Status::Done;
   commandFailed = nothingWritten;
-  if (commandFailed) reportError(0x80);
+  if (commandFailed) reportError(Error::Syntax);
+  return Status::Done;
 }
 
-void handleRemove() {
+Status handleRemove(const CommandRow&) {
   forNamedSymbols(commandLine, [](int entry) {
     removeSymbol(entry);
     return entry - 1;
@@ -321,4 +325,5 @@ void handleRemove() {
     return j - 1;
   });
   if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
+  return Status::Done;
 }

@@ -41,7 +41,7 @@ void logLineEnd() {
   // it is closed, and the user told once.
   if (fflush(logFile) != 0 || ferror(logFile)) {
     closeLog();
-    reportError(0x30);
+    reportError(Error::FileNotFound);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "console/dispatch.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -81,19 +82,20 @@ void includeScript(const std::string& name) {
   // is none, belong to no macro: E(0) then moves past them.
   macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
-  if (linesLeftOut || headersLeftOut) reportError(0x92);
+  if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
 
 }  // namespace
 
-void handleInclude() {
+Status handleInclude(const CommandRow&) {
   if (endsWith(commandLine, "SYMBOL")) {
     std::string body = commandLine.substr(0, commandLine.size() - 6);
     while (!body.empty() && body.back() == ' ') body.pop_back();
     includeSymbolFile(lastWord(body.size() > 3 ? body.substr(3) : ""));
-    return;
+    return Status::Done;
   }
   includeScript(lastWord(commandLine.size() > 3 ? commandLine.substr(3) : ""));
+  return Status::Done;
 }
 
 namespace {
@@ -111,12 +113,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
       if (digit < '1' || digit > '9') {
-        failCommand(0x93);
+        failCommand(Error::MacroArgumentNotDigit);
         return false;
       }
       int n = digit - '0';
       if (n > argumentCount) {
-        failCommand(0x94);
+        failCommand(Error::MacroArgumentMissing);
         return false;
       }
       line.replace(k, 2, hexWordText(arguments[n]));
@@ -188,29 +190,30 @@ void runMacro() {
   parseSuppressed = false;
 }
 
-void handleList() {
+Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
   // Only an open log marks the command as failed: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
-    reportError(0x80);
-    return;
+    reportError(Error::Syntax);
+    return Status::Done;
   }
   std::string name = commandLine.substr(blank + 1);
   cutToLine(name);
   if (name == "END" || name == "end") {
     if (logging) closeLog();
-    return;
+    return Status::Done;
   }
   if (logging) {
-    failCommand(0x32);
-    return;
+    failCommand(Error::LogAlreadyOpen);
+    return Status::Done;
   }
-  if (!directoryOfNameExists(name)) return;
+  if (!directoryOfNameExists(name)) return Status::Done;
   if (name.empty()) {
-    failCommand(0x30);
-    return;
+    failCommand(Error::FileNotFound);
+    return Status::Done;
   }
   platform::FileReplacement file;
-  if (beginFileWrite(file, name) && !startLog(file)) failCommand(0x30);
+  if (beginFileWrite(file, name) && !startLog(file)) failCommand(Error::FileNotFound);
+  return Status::Done;
 }

@@ -4,6 +4,7 @@
 #include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -115,8 +116,11 @@ int runKorvel() {
   return 0;
 }
 
-void handleNothing() {}
+Status handleNothing(const CommandRow&) { return Status::Done; }
 
-void handleCls() {
+Status handleCls(const CommandRow&) {
   platform::screenClear();
+  return Status::Done;
 }
+
+Status handleUnknownForm(const CommandRow&) { return fail(Error::Syntax); }

@@ -62,12 +62,12 @@ bool writeContent(FILE* file, uint16_t first, uint16_t last) {
 
 }  // namespace
 
-void handleSave() {
+Status handleSave(const CommandRow&) {
   // The split has reported the line as malformed: its words are no name and
   // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
   if (commandParameters.splitFailed) {
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
@@ -77,11 +77,11 @@ void handleSave() {
   }
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
   platform::FileReplacement replacement;
-  if (!beginFileWrite(replacement, name)) return;
+  if (!beginFileWrite(replacement, name)) return Status::Done;
   FILE* file = replacement.file();
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
                  writeNamedRecord(file, kScopeDefinitionRecord, std::string_view("\x00", 1), kScopeName, "") &&
@@ -91,8 +91,9 @@ void handleSave() {
   // takes the old file's place.
   if (!written) {
     replacement.abandon();
-    failCommand(0x30);
-    return;
+    failCommand(Error::FileNotFound);
+    return Status::Done;
   }
   commitFileWrite(replacement);
+  return Status::Done;
 }
