@@ -41,7 +41,7 @@ bool readLine(HexReader& reader, std::string& line) {
 
 // Says which line is wrong and why (or what is wrong with the file, when
 // line is 0), on a line of its own, then the error.
-void report(HexReader& reader, uint8_t code, size_t line, const std::string& why) {
+void report(HexReader& reader, Error code, size_t line, const std::string& why) {
   // The loader's line, or the row the progress went on to after an earlier
   // error (the screen's alone), is ended first.
   if (reader.lineOpen)
@@ -54,7 +54,7 @@ void report(HexReader& reader, uint8_t code, size_t line, const std::string& why
   reportError(code);
 }
 
-void reportAtLine(HexReader& reader, uint8_t code, const std::string& why) {
+void reportAtLine(HexReader& reader, Error code, const std::string& why) {
   report(reader, code, reader.lineNumber, why);
 }
 
@@ -68,7 +68,7 @@ std::string hexText(uint32_t value, int digits) {
 bool storeData(HexReader& reader, const HexRecord& record, LoadTarget memory) {
   uint32_t first = reader.base + record.offset;
   if (record.count > 0 && first + record.count - 1 > 0xFFFF) {
-    reportAtLine(reader, 0x34, "data at " + hexText(first + record.count - 1, 5) + ", above the 64 KB of the target");
+    reportAtLine(reader, Error::NotAnObjectFile, "data at " + hexText(first + record.count - 1, 5) + ", above the 64 KB of the target");
     return false;
   }
   target.accessAddress = static_cast<uint16_t>(first);
@@ -82,7 +82,7 @@ bool storeData(HexReader& reader, const HexRecord& record, LoadTarget memory) {
 // Address records carry two bytes, start address records four.
 bool lengthFits(HexReader& reader, const HexRecord& record, uint8_t wanted) {
   if (record.count == wanted) return true;
-  reportAtLine(reader, 0x34, "a type " + hexText(record.type, 2) + " record of " +
+  reportAtLine(reader, Error::NotAnObjectFile, "a type " + hexText(record.type, 2) + " record of " +
                                  std::to_string(record.count) + " bytes, not " + std::to_string(wanted));
   return false;
 }
@@ -101,7 +101,7 @@ Step handleRecord(HexReader& reader, const HexRecord& record, LoadTarget memory)
     case kHexLinearAddress:
       if (!lengthFits(reader, record, 2)) return Step::Stop;
       if (value != 0) {
-        reportAtLine(reader, 0x34, "a linear base of " + hexText(static_cast<uint32_t>(value) << 16, 8) +
+        reportAtLine(reader, Error::NotAnObjectFile, "a linear base of " + hexText(static_cast<uint32_t>(value) << 16, 8) +
                                        ", above the 64 KB of the target");
         return Step::Stop;
       }
@@ -110,7 +110,7 @@ Step handleRecord(HexReader& reader, const HexRecord& record, LoadTarget memory)
     case kHexStartSegment:
     case kHexStartLinear: return lengthFits(reader, record, 4) ? Step::Next : Step::Stop;
     default:
-      reportAtLine(reader, 0x34, "record type " + hexText(record.type, 2) + " is no Intel HEX type");
+      reportAtLine(reader, Error::NotAnObjectFile, "record type " + hexText(record.type, 2) + " is no Intel HEX type");
       return Step::Stop;
   }
 }
@@ -125,18 +125,18 @@ bool loadHexRecords(FILE* file, LoadTarget memory, std::string_view fileName) {
     HexLineKind kind = parseHexLine(line, record, why);
     if (kind == HexLineKind::Blank) continue;
     if (kind == HexLineKind::Malformed) {
-      reportAtLine(reader, 0x34, why);
+      reportAtLine(reader, Error::NotAnObjectFile, why);
       return false;
     }
     // As in an object file, the record's bytes are stored all the same.
     bool checksumWrong = record.checksum != record.expected;
     Step step = handleRecord(reader, record, memory);
     if (checksumWrong)
-      reportAtLine(reader, 0x35, "checksum " + hexText(record.checksum, 2) + ", the record needs " +
+      reportAtLine(reader, Error::RecordChecksum, "checksum " + hexText(record.checksum, 2) + ", the record needs " +
                                      hexText(record.expected, 2));
     if (step == Step::End) return reader.lineOpen;
     if (step == Step::Stop) return false;
   }
-  report(reader, 0x34, 0, std::ferror(file) ? "cannot be read on" : "no end of file record");
+  report(reader, Error::NotAnObjectFile, 0, std::ferror(file) ? "cannot be read on" : "no end of file record");
   return false;
 }

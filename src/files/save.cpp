@@ -6,13 +6,13 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
 #include "files/intel_hex.h"
 #include "files/object_format.h"
-#include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -101,12 +101,12 @@ bool writeObjectFile(FILE* file, const std::string& name) {
 
 }  // namespace
 
-void handleSave() {
+Status handleSave(const CommandRow&) {
   // The split has reported the line as malformed: its words are no name and
   // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
   if (commandParameters.splitFailed) {
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
@@ -116,19 +116,22 @@ void handleSave() {
   }
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
-  FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
-  if (!file) {
-    failCommand(0x30);
-    return;
-  }
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return Status::Done;
+  FILE* file = replacement.file();
   bool written = namesHexFile(name)
                      ? writeHexFile(file, commandParameters.firstAddress, commandParameters.secondAddress)
                      : writeObjectFile(file, name);
-  // A file that could not be written in full is no object file: say so.
-  if (std::fclose(file) != 0 || !written) {
-    failCommand(0x30);
+  // A file that could not be written in full is no object file: it never
+  // takes the old file's place.
+  if (!written) {
+    replacement.abandon();
+    failCommand(Error::FileNotFound);
+    return Status::Done;
   }
+  commitFileWrite(replacement);
+  return Status::Done;
 }
