@@ -17,6 +17,7 @@ enum class Error : uint8_t {
   FileNotFound = 0x30,        // also a file that cannot be opened or written
   DirectoryNotFound = 0x31,
   LogAlreadyOpen = 0x32,
+  WriteOutsideStartDirectory = 0x33,  // korvel.ini writes only inside its own directory
   NotAnObjectFile = 0x34,
   RecordChecksum = 0x35,
   DamagedDebugFile = 0x36,    // the compiler's debug file (program symbols)
@@ -41,6 +42,7 @@ enum class Error : uint8_t {
   // Macro
   MacroDefined = 0x91,
   MacroStoreFull = 0x92,
+  LineLeftOut = 0x92,          // a symbol-file line too long for an entry
   MacroArgumentNotDigit = 0x93,
   MacroArgumentMissing = 0x94,
 };

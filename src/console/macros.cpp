@@ -1,5 +1,6 @@
 // DEFINE, MACRO, PUT and REMOVE: macros typed at the keyboard, listed,
 // written to script files and removed; PUT and REMOVE also act on symbols.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/editor.h"
@@ -66,9 +67,14 @@ void forNamedSymbols(const std::string& line, Found found) {
 void removeMacro(int j) {
   int first = macroStore.endLine[j - 1] + 1;
   int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
-  for (int line = first; line + d <= macroStore.linesUsed; ++line)
+  for (int line = first; line + d <= macroStore.linesUsed; ++line) {
     macroStore.lines[line] = macroStore.lines[line + d];
-  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) macroStore.lines[line].clear();
+    macroStore.lineCut[line] = macroStore.lineCut[line + d];
+  }
+  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) {
+    macroStore.lines[line].clear();
+    macroStore.lineCut[line] = false;
+  }
   for (int k = j; k < macroStore.macroCount; ++k) {
     macroStore.names[k] = macroStore.names[k + 1];
     macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
@@ -177,6 +183,7 @@ Status handleDefine(const CommandRow&) {
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
   macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
+  macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
   macroStore.names[macroStore.macroCount] = macroName;
   std::string line;
   do {
@@ -199,6 +206,7 @@ Status handleDefine(const CommandRow&) {
     normaliseLine(line);
     writeLogLine("MAC> " + line);
     macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
+    macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
   } while (line != "EM");
   return Status::Done;
 }
@@ -252,14 +260,15 @@ Status handleMacro(const CommandRow&) {
 
 Status handlePut(const CommandRow&) {
   commandFailed = true;
-  std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
+  // The name starts after the command word and its blanks, if any: a macro
+  // line has lost its blanks, and PUTAB.MAC names AB.MAC as PUT AB.MAC does.
+  size_t start = std::min(commandLine.find_first_not_of(' ', 3), commandLine.size());
+  std::string name = commandLine.substr(start);
   name = name.substr(0, name.find_first_of(" ,"));
   if (!directoryOfNameExists(name)) return Status::Done;
-  FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
-  if (!file) {
-    reportError(Error::FileNotFound);
-    return Status::Done;
-  }
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return Status::Done;
+  FILE* file = replacement.file();
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
   // since a macro line loses its blanks. Lines go out byte for byte: one
@@ -296,12 +305,11 @@ Status handlePut(const CommandRow&) {
       }
     }
   }
-  bool written = ferror(file) == 0;
-  // A script that could not be written in full would read back short.
-  if (fclose(file) != 0 || !written) {
-    failCommand(Error::FileNotFound);
-    return Status::Done;
-  }
+  // A script that could not be written in full would read back short: the
+  // old file stays.
+  bool nothingWritten = commandFailed;
+  if (!commitFileWrite(replacement)) return Status::Done;
+  commandFailed = nothingWritten;
   if (commandFailed) reportError(Error::Syntax);
   return Status::Done;
 }

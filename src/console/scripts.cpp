@@ -20,6 +20,7 @@ MacroStore macroStore;
 
 void clearMacros() {
   for (std::string& line : macroStore.lines) line.clear();
+  for (bool& cut : macroStore.lineCut) cut = false;
   for (std::string& name : macroStore.names) name.clear();
   for (uint16_t& end : macroStore.endLine) end = 0;
   macroStore.linesUsed = 0;
@@ -56,7 +57,7 @@ void includeScript(const std::string& name) {
   // end, and the user is told that the rest was left out.
   bool linesLeftOut = false;
   int last = readFileLines(file, macroStore.lines, macroStore.linesUsed, kMacroStoreLines, kMacroLineLength,
-                           linesLeftOut);
+                           linesLeftOut, macroStore.lineCut);
   fclose(file);
   bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
@@ -66,7 +67,10 @@ void includeScript(const std::string& name) {
     // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
-      for (int dropped = h; dropped <= last; ++dropped) macroStore.lines[dropped].clear();
+      for (int dropped = h; dropped <= last; ++dropped) {
+        macroStore.lines[dropped].clear();
+        macroStore.lineCut[dropped] = false;
+      }
       last = h - 1;
       break;
     }
@@ -104,6 +108,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
   // Lines are counted from the macro's header, which may move down.
   for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
     std::string line = macroStore.lines[macroStore.endLine[j - 1] + offset];
+    commandLineCut = macroStore.lineCut[macroStore.endLine[j - 1] + offset];
     for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
@@ -120,7 +125,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     }
     parseSuppressed = false;
     commandLine = line;
-    cutToLine(commandLine);
+    cutCommandLine();
     // Quiet for the same commands as at the prompt: those that read their
     // operands from the line itself.
     std::string dispatched = removeBlanks(line);
@@ -152,8 +157,10 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       writeLogLine(commandLine);
       writeLogLine("ERR> " + reply);
       if (!reply.empty()) {
+        int stored = macroStore.endLine[j - 1] + offset;
+        macroStore.lineCut[stored] = reply.size() > kMacroLineLength;
         if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
-        macroStore.lines[macroStore.endLine[j - 1] + offset] = reply;
+        macroStore.lines[stored] = reply;
       }
       return false;
     }
@@ -202,8 +209,11 @@ Status handleList(const CommandRow&) {
     return Status::Done;
   }
   if (!directoryOfNameExists(name)) return Status::Done;
-  if (name.empty() || !openLog(platform::newFilePath(name))) {
+  if (name.empty()) {
     failCommand(Error::FileNotFound);
+    return Status::Done;
   }
+  platform::FileReplacement file;
+  if (beginFileWrite(file, name) && !startLog(file)) failCommand(Error::FileNotFound);
   return Status::Done;
 }

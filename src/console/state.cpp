@@ -10,6 +10,7 @@ std::string echoLine;
 bool commandFailed = false;
 bool collectMode = false;
 bool parseSuppressed = false;
+bool commandLineCut = false;
 ValueList valueList;
 
 bool appendValue(uint8_t value) {
@@ -25,6 +26,11 @@ void cutToLine(std::string& text) {
   if (text.size() > kLineLimit) text.resize(kLineLimit);
 }
 
+void cutCommandLine() {
+  if (commandLine.size() > kLineLimit) commandLineCut = true;
+  cutToLine(commandLine);
+}
+
 namespace {
 std::vector<ResetFunction>& resetFunctions() {
   static std::vector<ResetFunction> functions;
@@ -38,6 +44,7 @@ void resetConsoleState() {
   commandFailed = false;
   collectMode = false;
   parseSuppressed = false;
+  commandLineCut = false;
   valueList = ValueList{};
 }
 KORVEL_ON_RESET(resetConsoleState);

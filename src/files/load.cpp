@@ -2,7 +2,6 @@
 // of its content records; every other record is read past. LOADD copies a
 // raw file into the model's external data memory.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "console/errors.h"
@@ -16,6 +15,7 @@
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -23,6 +23,24 @@ namespace {
 
 // Column of the progress address on the loader's line.
 constexpr int kProgressColumn = 40;
+
+}  // namespace
+
+void showLoadProgress() {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(target.accessAddress) + " ");
+}
+
+void storeLoadedByte(LoadTarget memory, uint8_t value) {
+  if (memory == LoadTarget::Code)
+    writeCodeNext(value);
+  else
+    writeDataNext(value);
+}
+
+namespace {
 
 struct ObjectReader {
   FILE* file;
@@ -46,20 +64,10 @@ uint8_t readObjectByte(ObjectReader& reader) {
   return reader.lastByte;
 }
 
-// A file of bytes to read. The host opens a directory as a file that reads
-// nothing: it is no file to load.
-FILE* openByteFile(std::string_view name) {
-  std::string path = platform::hostPath(name);
-  std::error_code error;
-  return std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
-}
+// A file of bytes to read: a regular file only. The host opens a directory
+// as a file that reads nothing, and a FIFO would wait for a writer.
+FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
-void showProgress() {
-  if (!screenOutput) return;
-  setColour(kLabelColour);
-  platform::screenGotoXY(kProgressColumn, platform::screenRow());
-  platform::screenWrite(hexWordText(target.accessAddress) + " ");
-}
 
 // Progress shown after an error stands on a row the log knows nothing of.
 void endScreenRow() {
@@ -72,12 +80,6 @@ void reportInLine(ObjectReader& reader, Error error) {
   reader.lineOpen = false;
 }
 
-void storeByte(LoadTarget memory, uint8_t value) {
-  if (memory == LoadTarget::Code)
-    writeCodeNext(value);
-  else
-    writeDataNext(value);
-}
 
 // The data bytes of a content record go from its offset upward. The
 // segment id is not looked at: modules are expected to be absolute.
@@ -90,8 +92,8 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
   while (reader.bodyCount + 2 <= length) {
     uint8_t value = readObjectByte(reader);
     if (reader.ended) return;
-    storeByte(memory, value);
-    showProgress();
+    storeLoadedByte(memory, value);
+    showLoadProgress();
   }
 }
 
@@ -102,6 +104,16 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
 // next record.
 void skipBody(ObjectReader& reader, uint16_t length) {
   while (reader.bodyCount + 2 <= length && !reader.ended) readObjectByte(reader);
+}
+
+// An Intel HEX file opens with the colon of its first record (after blank
+// lines, if any); an OMF-51 file with a record type byte, never a colon.
+bool opensAsHexFile(FILE* file) {
+  int c;
+  do c = std::getc(file);
+  while (c == '\n' || c == '\r' || c == ' ' || c == '\t');
+  std::rewind(file);
+  return c == ':';
 }
 
 void readRecords(ObjectReader& reader, LoadTarget memory) {
@@ -140,7 +152,10 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     reportInLine(reader, Error::FileNotFound);
     return;
   }
-  readRecords(reader, memory);
+  if (opensAsHexFile(reader.file))
+    reader.lineOpen = loadHexRecords(reader.file, memory, fileName);
+  else
+    readRecords(reader, memory);
   std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
   // starts on a line of its own. An error ends it by itself: ending it
@@ -229,6 +244,10 @@ void loadRawFile() {
   std::string name, range;
   if (!splitLoaddLine(name, range)) {
     failCommand(Error::Syntax);
+    return;
+  }
+  if (!fileNameUsable(name)) {
+    commandFailed = true;
     return;
   }
   FILE* file = openByteFile(name);
