@@ -46,8 +46,3 @@ Status fail(Error error) {
   reportError(error);
   return Status::Failed;
 }
-
-void failCommand(Error error) {
-  reportError(error);
-  commandFailed = true;
-}

@@ -33,10 +33,7 @@ void reportOutsideWrite(const std::string& path) {
 }  // namespace
 
 bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
-  if (!fileNameUsable(name)) {
-    commandFailed = true;
-    return false;
-  }
+  if (!fileNameUsable(name)) return false;
   std::string path = platform::newFilePath(name);
   platform::WriteStart start = file.begin(path);
   if (start == platform::WriteStart::Ready) return true;
@@ -44,13 +41,12 @@ bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
     reportOutsideWrite(path);
   else
     reportError(Error::FileNotFound);
-  commandFailed = true;
   return false;
 }
 
 bool commitFileWrite(platform::FileReplacement& file) {
   if (file.commit()) return true;
-  failCommand(Error::FileNotFound);
+  reportError(Error::FileNotFound);
   return false;
 }
 

@@ -73,7 +73,6 @@ bool readScriptLine(std::string& line) {
 void runMainLoop() {
   for (;;) {
     prompt = target.workMode ? "work> " : "demo> ";
-    commandFailed = true;
     if (platform::lineInput()) {
       // Nobody reads the output any more: the session ends as at the end
       // of its input, its log closed complete.

@@ -132,6 +132,7 @@ void rewriteBlockMaps() {
 
 Status handleBaud(const CommandRow&) {
   const std::string& extraWord = commandParameters.extraWord;
+  Status status = Status::Done;
   if (commandLine == "BAUD" || commandLine == "BAUD ") {
     menuForm();
   } else if (!extraWord.empty() && extraWord[0] == 'M') {
@@ -143,8 +144,8 @@ Status handleBaud(const CommandRow&) {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    failCommand(Error::Syntax);
+    status = fail(Error::Syntax);
   }
   rewriteBlockMaps();
-  return Status::Done;
+  return status;
 }

@@ -148,7 +148,7 @@ void showMap() {
 }
 
 // MAPCODEn=ON, MAPDATAn=OFF and the like, blanks already removed.
-void setOneBlock(const std::string& line) {
+Status setOneBlock(const std::string& line) {
   size_t equals = line.find('=', 8);
   bool wellPlaced = equals != std::string::npos && equals <= 10;
   std::string memory = line.substr(3, 4);
@@ -162,8 +162,9 @@ void setOneBlock(const std::string& line) {
   } else if (known && memory == "DATA" && block >= 0 && block < kBlockCount) {
     target.dataBlockMap[block] = on;
   } else {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   }
+  return Status::Done;
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ Status handleMap(const CommandRow&) {
   if (line == "MAP") {
     showMap();
   } else if (target.workMode) {
-    setOneBlock(line);
+    return setOneBlock(line);
   }
   return Status::Done;
 }
