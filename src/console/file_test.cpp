@@ -22,12 +22,10 @@ namespace {
 // Shown even while the screen is off: the start-up script runs unseen.
 void reportOutsideWrite(const std::string& path) {
   reportError(Error::WriteOutsideStartDirectory);
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   setColour(kErrorColour);
   writeLine("KORVEL.INI writes only inside its own directory, not to " + path);
   setColour(kNormalColour);
-  screenOutput = savedScreenOutput;
 }
 
 }  // namespace

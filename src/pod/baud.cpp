@@ -87,23 +87,22 @@ int runSpeedMenu() {
   platform::screenGotoXY(1, promptRow);
   platform::screenClearToEndOfLine();
   // The choice stays visible in the box; the log gets it as a line.
-  screenOutput = false;
-  writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
-  screenOutput = true;
+  {
+    ScreenOutputScope logOnly(false);
+    writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
+  }
   if (position != kNonePosition) linkInit(kSpeeds[position - 1].parameterByte);
   return position;
 }
 
 void menuForm() {
   // The menu shows even while a script runs with screen output off.
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   target.workMode = true;
   if (runSpeedMenu() != kNonePosition)
     linkCheck();
   else
     target.workMode = false;
-  screenOutput = savedScreenOutput;
 }
 
 void searchAllSpeeds() {

@@ -125,8 +125,7 @@ void editMap(int topRow) {
 
 // The map as text lines, for the log only.
 void logMap() {
-  bool savedScreenOutput = screenOutput;
-  screenOutput = false;
+  ScreenOutputScope logOnly(false);
   writeText("             CODE segment                            DATA segment             ");
   for (int i = 0; i < kHalfBlocks; ++i) {
     int upper = i + kHalfBlocks;
@@ -136,7 +135,6 @@ void logMap() {
     line += blockRangeLabel(upper) + ownerText(target.dataBlockMap[upper]);
     writeLine(line);
   }
-  screenOutput = savedScreenOutput;
 }
 
 void showMap() {
