@@ -8,9 +8,10 @@
 
 namespace {
 
-// In comparison order: five-letter words, then four, three, two, then "B"
-// and "R"; "S" is matched against the whole line.
+// In comparison order: six-letter words, then five, four, three, two, then
+// "B" and "R"; "S" is matched against the whole line.
 constexpr DispatchEntry kTable[] = {
+    {"FINISH", handleFinish, -1, false},
     {"RESET", handleNothing, -1, false},
     {"BREAK", handleBreak, -1, false},
     {"CHECK", handleCheck, -1, true},
@@ -20,6 +21,7 @@ constexpr DispatchEntry kTable[] = {
     {"RBANK", handleRbank, -1, false},
     {"TRACE", handleTrace, -1, false},
     {"PAUSE", handlePause, -1, false},
+    {"UNTIL", handleUntil, -1, false},
     {"BAUD", handleBaud, -1, false},
     {"DASM", handleDasm, -1, false},
     {"ECHO", handleTrace, -1, false},
@@ -37,6 +39,7 @@ constexpr DispatchEntry kTable[] = {
     {"TEST", handleTest, -1, true},
     {"TIME", handleTime, -1, false},
     {"VIEW", handleView, -1, false},
+    {"NEXT", handleNext, -1, false},
     {"CLS", handleCls, -1, false},
     {"ACC", handleAcc, -1, false},
     {"ASM", handleAsm, -1, true},

@@ -24,7 +24,7 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"TEST"}},
     {{"CHECK", "CHDIR", "*"}},
     {{"DIR"}},
-    {{"FILL"}},
+    {{"FILL", "FINISH"}, true},
     {{"LOAD"}},
     {{"SAVE"}},
     {{"ASM ORG"}},
@@ -54,6 +54,8 @@ const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
     {{"HELP"}},
     {{"ERROR"}},
     {{"PAUSE"}},
+    {{"NEXT"}},
+    {{"UNTIL"}},
 };
 
 void clearHistory() {
@@ -66,12 +68,12 @@ const char* completionName(std::string_view typed, size_t minimumLength, bool wi
     std::string_view first = group.names[0];
     if (!withDefine && first == "DEFINE :") continue;
     if (first.size() < minimumLength || first.substr(0, 2) != typed.substr(0, 2)) continue;
-    soleName = !group.names[1];
-    if (soleName) return group.names[0];
+    soleName = !group.names[1] || group.firstByDefault;
+    if (!group.names[1]) return group.names[0];
     // Several names share the first two letters: the third one decides.
     for (const char* name : group.names)
       if (name && std::string_view(name).substr(0, 3) == typed.substr(0, 3)) return name;
-    return nullptr;
+    return group.firstByDefault ? group.names[0] : nullptr;
   }
   return nullptr;
 }

@@ -14,10 +14,13 @@ extern CommandHistory history;
 
 // The command words that completion offers, in the order they are searched.
 // A group holds one to three full names; unused names are null.
+// firstByDefault: when no name shares the third character, the first name
+// is taken (FI completes to FILL, FIN to FINISH).
 struct CommandWordGroup {
   const char* names[3];
+  bool firstByDefault = false;
 };
-constexpr int kCommandWordGroupCount = 38;
+constexpr int kCommandWordGroupCount = 40;
 extern const CommandWordGroup commandWordGroups[kCommandWordGroupCount];
 
 // The full command name that completes typed: from the first group whose

@@ -36,6 +36,9 @@ void handlePause();
 
 // exec/
 void handleGo();         // GO, STEP and S
+void handleNext();
+void handleFinish();
+void handleUntil();
 void handleBreak();      // BREAK and BR...
 void handleTrace();      // TRACE and ECHO
 void handleView();
