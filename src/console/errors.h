@@ -42,6 +42,7 @@ enum class Error : uint8_t {
   // Macro
   MacroDefined = 0x91,
   MacroStoreFull = 0x92,
+  LineLeftOut = 0x92,          // a symbol-file line too long for an entry
   MacroArgumentNotDigit = 0x93,
   MacroArgumentMissing = 0x94,
 };

@@ -98,6 +98,11 @@ void expandAliases() {
 }
 
 void executeLine() {
+  if (lineNamesEmptySymbol) {
+    lineNamesEmptySymbol = false;
+    failCommand(Error::Syntax);
+    return;
+  }
   if (!leavesValueListAlone() && !buildValueList()) {
     collectMode = false;
     return;
