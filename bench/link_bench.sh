@@ -8,6 +8,10 @@
 # pod after a handshake (4 KB read; 1 KB written, each byte read back).
 # Reports wall-clock seconds, best of the given number of runs (default 1:
 # one pass takes about a minute), and the prompt the run ended at.
+# Last, with the pod answering at the pace of a real 9600-baud 8N2 line
+# (korvel-pod --wire), a DDUMP of 4 KB of user data: its bytes per second
+# (the handshake's time taken off) against the line's limit of 436 bytes/s,
+# one 11-bit byte each way per data byte.
 # Usage: bench/link_bench.sh [path/to/korvel] [runs]
 set -eu
 korvel=${1:-build/korvel}
@@ -48,6 +52,18 @@ measure() {
   printf '%-34s %8.3f s  %s\n' "$label" "$best" "$(tail -n 1 "$work/out.txt" | cut -c1-6)"
 }
 
+# The data lines of a DDUMP list 16 bytes each.
+dumpRate() {
+  printf 'BAUD 9600\nEXIT\n' >"$work/in.txt"
+  handshake=$(bestOf "$runs" "$work/in.txt" "$work/out.txt" env KORVEL_COM1="$line" "$korvel")
+  printf 'BAUD 9600\nDDUMP 1000 LEN 1000\nEXIT\n' >"$work/in.txt"
+  whole=$(bestOf "$runs" "$work/in.txt" "$work/out.txt" env KORVEL_COM1="$line" "$korvel")
+  rows=$(grep -c '^1[0-9A-F][0-9A-F]0H' "$work/out.txt" || true)
+  rate=$(echo "4096 / ($whole - $handshake)" | bc -l)
+  printf '%-34s %8.1f bytes/s  %5.1f %% of 436  (%s rows)\n' "DDUMP 4 KB on a 9600-baud wire" "$rate" \
+    "$(echo "$rate * 100 / 436.36" | bc -l)" "$rows"
+}
+
 startPod --speed 9600
 measure "start and exit only" ""
 measure "BAUD 9600, pod answers" "BAUD 9600"
@@ -57,4 +73,8 @@ measure "BAUD 9600 + DDUMP 1000 LEN 1000" "BAUD 9600
 DDUMP 1000 LEN 1000"
 measure "BAUD 9600 + XBYTE 1000 LEN 400=5A" "BAUD 9600
 XBYTE 1000 LEN 400 = 5A"
+stopPod
+
+startPod --speed 9600 --wire
+dumpRate
 stopPod

@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "program/program_symbols.h"
 
 BreakpointSet breakpoints;
 
@@ -61,6 +62,10 @@ const BreakPlan& currentBreakPlan() {
 
 namespace {
 
+// Of the name of a function and offset in the overview's address entries,
+// with one blank before the next entry.
+constexpr size_t kNameWidth = 7;
+
 void resetBreakpoints() {
   breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
                               0xFF, regcode::kAcc};
@@ -91,11 +96,19 @@ void writeRangeEntry() {
   }
 }
 
+// The eight columns after a set breakpoint's address: its function and
+// offset while the program's symbols are loaded, else blanks.
+std::string nameField(uint16_t address) {
+  std::string field = programSymbolsLoaded() ? functionOffsetText(address, kNameWidth) : "";
+  field.resize(kNameWidth + 1, ' ');
+  return field;
+}
+
 void writeAddressEntry(int n) {
   writeLabel("BR" + std::to_string(n) + "=");
   uint16_t address = breakpoints.breakAddress[n];
   if (isSet(addressBit(n)))
-    writeText(hexWordText(address) + "H         ");
+    writeText(hexWordText(address) + "H " + nameField(address));
   else if (address != kNoAddress)
     writeText("off (" + hexWordText(address) + "H)   ");
   else
@@ -149,7 +162,7 @@ void oneBreakpoint(int n, bool withValues) {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
     if (breakpoints.breakAddress[n] == kNoAddress)
-      failCommand(0x85);
+      failCommand(Error::AddressOutOfRange);
     else
       setFlag(addressBit(n));
   } else if (word == "REMOVE") {
@@ -190,7 +203,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failCommand(0x85);
+      failCommand(Error::AddressOutOfRange);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
@@ -260,7 +273,7 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   return false;
 }
 
-void handleBreak() {
+Status handleBreak(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
@@ -284,4 +297,5 @@ void handleBreak() {
   } else if (word == "BRI") {
     switchFlag(breakflag::kInterrupt);
   }
+  return Status::Done;
 }

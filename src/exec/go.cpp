@@ -9,20 +9,17 @@
 #include "exec/stepping.h"
 #include "target/target.h"
 
-void handleGo() {
+Status handleGo(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.commandWord;
   bool isGo = word == "GO";
-  if (word == "STEP" && p.extraWord == "COUNT" && !p.firstGiven && p.registerDigit == 255) {
-    stepCount();
-    return;
-  }
+  if (word == "STEP" && p.extraWord == "COUNT" && !p.firstGiven && p.registerDigit == 255) return stepCount();
   // Words glued to GO or STEP (GO1, GOTO, STEP=...) and stray words after
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
   if (p.firstGiven) target.pc = p.firstAddress;
   uint16_t stopAddress = isGo && p.secondGiven ? p.secondAddress : kNoStopAddress;
@@ -34,4 +31,5 @@ void handleGo() {
   if (!isGo) flags |= runflag::kSingleStep;
   RunResult run = runProgram(stopAddress, flags);
   finishRunReport(startPc, isGo, run);
+  return Status::Done;
 }

@@ -5,6 +5,8 @@
 
 #include "console/output.h"
 #include "exec/breakpoints.h"
+#include "exec/opcodes.h"
+#include "exec/profile.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
@@ -52,6 +54,7 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 // loop's way; true when the run ends here.
 [[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         const RunGoal& goal, uint32_t& remaining, RunResult& result) {
+  if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -94,22 +97,37 @@ template <typename AfterEach>
   return result;
 }
 
-// GO in demo mode, with a loop of its own for each choice of tracing and
-// breakpoints, so that the plain run tests nothing and the others only what
-// they need.
+// The same loop counting every instruction into the profile first: a
+// second set of loops, so that a run without the profile tests nothing for
+// it. In demo mode the code bytes do not change while the run goes on, so
+// the opcode at lastPc is the one just executed.
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, bool profiling, AfterEach afterEach) {
+  if (!profiling) return runDemoLoop(stopAddress, afterEach);
+  return runDemoLoop(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc) {
+    countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
+    return afterEach(lastPc, pc);
+  });
+}
+
+// GO in demo mode, with a loop of its own for each choice of tracing,
+// breakpoints and profile, so that the plain run tests nothing and the
+// others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  switch (flags) {
+  const bool profiling = flags & runflag::kProfile;
+  switch (flags & ~runflag::kProfile) {
     case 0:
-      return runDemoLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
+      return runDemoLoop(stopAddress, profiling, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+      return runDemoLoop(stopAddress, profiling,
+                         [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runDemoLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
+      return runDemoLoop(stopAddress, profiling, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:  // both
-      return runDemoLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runDemoLoop(stopAddress, profiling, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -157,6 +175,10 @@ unsigned currentRunFlags() {
   if (trace.traceOn) flags |= runflag::kTrace;
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (target.workMode) flags |= runflag::kPodCode;
+  if (profile.on) {
+    flags |= runflag::kProfile;
+    profile.touched = true;
+  }
   return flags;
 }
 

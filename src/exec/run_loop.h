@@ -9,8 +9,8 @@
 // demo loops test nothing, and every per-instruction hook below kGeneral
 // sends the run through the general loop.
 namespace runflag {
-constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8;
-constexpr unsigned kGoal = 16;  // a stepping command's end condition (RunGoal)
+constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
+constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
 // Any of these needs the general loop, one instruction at a time.
 constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
 }  // namespace runflag
@@ -45,5 +45,6 @@ struct RunResult {
 // none); with kSingleStep the run ends after one instruction.
 RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal = {});
 
-// The flags of today's settings: tracing, breakpoints, the pod's code.
+// The flags of today's settings: tracing, breakpoints, the pod's code, the
+// profile (which then counts as touched).
 unsigned currentRunFlags();

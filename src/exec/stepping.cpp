@@ -54,7 +54,7 @@ bool noOperands() {
 
 }  // namespace
 
-void stepCount() {
+Status stepCount() {
   // STEP COUNT n: the split drops the number after the word, so it is read
   // from the line, with its blanks removed as a macro line has them.
   std::string line = removeBlanks(commandLine);
@@ -63,29 +63,27 @@ void stepCount() {
   const std::string countText = line.size() > kHead.size() ? line.substr(kHead.size()) : "";
   uint16_t count = 0;
   if (countText.empty() || tokenCount() > 3) {
-    failCommand(0x80);
-    return;
+    return fail(Error::Syntax);
   }
-  if (!parseNumberWord(countText, count)) return;  // 80h or 81h reported
+  if (!parseNumberWord(countText, count)) return Status::Failed;  // 80h or 81h reported
   if (count == 0) {
-    failCommand(0x80);
-    return;
+    return fail(Error::Syntax);
   }
   RunGoal goal;
   goal.kind = RunGoal::kCount;
   goal.count = count;
   runTowards(goal, "Stepped " + std::to_string(count) + (count == 1 ? " instruction" : " instructions"));
+  return Status::Done;
 }
 
 // NEXT [addr]: over an ACALL or LCALL, run until the call has returned to
 // the next instruction at the same stack depth; any other instruction is
 // one STEP.
-void handleNext() {
+Status handleNext(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (p.commandWord != "NEXT" || p.registerDigit != 255 || !p.extraWord.empty() || p.secondGiven ||
       p.valueCount != 0 || tokenCount() > 2) {
-    failCommand(0x80);
-    return;
+    return fail(Error::Syntax);
   }
   if (p.firstGiven) target.pc = p.firstAddress;
   const uint16_t pc = target.pc;
@@ -94,40 +92,41 @@ void handleNext() {
     writeRunStartLine(pc);
     RunResult run = runProgram(kNoStopAddress, currentRunFlags() | runflag::kSingleStep);
     finishRunReport(pc, false, run);
-    return;
+    return Status::Done;
   }
   RunGoal goal;
   goal.kind = RunGoal::kReturnTo;
   goal.address = static_cast<uint16_t>(pc + opcodeTable[opcode].length);
   goal.stackPointer = target.directSpace[sfr::SP];
   runTowards(goal, "Stepped over");
+  return Status::Done;
 }
 
 // FINISH: run until a RET or RETI leaves SP below its value at the start,
 // that is until the routine the PC is in has returned.
-void handleFinish() {
+Status handleFinish(const CommandRow&) {
   if (commandParameters.commandWord != "FINISH" || !noOperands()) {
-    failCommand(0x80);
-    return;
+    return fail(Error::Syntax);
   }
   RunGoal goal;
   goal.kind = RunGoal::kReturnBelow;
   goal.stackPointer = target.directSpace[sfr::SP];
   runTowards(goal, "Returned");
+  return Status::Done;
 }
 
 // UNTIL addr: run from the PC until it reaches addr. At least one
 // instruction runs, so UNTIL on the address of a loop's head goes round the
 // loop once.
-void handleUntil() {
+Status handleUntil(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (p.commandWord != "UNTIL" || p.registerDigit != 255 || !p.extraWord.empty() || !p.firstGiven ||
       p.secondGiven || p.valueCount != 0 || tokenCount() > 2) {
-    failCommand(0x80);
-    return;
+    return fail(Error::Syntax);
   }
   RunGoal goal;
   goal.kind = RunGoal::kReach;
   goal.address = p.firstAddress;
   runTowards(goal, "Reached " + hexWordText(p.firstAddress) + "H");
+  return Status::Done;
 }

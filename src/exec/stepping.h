@@ -2,6 +2,7 @@
 // UNTIL. Each runs through the general loop with an end condition of its
 // own and shows the run as GO does.
 #pragma once
+#include "console/errors.h"
 
 // STEP COUNT n: n instructions from the PC (handleGo hands the form over).
-void stepCount();
+Status stepCount();

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,6 +183,30 @@ uint8_t serialLineStatus() {
   if (breakSeen) status |= kLineBreak;
   breakSeen = false;
   return status;
+}
+
+void serialWaitFor(uint8_t bit, unsigned milliseconds) {
+  if (attached || descriptor < 0) {
+    delayMs(milliseconds);
+    return;
+  }
+  screenFlush();  // what was written before the wait shows during it
+  const short events = static_cast<short>(((bit & kLineDataReady) ? POLLIN : 0) |
+                                          ((bit & kLineTransmitterEmpty) ? POLLOUT : 0));
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  // poll's own time-out is whole milliseconds and may end early on a
+  // signal or a hang-up: the rest of the wait is slept off.
+  pollfd poller{descriptor, events, 0};
+  if (poll(&poller, 1, static_cast<int>(milliseconds)) > 0 && (poller.revents & events)) return;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long waitedNs = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+  const long long leftNs = static_cast<long long>(milliseconds) * 1000000LL - waitedNs;
+  if (leftNs <= 0) return;
+  timespec pause{static_cast<time_t>(leftNs / 1000000000LL), static_cast<long>(leftNs % 1000000000LL)};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
 }
 
 void serialSend(uint8_t byte) {

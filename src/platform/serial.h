@@ -32,6 +32,11 @@ void serialInit(uint8_t parameterByte);
 // Data ready 0x01, break 0x10 (once for each break the host reports),
 // transmitter empty 0x20.
 uint8_t serialLineStatus();
+// Waits up to milliseconds for the line to show bit (kLineDataReady or
+// kLineTransmitterEmpty): returns as soon as the device signals it, and
+// otherwise after the whole wait, so that a count of waits still measures
+// time. An attached device or a missing one waits the whole time.
+void serialWaitFor(uint8_t bit, unsigned milliseconds);
 void serialSend(uint8_t byte);
 uint8_t serialReceive();
 // The line service's own blocking receive: waits up to its built-in time-out

@@ -84,6 +84,16 @@ TEST_F(AsmCommand, OneLineFailuresSetTheFlag) {
   EXPECT_EQ(codeBytes(0xADD, 1), "A5");
 }
 
+// An operand 1 that does not fit its byte writes nothing at all: SJMP 200
+// would otherwise be a jump to itself.
+TEST_F(AsmCommand, AnOperandOneTooBigForItsByteWritesNothing) {
+  for (const char* line : {"ASM 100 SJMP 200", "ASM 100 SJMP 1FEH", "ASM 100 SETB 100H"}) {
+    EXPECT_EQ(output(std::string(line) + "\n"), "ERROR 77: ASM syntax error\n") << line;
+    EXPECT_TRUE(lineFails(line)) << line;
+  }
+  EXPECT_EQ(codeBytes(0x100, 2), "A5 A5");
+}
+
 TEST_F(AsmCommand, RangeErrorsStillWrite) {
   EXPECT_EQ(output("ASM 100 MOV R8,A\n"), "ERROR 76: ASM syntax error\n");
   EXPECT_EQ(codeBytes(0x100, 1), "F8");
@@ -194,7 +204,7 @@ class AsmKeys : public AsmCommand {
     platform::pushKeys(keys);
     commandLine = line;
     commandFailed = false;
-    handleAsm();
+    handleAsm(*findCommandRow("ASM"));
   }
 };
 

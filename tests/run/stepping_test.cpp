@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/dispatch.h"
+#include "console/commands.h"
 #include "console/handlers.h"
 #include "program.h"
 #include "support/session.h"
@@ -150,44 +150,23 @@ TEST_F(SteppingTest, BadFormsAreSyntaxErrors) {
   EXPECT_EQ(output("STEP COUNT 10000\n"), "ERROR 81: Syntax error\n");
 }
 
-// The new words reach their handlers; every word of the table as it stood
-// before them still reaches the handler it reached then.
-TEST(SteppingDispatch, NewWordsShadowNothing) {
+// The new words reach their handlers; the lines around them that reached a
+// row before (or none) still do. That no row shadows another is the command
+// table's own test.
+TEST(SteppingDispatch, NewWordsReachTheirHandlers) {
   struct Case {
     const char* line;
-    Handler handler;
+    Handler handler;  // nullptr: no row
   };
-  const Case added[] = {{"NEXT", handleNext},     {"NEXT 100", handleNext},   {"FINISH", handleFinish},
-                        {"UNTIL 72", handleUntil}, {"STEP COUNT 5", handleGo}};
-  for (const Case& c : added) {
-    const DispatchEntry* entry = findDispatchEntry(c.line);
-    ASSERT_NE(entry, nullptr) << c.line;
-    EXPECT_EQ(entry->handler, c.handler) << c.line;
-  }
-  const Case before[] = {
-      {"RESET", handleNothing}, {"BREAK", handleBreak},   {"CHECK", handleCheck},     {"CHDIR", handleChdir},
-      {"COLOR", handleColor},   {"LOADD", handleLoadd},   {"RBANK", handleRbank},     {"TRACE", handleTrace},
-      {"PAUSE", handlePause},   {"BAUD", handleBaud},     {"DASM", handleDasm},       {"ECHO", handleTrace},
-      {"FILL", handleFill},     {"LOAD", handleLoad},     {"XLOA", handleLoad},       {"REGS", handleRegisters},
-      {"TCON", handleSfr},      {"TMOD", handleSfr},      {"SCON", handleSfr},        {"SBUF", handleSfr},
-      {"PCON", handleSfr},      {"SAVE", handleSave},     {"STEP", handleGo},         {"TEST", handleTest},
-      {"TIME", handleTime},     {"VIEW", handleView},     {"CLS", handleCls},         {"ACC", handleAcc},
-      {"ASM", handleAsm},       {"DEF", handleDefine},    {"DIR", handleDir},         {"HEL", handleHelp},
-      {"INC", handleInclude},   {"LIS", handleList},      {"MAC", handleMacro},       {"MAP", handleMap},
-      {"PIN", handlePin},       {"PSW", handlePsw},       {"PUT", handlePut},         {"IBY", handleIbyte},
-      {"RES", handleRes},       {"REM", handleRemove},    {"SYM", handleSymbol},      {"TL0", handleTimer},
-      {"TH0", handleTimer},     {"TL1", handleTimer},     {"TH1", handleTimer},       {"BR", handleBreak},
-      {"CD", handleCdump},      {"DD", handleDdump},      {"DP", handleDptr},         {"EM", handleNothing},
-      {"GO", handleGo},         {"IE", handleIe},         {"IP", handleSfr},          {"ME", handleMemory},
-      {"PC", handlePc},         {"PB", handlePbyte},      {"P0", handlePort},         {"P1", handlePort},
-      {"P2", handlePort},       {"P3", handlePort},       {"SP", handleIe},           {"T0", handleTimer},
-      {"T1", handleTimer},      {"XB", handleXbyte},      {"B", handleIe},            {"R", handleRegisters},
-      {"S", handleGo},          {"FI", nullptr},       {"FILLX", handleFill},      {"NE", nullptr},
-      {"UN", nullptr},          {"FIN", nullptr},         {"N", nullptr},             {"U", nullptr},
+  const Case cases[] = {
+      {"NEXT", handleNext},     {"NEXT 100", handleNext}, {"FINISH", handleFinish}, {"UNTIL 72", handleUntil},
+      {"STEP COUNT 5", handleGo}, {"STEP", handleGo},     {"FILL", handleFill},     {"FILLX", handleFill},
+      {"FI", nullptr},          {"FIN", nullptr},         {"NE", nullptr},          {"UN", nullptr},
+      {"N", nullptr},           {"U", nullptr},
   };
-  for (const Case& c : before) {
-    const DispatchEntry* entry = findDispatchEntry(c.line);
-    EXPECT_EQ(entry ? entry->handler : nullptr, c.handler) << c.line;
+  for (const Case& c : cases) {
+    const CommandRow* row = findCommandRow(c.line);
+    EXPECT_EQ(row ? row->handler : nullptr, c.handler) << c.line;
   }
 }
 

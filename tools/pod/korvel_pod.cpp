@@ -4,7 +4,7 @@
 // line of standard output, for KORVEL_COM1).
 //
 //   korvel-pod [--device PATH] [--speed 1200|2400|4800|9600]
-//              [--pins PORT=HEX]... [--read-only FIRST-LAST]... [--verbose]
+//              [--pins PORT=HEX]... [--read-only FIRST-LAST]... [--wire] [--verbose]
 // (korvel-pod --help explains them)
 //
 // The exchanges: one command byte, its address or data bytes (addresses low
@@ -24,8 +24,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +65,13 @@ struct Pod {
   uint8_t exchange[3];
   int exchangeLength;
   bool verbose;
+  // --wire: a pseudo-terminal carries bytes at once; with this the pod
+  // answers no sooner than a real line at its speed would have carried the
+  // bytes both ways, so the host's speed over the link can be measured.
+  bool wire;
+  long long byteNs;        // one byte on the line: start bit, 8 data bits, 2 stop bits
+  long long inboundEndNs;  // when the last byte from the host has fully arrived
+  long long outboundEndNs; // when the last reply has fully left
 };
 
 Pod board;
@@ -178,6 +187,26 @@ bool atPodSpeed(int line) {
   return tcgetattr(line, &modes) != 0 || cfgetospeed(&modes) == board.speed;
 }
 
+long long nowNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void sleepUntilNs(long long deadline) {
+  timespec at{static_cast<time_t>(deadline / 1000000000LL), static_cast<long>(deadline % 1000000000LL)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+void writeAll(int line, const uint8_t* bytes, size_t count) {
+  for (size_t sent = 0; sent < count;) {
+    ssize_t wrote = write(line, bytes + sent, count - sent);
+    if (wrote < 0 && errno != EINTR && errno != EAGAIN) return;
+    if (wrote > 0) sent += static_cast<size_t>(wrote);
+  }
+}
+
 void serve(int line) {
   for (;;) {
     pollfd poller{line, POLLIN, 0};
@@ -198,15 +227,25 @@ void serve(int line) {
       board.exchangeLength = 0;
       continue;
     }
+    const long long readNs = nowNs();
     uint8_t replies[256];
     size_t replyCount = 0;
-    for (ssize_t i = 0; i < got; ++i)
-      if (takeByte(bytes[i], replies[replyCount])) ++replyCount;
-    for (size_t sent = 0; sent < replyCount;) {
-      ssize_t wrote = write(line, replies + sent, replyCount - sent);
-      if (wrote < 0 && errno != EINTR && errno != EAGAIN) return;
-      if (wrote > 0) sent += static_cast<size_t>(wrote);
+    for (ssize_t i = 0; i < got; ++i) {
+      uint8_t answer = 0;
+      if (board.wire) {
+        // A byte read at readNs has arrived whole one byte time after the
+        // line was free to carry it; the reply leaves only then and takes a
+        // byte time of its own on the way back.
+        board.inboundEndNs = std::max(readNs, board.inboundEndNs) + board.byteNs;
+        if (!takeByte(bytes[i], answer)) continue;
+        board.outboundEndNs = std::max(board.inboundEndNs, board.outboundEndNs) + board.byteNs;
+        sleepUntilNs(board.outboundEndNs);
+        writeAll(line, &answer, 1);
+      } else if (takeByte(bytes[i], answer)) {
+        replies[replyCount++] = answer;
+      }
     }
+    writeAll(line, replies, replyCount);
   }
 }
 
@@ -219,6 +258,8 @@ constexpr const char* kUsage =
     "  --pins PORT=HEX     what drives the pins of port 0-3 from outside: a 0 bit\n"
     "                      holds that pin low whatever its latch holds\n"
     "  --read-only A-B     addresses A to B (hex) keep their bytes when written\n"
+    "  --wire              answer no sooner than a real line at the speed would carry\n"
+    "                      the bytes (11 bits each): for timing the host's link\n"
     "  --verbose           trace every exchange on standard error\n";
 
 [[noreturn]] void usage(const char* problem) {
@@ -247,6 +288,8 @@ int main(int argc, char** argv) {
     if (option == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (option == "--wire") {
+      board.wire = true;
     } else if (option == "--verbose") {
       board.verbose = true;
     } else if (option == "--device") {
@@ -273,6 +316,7 @@ int main(int argc, char** argv) {
   }
 
   board.speed = speedOf(baud);
+  board.byteNs = 11 * 1000000000LL / baud;
   int line, slave = -1;
   if (device) {
     // Opened without waiting for a carrier (a three-wire cable has none);
