@@ -4,6 +4,7 @@
 #include "dasm/disassembler.h"
 #include "exec/trace.h"
 #include "platform/screen.h"
+#include "program/source_text.h"
 #include "target/target.h"
 
 namespace {
@@ -80,4 +81,5 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
+  if (sourceAfterRun) writeSourceLineAt(target.pc);
 }
