@@ -26,14 +26,14 @@ std::string listingName(const std::string& name) {
 
 }  // namespace
 
-void handleCoverage() {
+Status handleCoverage(const CommandRow&) {
   size_t position = 0;
   const std::string word = nextToken(commandLine, position);
   // The name as typed: in batch mode it keeps its case.
   size_t nameStart = commandLine.find_first_not_of(" \t,", position);
   const std::string name = nextToken(commandLine, position);
   const bool more = !nextToken(commandLine, position).empty();
-  if (word != "COVERAGE" || name.empty() || more) return failCommand(0x80);
+  if (word != "COVERAGE" || name.empty() || more) return fail(Error::Syntax);
   const std::string typedName = commandLine.substr(nameStart, name.size());
 
   std::string problem;
@@ -50,8 +50,7 @@ void handleCoverage() {
     AddressListing listing = addressListing(absoluteHostPath(listingPath));
     if (listing.text.empty()) {
       writeLine("Nothing has run with the profile on: PROFILE ON, then GO");
-      commandFailed = true;
-      return;
+      return Status::Failed;
     }
     listingText = std::move(listing.text);
     files.push_back(std::move(listing.code));
@@ -64,4 +63,5 @@ void handleCoverage() {
             " lines, " + std::to_string(tracefile.branchesHit) + " of " + std::to_string(tracefile.branchesFound) +
             " branches");
   newLine();
+  return Status::Done;
 }

@@ -1,4 +1,10 @@
 #include "report/program_functions.h"
 
-// No program symbols are read yet: no functions to rank.
-std::vector<CodeRange> programFunctions() { return {}; }
+#include "program/program_symbols.h"
+
+std::vector<CodeRange> programFunctions() {
+  std::vector<CodeRange> ranges;
+  for (const ProgramFunction& function : programSymbols.functions)
+    ranges.push_back({function.name, function.start, function.end});
+  return ranges;
+}

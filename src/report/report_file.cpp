@@ -49,9 +49,9 @@ bool writeReportFile(const std::string& hostPath, const std::string& text, std::
   return true;
 }
 
-void reportUnwritableFile(const std::string& dosName, const std::string& problem) {
+Status reportUnwritableFile(const std::string& dosName, const std::string& problem) {
   setColour(kErrorColour);
   writeLine("Cannot write " + dosName + ": " + problem);
   setColour(kNormalColour);
-  failCommand(0x30);
+  return fail(Error::FileNotFound);
 }

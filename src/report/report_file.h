@@ -15,6 +15,9 @@ std::string absoluteHostPath(const std::string& hostPath);
 // problem, and the file as it was before.
 bool writeReportFile(const std::string& hostPath, const std::string& text, std::string& problem);
 
+#include "console/errors.h"
+
 // "Cannot write NAME: reason", then the file error: what a command prints
-// when its file cannot be written. The counts of the run stay.
-void reportUnwritableFile(const std::string& dosName, const std::string& problem);
+// when its file cannot be written (the counts of the run stay);
+// Status::Failed.
+Status reportUnwritableFile(const std::string& dosName, const std::string& problem);

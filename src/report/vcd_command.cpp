@@ -15,7 +15,7 @@
 
 namespace {
 
-void showRecording() {
+Status showRecording() {
   const WaveformStatus status = waveformStatus();
   writeLabel("VCD=");
   if (!status.recording) {
@@ -26,19 +26,20 @@ void showRecording() {
     writeText(text + "  " + std::to_string(status.changes) + " changes");
   }
   newLine();
+  return Status::Done;
 }
 
-void refuse(const std::string& message) {
+Status refuse(const std::string& message) {
   writeLine(message);
-  failCommand(0x80);
+  return fail(Error::Syntax);
 }
 
 }  // namespace
 
-void handleVcd() {
+Status handleVcd(const CommandRow&) {
   size_t position = 0;
   const std::string word = nextToken(commandLine, position);
-  if (word != "VCD") return failCommand(0x80);
+  if (word != "VCD") return fail(Error::Syntax);
   const size_t nameStart = commandLine.find_first_not_of(" \t,", position);
   const std::string name = nextToken(commandLine, position);
   std::vector<std::string> signalNames;
@@ -46,14 +47,14 @@ void handleVcd() {
     signalNames.push_back(token);
   // A ";" or "=" ends the tokens: what stands after it is no signal.
   if (position < commandLine.size() && commandLine.find_first_not_of(" \t,", position) != std::string::npos)
-    return failCommand(0x80);
+    return fail(Error::Syntax);
 
   if (name.empty()) return showRecording();
   if (name == "OFF" && signalNames.empty()) {
     const std::string recorded = waveformStatus().name;
     std::string problem;
-    if (!stopWaveformFile(problem)) reportUnwritableFile(recorded, problem);
-    return;
+    if (!stopWaveformFile(problem)) return reportUnwritableFile(recorded, problem);
+    return Status::Done;
   }
   if (signalNames.empty()) return refuse("VCD needs a file name and the signals to record");
   if (waveformStatus().recording) return refuse("A recording runs already: VCD OFF ends it");
@@ -69,5 +70,5 @@ void handleVcd() {
   const std::string path = reportPath(typedName, problem);
   if (path.empty() || !startWaveformFile(typedName, path, signals, problem))
     return reportUnwritableFile(typedName, problem);
-  showRecording();
+  return showRecording();
 }

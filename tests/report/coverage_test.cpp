@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/dispatch.h"
+#include "console/commands.h"
 #include "console/handlers.h"
 #include "exec/profile.h"
 #include "run/program.h"
@@ -89,11 +89,11 @@ TEST_F(CoverageTest, BadForms) {
 }
 
 TEST(CoverageDispatch, TheWordReachesItsHandler) {
-  const DispatchEntry* entry = findDispatchEntry("COVERAGE A");
+  const CommandRow* entry = findCommandRow("COVERAGE A");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->handler, handleCoverage);
   for (const char* line : {"COLOR", "CD 0", "CLS", "CHECK", "CHDIR X"})
-    EXPECT_NE(findDispatchEntry(line)->handler, handleCoverage) << line;
+    EXPECT_NE(findCommandRow(line)->handler, handleCoverage) << line;
 }
 
 }  // namespace
