@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "program/program_symbols.h"
 
 BreakpointSet breakpoints;
 
@@ -61,6 +62,10 @@ const BreakPlan& currentBreakPlan() {
 
 namespace {
 
+// Of the name of a function and offset in the overview's address entries,
+// with one blank before the next entry.
+constexpr size_t kNameWidth = 7;
+
 void resetBreakpoints() {
   breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
                               0xFF, regcode::kAcc};
@@ -91,11 +96,19 @@ void writeRangeEntry() {
   }
 }
 
+// The eight columns after a set breakpoint's address: its function and
+// offset while the program's symbols are loaded, else blanks.
+std::string nameField(uint16_t address) {
+  std::string field = programSymbolsLoaded() ? functionOffsetText(address, kNameWidth) : "";
+  field.resize(kNameWidth + 1, ' ');
+  return field;
+}
+
 void writeAddressEntry(int n) {
   writeLabel("BR" + std::to_string(n) + "=");
   uint16_t address = breakpoints.breakAddress[n];
   if (isSet(addressBit(n)))
-    writeText(hexWordText(address) + "H         ");
+    writeText(hexWordText(address) + "H " + nameField(address));
   else if (address != kNoAddress)
     writeText("off (" + hexWordText(address) + "H)   ");
   else

@@ -13,6 +13,7 @@
 #include "exec/trace.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "program/source_text.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -259,5 +260,6 @@ Status handleGo(const CommandRow&) {
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
+  if (sourceAfterRun) writeSourceLineAt(target.pc);
   return Status::Done;
 }

@@ -10,6 +10,7 @@
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
 #include "platform/platform.h"
+#include "program/program_symbols.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -46,6 +47,7 @@ void resetTrace() {
 KORVEL_ON_RESET(resetTrace);
 
 constexpr int kViewPageLines = 22;
+constexpr size_t kViewNameWidth = 8;  // function and offset before the PC
 
 // How a column is named: in the TRACE settings line (wide = false) and in
 // the VIEW header (wide = true), where every title is eight characters wide
@@ -170,7 +172,11 @@ void writeViewHeader(bool first) {
 void writeViewLine(uint8_t age) {
   uint8_t slot = static_cast<uint8_t>(trace.traceIndex - age);
   uint16_t address = trace.tracePc[slot];
-  writeLabel("-" + hexByteText(age) + "H:          " + hexWordText(address) + "H");
+  // The blanks before the PC hold its function and offset while the
+  // program's symbols are loaded.
+  std::string where = programSymbolsLoaded() ? functionOffsetText(address, kViewNameWidth) : "";
+  where.resize(kViewNameWidth, ' ');
+  writeLabel("-" + hexByteText(age) + "H: " + where + " " + hexWordText(address) + "H");
   std::string text = formatDisassemblyLine(address, "");
   if (text.size() < 27) text.append(27 - text.size(), ' ');
   for (int column = 0; column < 4; ++column) {

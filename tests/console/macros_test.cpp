@@ -41,6 +41,22 @@ TEST(Define, TwentyMacrosAtMost) {
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
 }
 
+// A typed definition that fills the store ends where the store does, says
+// so, and the lines typed after that run as commands.
+TEST(Define, ATypedDefinitionEndsWhereTheStoreIsFull) {
+  korvel_test::startSession();
+  std::string script = "DEFINE :BIG\n";
+  for (int i = 0; i < 194; ++i) script += "RESET\n";
+  writeFile(workDirectory() + "/big.txt", script);
+  output("INCLUDE BIG.TXT\n");
+  ASSERT_EQ(macroStore.linesUsed, 195);
+  EXPECT_EQ(output("DEFINE :X\nR1=1\nR1=2\nR1=3\nR1=4\nR1=5\nEM\nR1\n"),
+            "MAC> R1=1\nMAC> R1=2\nMAC> R1=3\nMAC> R1=4\nERROR 92: Macro error\nR1= 05H\n");
+  EXPECT_EQ(macroStore.linesUsed, 200);
+  EXPECT_EQ(macroStore.macroCount, 2);
+  EXPECT_EQ(output("MACRO :X\n"), "DEFINE :X\nR1=1\nR1=2\nR1=3\nR1=4\n");
+}
+
 // A script larger than the store or the table is loaded as far as they
 // reach, and says that the rest was left out.
 TEST(Include, WhatTheStoreCannotHoldIsReported) {

@@ -211,6 +211,24 @@ TEST_F(Access, WrongEchoes) {
   EXPECT_TRUE(target.workMode);
 }
 
+// A code write whose echo was wrong leaves the pod's pointer in doubt: the
+// next write sends the address again before its byte.
+TEST_F(Access, ACodeWriteWithAWrongEchoSendsTheAddressAgain) {
+  workMode();
+  target.codeBlockMap[2] = target.dataBlockMap[2] = true;
+  setAccessAddress(0x00, 0x10);
+  standIn.corruptReplyTo = pod::kWrite;
+  writeCodeNext(0x42);
+  EXPECT_EQ(shown(), "ERROR 04: Serial link error\n");
+  standIn.corruptReplyTo = 0;
+  standIn.exchanges.clear();
+  writeCodeNext(0x43);
+  ASSERT_FALSE(standIn.exchanges.empty());
+  EXPECT_EQ(standIn.exchanges.front(), "41 01 10 > 10");
+  EXPECT_EQ(standIn.code[0x1001], 0x43);
+  EXPECT_EQ(shown(), "");
+}
+
 // Even when the pointer it had before happens to be the address wanted, a
 // pod that did not echo the address is not read from.
 TEST_F(Access, AFailedAddressIsNeverUsed) {
