@@ -60,5 +60,9 @@ void reportError(uint8_t code);
 Status fail(Error error);
 // Reports the error and marks the command as failed.
 void failCommand(Error error);
+// Every ERROR line reported since start (for the exit status of
+// --fail-on-error); resetDefaults sets it back to 0.
+extern uint32_t errorsReported;
+
 // The class text of a code ("Serial link", "File", ..., "Unknown").
 const char* errorClassText(uint8_t code);

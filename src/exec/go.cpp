@@ -5,10 +5,12 @@
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "console/state.h"
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
+#include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
@@ -42,9 +44,19 @@ struct RunResult {
   bool aborted = false;
 };
 
+// The machine cycles count when the current GO or STEP began, and whether
+// it stopped at the run limit.
+uint64_t runStartCycles = 0;
+bool stoppedAtLimit = false;
+
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
+// The run limit is looked at on every poll, before the clock.
 bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
+  if (runLimit.maxCycles != 0 && target.machineCycles - runStartCycles >= runLimit.maxCycles) {
+    stoppedAtLimit = true;
+    return true;
+  }
   uint64_t now = platform::nowMs();
   if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
   lastMs = now;
@@ -206,6 +218,13 @@ void writeStatusLine() {
 
 }  // namespace
 
+RunLimit runLimit;
+
+namespace {
+void resetRunLimit() { runLimit = RunLimit{}; }
+KORVEL_ON_RESET(resetRunLimit);
+}  // namespace
+
 Status handleGo(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.commandWord;
@@ -240,6 +259,8 @@ Status handleGo(const CommandRow&) {
     profile.touched = true;
   }
   const BreakPlan& plan = currentBreakPlan();
+  runStartCycles = target.machineCycles;
+  stoppedAtLimit = false;
   RunResult run = (flags & (runflag::kSingleStep | runflag::kPodCode)) ? runLoop(stopAddress, flags, plan)
                                                                        : runDemoGo(stopAddress, flags, plan);
   if (isGo) eraseRunningNotice();
@@ -255,7 +276,12 @@ Status handleGo(const CommandRow&) {
     if (movedOn || !isGo) newLine();
     setColour(kLabelColour);
     if (screenOutput) platform::screenClearToEndOfLine();
-    writeText(run.aborted ? "Abort with Escape" : "Meet Break");
+    if (stoppedAtLimit) {
+      runLimit.reached = true;
+      writeText("Stop at the run limit of " + std::to_string(runLimit.maxCycles) + " machine cycles (--max-cycles)");
+    } else {
+      writeText(run.aborted ? "Abort with Escape" : "Meet Break");
+    }
     setColour(kNormalColour);
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
