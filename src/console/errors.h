@@ -58,8 +58,6 @@ void reportError(Error error);
 void reportError(uint8_t code);
 // Reports the error; Status::Failed, for `return fail(Error::...)`.
 Status fail(Error error);
-// Reports the error and marks the command as failed.
-void failCommand(Error error);
 // Every ERROR line reported since start (for the exit status of
 // --fail-on-error); resetDefaults sets it back to 0.
 extern uint32_t errorsReported;

@@ -32,23 +32,25 @@ void runStartupScript() {
   history.index = 0;
   for (uint8_t& port : target.portWritten) port = 0xFF;
   commandLine.clear();
-  screenOutput = false;
-  // A directory without a start-up script is no error of the session's:
-  // the file test's ERROR line does not count for --fail-on-error.
-  uint32_t errorsBefore = errorsReported;
-  if (!fileExists("korvel.ini")) {
-    errorsReported = errorsBefore;
-  } else {
-    // The script comes with the directory, not from the user: whoever made
-    // the directory must not reach the user's other files through it.
-    platform::WriteConfinement confined;
-    setColour(kNormalColour);
-    commandLine = "INCLUDE KORVEL.INI";
-    dispatchCommand();
-    commandLine = ":KORVEL";
-    runMacro();
+  {
+    // The script runs unseen; its errors still show.
+    ScreenOutputScope unseen(false);
+    // A directory without a start-up script is no error of the session's:
+    // the file test's ERROR line does not count for --fail-on-error.
+    uint32_t errorsBefore = errorsReported;
+    if (!fileExists("korvel.ini")) {
+      errorsReported = errorsBefore;
+    } else {
+      // The script comes with the directory, not from the user: whoever
+      // made the directory must not reach the user's other files through it.
+      platform::WriteConfinement confined;
+      setColour(kNormalColour);
+      commandLine = "INCLUDE KORVEL.INI";
+      dispatchCommand();
+      commandLine = ":KORVEL";
+      runMacro();
+    }
   }
-  screenOutput = true;
   platform::screenClearToEndOfLine();
 }
 
@@ -81,7 +83,6 @@ bool readScriptLine(std::string& line) {
 void runMainLoop() {
   for (;;) {
     prompt = target.workMode ? "work> " : "demo> ";
-    commandFailed = true;
     if (platform::lineInput()) {
       // Nobody reads the output any more: the session ends as at the end
       // of its input, its log closed complete.
