@@ -19,7 +19,15 @@ const char* errorClassText(uint8_t code) {
   }
 }
 
+uint32_t errorsReported = 0;
+
+namespace {
+void resetErrorCount() { errorsReported = 0; }
+KORVEL_ON_RESET(resetErrorCount);
+}  // namespace
+
 void reportError(uint8_t code) {
+  ++errorsReported;
   ScreenOutputScope screenOn(true);
   // End the current line, then step back onto it, so that the error line
   // takes the row and no empty line stays on the screen. The log keeps the
