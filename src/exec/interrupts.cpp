@@ -1,5 +1,6 @@
 #include "exec/interrupts.h"
 
+#include "exec/pins.h"
 #include "target/target.h"
 
 namespace {
@@ -79,7 +80,7 @@ void noteInterruptRequest(int source, uint64_t ready) {
     chip.requestReady[source] = ready;
 }
 
-void startInterrupts(uint64_t) {}
+void startInterrupts(uint64_t now) { followLevelRequests(now); }
 
 void interruptControlWritten() { chip.holdOff = true; }
 
