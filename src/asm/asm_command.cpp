@@ -131,10 +131,10 @@ size_t addressTextLength(std::string_view afterWord) {
 
 }  // namespace
 
-void handleAsm() {
+Status handleAsm(const CommandRow&) {
   if (isBareInteractiveForm(commandLine)) {
     runInteractiveMode(resumeAddress);
-    return;
+    return Status::Done;
   }
   std::string_view afterWord = std::string_view(commandLine).substr(3);  // the word is ASM
   size_t addressLength = addressTextLength(afterWord);
@@ -144,20 +144,21 @@ void handleAsm() {
     // Only the longest number is the address: a shorter one that is too big
     // (65535 before 65535T) is no error. One that is too big itself ends the
     // command with 81h rather than writing at a cut-down address.
-    if (!parseNumberWord(text.substr(text.find_first_not_of(' ')), address)) return;
+    if (!parseNumberWord(text.substr(text.find_first_not_of(' ')), address)) return Status::Done;
   }
   std::string_view instruction = afterWord.substr(addressLength, kInstructionLimit);
   EncodedLine encoded = assembleLine(instruction);
   if (encoded.isOrg) {
     runInteractiveMode(encoded.orgAddress);
-    return;
+    return Status::Done;
   }
   if (encoded.length == 0) {
     resumeAddress = address;
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   commandFailed = false;
   writeBytes(address, encoded);
   resumeAddress = static_cast<uint16_t>(address + encoded.length);
+  return Status::Done;
 }

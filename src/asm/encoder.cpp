@@ -154,21 +154,21 @@ EncodedLine assembleLine(std::string_view line) {
     if (operand.cls != kNoClass) pattern += operand.cls;
 
     if (i < 3 && operand.cls == 'R' && operand.value > 7) {
-      reportError(0x76);
+      reportError(Error::OperandNumberTooBig);
       operand.value &= 7;
     }
     if (i < 3 && operand.cls == '1' && operand.value > 1) {
-      reportError(0x76);
+      reportError(Error::OperandNumberTooBig);
       operand.value &= 1;
     }
     if (i == 2 && operand.value > 0xFF && pattern != "MOVD#") {
-      reportError(0x77);
+      reportError(Error::OperandValueTooBig);
       // An empty line on the screen only: the log has one before every error.
       if (screenOutput) platform::screenNewLine();
       operand.value &= 0xFF;
     }
     if (i == 3 && operand.value > 0xFF) {
-      reportError(0x77);
+      reportError(Error::OperandValueTooBig);
       operand.value &= 0xFF;
     }
     values[i] = operand.value;
@@ -178,6 +178,6 @@ EncodedLine assembleLine(std::string_view line) {
   if (const PatternRow* row = findPattern(pattern)) encode(*row, values, out);
   // MOV A,ACC has no opcode of its own: E5 E0 is not a valid instruction.
   if (pattern == "MOVA-E" && low(values[2]) == 0xE0) out = EncodedLine{};
-  if (out.length == 0) reportError(0x70);
+  if (out.length == 0) reportError(Error::NoSuchInstruction);
   return out;
 }

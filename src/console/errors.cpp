@@ -40,7 +40,14 @@ void reportError(uint8_t code) {
   screenOutput = savedScreenOutput;
 }
 
-void failCommand(uint8_t code) {
-  reportError(code);
+void reportError(Error error) { reportError(errorCode(error)); }
+
+Status fail(Error error) {
+  reportError(error);
+  return Status::Failed;
+}
+
+void failCommand(Error error) {
+  reportError(error);
   commandFailed = true;
 }

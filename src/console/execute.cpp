@@ -32,7 +32,7 @@ void replacePinNames() {
           commandLine.replace(i, 4, replacement);
         }
       }
-      cutToLine(commandLine);
+      cutCommandLine();
     }
   }
 }
@@ -40,7 +40,7 @@ void replacePinNames() {
 // Runs one value-list item that is a command; false when the line must end.
 bool runNestedCommand(const std::string& item) {
   if (item.find('=') != std::string::npos) {
-    failCommand(0x83);
+    failCommand(Error::EqualsInNestedCommand);
     return false;
   }
   collectMode = true;

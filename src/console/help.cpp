@@ -4,6 +4,7 @@
 
 #include "console/errors.h"
 #include "console/file_test.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -45,7 +46,7 @@ bool isTopicEnd(const std::string& line) { return line.empty() || line == " " ||
 
 }  // namespace
 
-void handleHelp() {
+Status handleHelp(const CommandRow&) {
   setColour(kLabelColour);
   commandFailed = true;
   bool savedScreenOutput = screenOutput;
@@ -68,10 +69,11 @@ void handleHelp() {
     }
   }
   screenOutput = savedScreenOutput;
-  if (commandFailed) reportError(0x80);
+  if (commandFailed) reportError(Error::Syntax);
+  return Status::Done;
 }
 
-void handleMemory() {
+Status handleMemory(const CommandRow&) {
   // The box goes to the screen; the log gets the plain form.
   if (screenOutput) {
     setColour(kAccentColour);
@@ -81,4 +83,5 @@ void handleMemory() {
     }
   }
   for (const char* line : kMemoryPlain) writeLogLine(line);
+  return Status::Done;
 }

@@ -153,14 +153,14 @@ struct Splitter {
     if (!moreText()) return false;
     take();
     if (token == "=") return true;
-    if (!quiet) reportError(0x8E);
+    if (!quiet) reportError(Error::WordAfterOperands);
     failed = true;
     return false;
   }
 
   void finish() {
     p.splitFailed = failed;
-    if (failed && !quiet) reportError(0x8F);
+    if (failed && !quiet) reportError(Error::MalformedOperands);
   }
 };
 
@@ -187,6 +187,6 @@ bool refuseUnusableArguments() {
   bool wordAmongValues = !p.extraWord.empty();
   bool valuesChanged = valueList.count != p.valueCount;
   if (!wordAmongValues && !valuesChanged) return false;
-  failCommand(0x80);
+  failCommand(Error::Syntax);
   return true;
 }

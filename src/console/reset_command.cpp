@@ -11,7 +11,7 @@
 #include "target/access.h"
 #include "target/target.h"
 
-void handleRes() {
+Status handleRes(const CommandRow&) {
   target.directSpace[sfr::PSW] &= static_cast<uint8_t>(~0x18);
   // A macro line must not pull the macro store from under the running macro.
   if (!parseSuppressed) clearMacros();
@@ -26,4 +26,5 @@ void handleRes() {
   clearProgramSymbols();
   if (screenOutput) platform::screenClear();
   resetPorts();
+  return Status::Done;
 }

@@ -4,6 +4,7 @@
 
 #include "console/errors.h"
 #include "console/file_test.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/files.h"
@@ -39,7 +40,7 @@ void substituteProgramSymbol(size_t dot) {
   std::optional<uint16_t> address = addressOfName(std::string_view(commandLine).substr(dot + 1, end - dot - 1));
   if (!address) return;
   commandLine.replace(dot, end - dot, hexWordText(*address) + "H");
-  cutToLine(commandLine);
+  cutCommandLine();
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ void substituteSymbols() {
     }
     if (matched) {
       commandLine.replace(i, word.size(), current);
-      cutToLine(commandLine);
+      cutCommandLine();
     } else {
       substituteProgramSymbol(i);
     }
@@ -81,11 +82,11 @@ void includeSymbolFile(const std::string& name) {
       readFileLines(file, symbolTable.entries, symbolTable.count, kSymbolCapacity, kSymbolLength, linesLeftOut);
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
-  if (linesLeftOut) reportError(0x92);
+  if (linesLeftOut) reportError(Error::MacroStoreFull);
 }
 
-void handleSymbol() {
-  if (!screenOutput) return;
+Status handleSymbol(const CommandRow&) {
+  if (!screenOutput) return Status::Done;
   int rows = (symbolTable.count + 1) / 2;
   for (int row = 1; row <= rows; ++row) {
     std::string line = "  " + symbolTable.entries[2 * row - 1];
@@ -94,4 +95,5 @@ void handleSymbol() {
     platform::screenWrite(line);
     platform::screenNewLine();
   }
+  return Status::Done;
 }

@@ -17,12 +17,12 @@ void writeListingLine(uint16_t& address) {
 
 }  // namespace
 
-void handleDasm() {
+Status handleDasm(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (p.splitFailed) return;
+  if (p.splitFailed) return Status::Done;
   if (!p.extraWord.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
   // Instructions still to show: one for a single address, the count for a
   // length (0 lists on until ESC, bounded by one pass over the memory), and
@@ -47,4 +47,5 @@ void handleDasm() {
     position += static_cast<uint16_t>(address - start);
     if (!toRange) --remaining;
   }
+  return Status::Done;
 }

@@ -149,7 +149,7 @@ void oneBreakpoint(int n, bool withValues) {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
     if (breakpoints.breakAddress[n] == kNoAddress)
-      failCommand(0x85);
+      failCommand(Error::AddressOutOfRange);
     else
       setFlag(addressBit(n));
   } else if (word == "REMOVE") {
@@ -190,7 +190,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failCommand(0x85);
+      failCommand(Error::AddressOutOfRange);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
@@ -260,7 +260,7 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   return false;
 }
 
-void handleBreak() {
+Status handleBreak(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
@@ -284,4 +284,5 @@ void handleBreak() {
   } else if (word == "BRI") {
     switchFlag(breakflag::kInterrupt);
   }
+  return Status::Done;
 }

@@ -19,16 +19,18 @@ std::string operandText(const std::string& line, size_t wordLength) {
 
 }  // namespace
 
-void handleChip() {
+Status handleChip(const CommandRow&) {
   const std::string name = operandText(commandLine, 4);
   if (name.empty()) {
     writeLabelled("Chip model: ", chipModelName());
     newLine();
-    return;
+    return Status::Done;
   }
   if (!selectChipModel(name)) {
-    failCommand(0x80);
+    reportError(Error::Syntax);
     writeText("CHIP takes CORE, 8051 or 8052");
     newLine();
+    return Status::Failed;
   }
+  return Status::Done;
 }

@@ -205,7 +205,7 @@ void writeStatusLine() {
 
 }  // namespace
 
-void handleGo() {
+Status handleGo(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.commandWord;
   bool isGo = word == "GO";
@@ -213,8 +213,8 @@ void handleGo() {
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
   if (p.firstGiven) target.pc = p.firstAddress;
   uint16_t stopAddress = isGo && p.secondGiven ? p.secondAddress : kNoStopAddress;
@@ -259,4 +259,5 @@ void handleGo() {
   }
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
+  return Status::Done;
 }

@@ -65,12 +65,12 @@ void listProfile() {
 
 }  // namespace
 
-void handleProfile() {
+Status handleProfile(const CommandRow&) {
   size_t position = 0;
   const std::string word = nextToken(commandLine, position);
   const std::string operand = nextToken(commandLine, position);
   const bool more = !nextToken(commandLine, position).empty();
-  if (word != "PROFILE" || more) return failCommand(0x80);
+  if (word != "PROFILE" || more) return fail(Error::Syntax);
   if (operand.empty()) {
     listProfile();
   } else if (operand == "ON") {
@@ -82,6 +82,7 @@ void handleProfile() {
     clearProfile();
     listProfile();
   } else {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   }
+  return Status::Done;
 }

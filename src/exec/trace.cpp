@@ -89,7 +89,7 @@ void setColumns(uint16_t column) {
   uint8_t code = 0;
   bool named = registerCodeOfWord(p.extraWord, code);
   if (column > 3 || (!p.extraWord.empty() && !named)) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return;
   }
   trace.traceOn = true;
@@ -118,7 +118,7 @@ void traceCommand(bool withValues) {
   } else if (word.empty()) {
     showTraceSettings();
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 
@@ -127,10 +127,10 @@ void echoCommand(bool withValues) {
   const std::string& word = p.extraWord;
   using namespace echobit;
   if (withValues) {
-    if (p.valueCount != 1 || !word.empty()) return failCommand(0x80);
+    if (p.valueCount != 1 || !word.empty()) return failCommand(Error::Syntax);
     echoMode = static_cast<uint8_t>(p.values[1]);
   } else if (word.empty() && p.firstGiven) {
-    if (p.firstAddress != 0x0ACC) return failCommand(0x80);
+    if (p.firstAddress != 0x0ACC) return failCommand(Error::Syntax);
     echoMode |= kOn | kAcc;
   } else if (word == "ON") {
     echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
@@ -153,7 +153,7 @@ void echoCommand(bool withValues) {
   } else if (word == "PORT") {
     echoMode |= kOn | kPort;
   } else if (!word.empty()) {
-    return failCommand(0x80);
+    return failCommand(Error::Syntax);
   }
   showEchoSettings();
 }
@@ -220,33 +220,34 @@ void writeEchoBlock() {
   }
 }
 
-void handleTrace() {
+Status handleTrace(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
   if (p.registerDigit != 255) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (word == "TRACE") {
     traceCommand(withValues);
   } else if (word == "ECHO") {
     echoCommand(withValues);
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
+  return Status::Done;
 }
 
-void handleView() {
+Status handleView(const CommandRow&) {
   if (trace.traceCount == 0) {
     writeText("Trace buffer empty");
     newLine();
-    return;
+    return Status::Done;
   }
   const CommandParameters& p = commandParameters;
   unsigned oldest = p.secondAddress == 0 ? 255u : p.secondAddress;
   if (oldest > trace.traceCount - 1u) oldest = trace.traceCount - 1u;
   writeViewHeader(true);
-  if (p.firstAddress > oldest) return;
+  if (p.firstAddress > oldest) return Status::Done;
   // Where no prompt can be shown (screen output off, batch input) the
   // listing runs on in one piece, with the one header.
   bool pages = screenOutput && !platform::lineInput();
@@ -254,8 +255,9 @@ void handleView() {
   for (unsigned age = oldest + 1; age-- > p.firstAddress;) {
     writeViewLine(static_cast<uint8_t>(age));
     if (pages && ++lines % kViewPageLines == 0 && age > p.firstAddress) {
-      if (pagePrompt()) return;
+      if (pagePrompt()) return Status::Done;
       writeViewHeader(false);
     }
   }
+  return Status::Done;
 }

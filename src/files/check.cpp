@@ -55,19 +55,20 @@ void checkRange(uint16_t first, int last) {
 
 }  // namespace
 
-void handleCheck() {
+Status handleCheck(const CommandRow&) {
   std::string text = removeBlanks(commandLine);
   LocationOperands operands = splitLocation(text.size() > 5 ? std::string_view(text).substr(5) : "");
-  if (!operands.ok || commandFailed) return;
+  if (!operands.ok || commandFailed) return Status::Done;
   uint16_t first = 0, second = 0;
-  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return;
+  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return Status::Done;
   int last = second;
   switch (operands.kind) {
-    case kSingleLocation: checkOneAddress(first); return;
+    case kSingleLocation: checkOneAddress(first); return Status::Done;
     case kLengthRange:
       if (lengthRangeEnd(first, second, last)) checkRange(first, last);
-      return;
-    case kToRange: checkRange(first, last); return;
-    default: return;  // a location followed by "=" asks for nothing
+      return Status::Done;
+    case kToRange: checkRange(first, last); return Status::Done;
+    default: return Status::Done;  // a location followed by "=" asks for nothing
   }
+  return Status::Done;
 }

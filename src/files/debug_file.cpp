@@ -28,7 +28,7 @@ void reportDamage(std::string_view name, const std::string& where) {
   clearProgramSymbols();
   setColour(kNormalColour);
   writeLine(std::string(name) + where + ": no program symbols");
-  reportError(0x36);
+  reportError(Error::DamagedDebugFile);
 }
 
 std::string countText(size_t count, const char* singular, const char* plural) {

@@ -2,7 +2,6 @@
 // of its content records; every other record is read past. LOADD copies a
 // raw file into the model's external data memory.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "console/errors.h"
@@ -16,6 +15,7 @@
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -46,13 +46,9 @@ uint8_t readObjectByte(ObjectReader& reader) {
   return reader.lastByte;
 }
 
-// A file of bytes to read. The host opens a directory as a file that reads
-// nothing: it is no file to load.
-FILE* openByteFile(std::string_view name) {
-  std::string path = platform::hostPath(name);
-  std::error_code error;
-  return std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
-}
+// A file of bytes to read: a regular file only. The host opens a directory
+// as a file that reads nothing, and a FIFO would wait for a writer.
+FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
 void showProgress() {
   if (!screenOutput) return;
@@ -67,8 +63,8 @@ void endScreenRow() {
 }
 
 // An error ends the loader's line (in the log as on the screen).
-void reportInLine(ObjectReader& reader, uint8_t code) {
-  reportError(code);
+void reportInLine(ObjectReader& reader, Error error) {
+  reportError(error);
   reader.lineOpen = false;
 }
 
@@ -123,7 +119,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportInLine(reader, 0x35);
+    if (checksum != expected) reportInLine(reader, Error::RecordChecksum);
   }
 }
 
@@ -137,7 +133,7 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
     // permission).
-    reportInLine(reader, 0x30);
+    reportInLine(reader, Error::FileNotFound);
     return;
   }
   readRecords(reader, memory);
@@ -146,7 +142,7 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   // starts on a line of its own. An error ends it by itself: ending it
   // first would leave an empty line in the log.
   if (reader.ended)
-    reportError(0x34);
+    reportError(Error::NotAnObjectFile);
   else if (reader.lineOpen)
     endLine();
   else
@@ -168,22 +164,24 @@ bool opensAsDebugFile(std::string_view name) {
 
 }  // namespace
 
-void handleLoad() {
+// LOAD and XLOAD: the row tells code memory from external data memory.
+Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
   if (name.empty()) {
-    reportError(0x30);
-    return;
+    reportError(Error::FileNotFound);
+    return Status::Done;
   }
-  if (!fileExists(name)) return;
+  if (!fileExists(name)) return Status::Done;
   if (opensAsDebugFile(name)) {
     readDebugFile(name);
-    return;
+    return Status::Done;
   }
-  LoadTarget memory = commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code;
+  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
   loadObjectFile(name, memory);
   // The compiler's symbols describe the program in code memory.
   if (memory == LoadTarget::Code) readDebugFileBeside(name);
+  return Status::Done;
 }
 
 namespace {
@@ -207,7 +205,7 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return false;
   }
   LocationOperands operands = splitLocation(range);
@@ -226,12 +224,16 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 void loadRawFile() {
   std::string name, range;
   if (!splitLoaddLine(name, range)) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
+    return;
+  }
+  if (!fileNameUsable(name)) {
+    commandFailed = true;
     return;
   }
   FILE* file = openByteFile(name);
   if (!file) {
-    failCommand(0x30);
+    failCommand(Error::FileNotFound);
     return;
   }
   uint16_t first = 0;
@@ -248,4 +250,4 @@ void loadRawFile() {
 
 }  // namespace
 
-void handleLoadd() { loadRawFile(); }
+Status handleLoadd(const CommandRow&) { loadRawFile(); return Status::Done; }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
 #include "files/object_format.h"
-#include "platform/files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -62,12 +62,12 @@ bool writeContent(FILE* file, uint16_t first, uint16_t last) {
 
 }  // namespace
 
-void handleSave() {
+Status handleSave(const CommandRow&) {
   // The split has reported the line as malformed: its words are no name and
   // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
   if (commandParameters.splitFailed) {
     commandFailed = true;
-    return;
+    return Status::Done;
   }
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
@@ -77,20 +77,23 @@ void handleSave() {
   }
   const std::string& name = commandParameters.extraWord;
   if (name.empty()) {
-    failCommand(0x80);
-    return;
+    failCommand(Error::Syntax);
+    return Status::Done;
   }
-  FILE* file = std::fopen(platform::newFilePath(name).c_str(), "wb");
-  if (!file) {
-    failCommand(0x30);
-    return;
-  }
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return Status::Done;
+  FILE* file = replacement.file();
   bool written = writeNamedRecord(file, kModuleHeaderRecord, "", name, std::string_view("\xFF\x00", 2)) &&
                  writeNamedRecord(file, kScopeDefinitionRecord, std::string_view("\x00", 1), kScopeName, "") &&
                  writeContent(file, commandParameters.firstAddress, commandParameters.secondAddress) &&
                  writeNamedRecord(file, kModuleEndRecord, "", name, std::string_view("\x00\x00\x01\x00", 4));
-  // A file that could not be written in full is no object file: say so.
-  if (std::fclose(file) != 0 || !written) {
-    failCommand(0x30);
+  // A file that could not be written in full is no object file: it never
+  // takes the old file's place.
+  if (!written) {
+    replacement.abandon();
+    failCommand(Error::FileNotFound);
+    return Status::Done;
   }
+  commitFileWrite(replacement);
+  return Status::Done;
 }

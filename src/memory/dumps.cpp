@@ -116,7 +116,7 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
   if (valueList.count > 0) return true;
-  failCommand(0x80);
+  failCommand(Error::Syntax);
   return false;
 }
 
@@ -162,6 +162,6 @@ void runDumpCommand(const DumpStyle& style) {
 
 }  // namespace
 
-void handleCdump() { runDumpCommand(kCdump); }
-void handleDdump() { runDumpCommand(kDdump); }
-void handlePbyte() { runDumpCommand(kPbyte); }
+Status handleCdump(const CommandRow&) { runDumpCommand(kCdump); return Status::Done; }
+Status handleDdump(const CommandRow&) { runDumpCommand(kDdump); return Status::Done; }
+Status handlePbyte(const CommandRow&) { runDumpCommand(kPbyte); return Status::Done; }

@@ -130,7 +130,7 @@ void rewriteBlockMaps() {
 
 }  // namespace
 
-void handleBaud() {
+Status handleBaud(const CommandRow&) {
   const std::string& extraWord = commandParameters.extraWord;
   if (commandLine == "BAUD" || commandLine == "BAUD ") {
     menuForm();
@@ -143,7 +143,8 @@ void handleBaud() {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
   rewriteBlockMaps();
+  return Status::Done;
 }

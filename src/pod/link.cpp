@@ -51,7 +51,7 @@ bool linkSend(uint8_t byte) {
     return true;
   }
   if (timedOut) {
-    failCommand(0x05);
+    failCommand(Error::TransmitterNotReady);
     target.workMode = false;
   }
   return false;
@@ -94,14 +94,14 @@ bool linkSetAddress(uint16_t address) {
   // No reply at all counts as a wrong one.
   if (linkExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, reply) && reply == high)
     return true;
-  reportError(0x06);
+  reportError(Error::AddressNotEchoed);
   return false;
 }
 
 bool linkWriteCode(uint8_t value) {
   uint8_t echo = 0;
   if (linkExchange({pod::kWrite, value}, echo) && echo == value) return true;
-  reportError(0x04);
+  reportError(Error::CodeWriteNotEchoed);
   return false;
 }
 
@@ -109,7 +109,7 @@ void linkWritePort(int port, uint8_t value) {
   uint8_t echo = 0;
   if (linkExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, echo) && echo == value)
     return;
-  reportError(0x03);
+  reportError(Error::PortWriteNotEchoed);
 }
 
 void linkCheck() {
@@ -136,7 +136,7 @@ void linkCheck() {
     }
     delayMs(200);
     if (attempt == 2) {
-      reportError(0x01);
+      reportError(Error::PodSilent);
       delayMs(500);
       target.workMode = false;
       answered = false;

@@ -162,17 +162,18 @@ void setOneBlock(const std::string& line) {
   } else if (known && memory == "DATA" && block >= 0 && block < kBlockCount) {
     target.dataBlockMap[block] = on;
   } else {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   }
 }
 
 }  // namespace
 
-void handleMap() {
+Status handleMap(const CommandRow&) {
   std::string line = removeBlanks(commandLine);
   if (line == "MAP") {
     showMap();
   } else if (target.workMode) {
     setOneBlock(line);
   }
+  return Status::Done;
 }

@@ -149,7 +149,7 @@ void logPorts(const PortState& ports) {
 
 }  // namespace
 
-void handlePin() {
+Status handlePin(const CommandRow&) {
   PortState ports;
   for (int port = 0; port < 4; ++port) ports.latches[port] = target.portWritten[port];
   readPins(ports);
@@ -169,4 +169,5 @@ void handlePin() {
   }
   if (screenOutput) platform::screenGotoXY(1, bottom - 1);
   logPorts(ports);
+  return Status::Done;
 }

@@ -83,7 +83,7 @@ void writeOneByte(uint8_t address) {
 bool rangeInRam(const CommandParameters& p) {
   if (p.firstAddress > lastRamAddress() || p.secondAddress > lastRamAddress() ||
       p.firstAddress > p.secondAddress) {
-    failCommand(0x85);
+    failCommand(Error::AddressOutOfRange);
     return false;
   }
   return true;
@@ -94,7 +94,7 @@ void fillRange(const CommandParameters& p) {
   int next = 1;
   for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
     uint16_t value = p.values[next];
-    if (value > 0xFF) failCommand(0x87);
+    if (value > 0xFF) failCommand(Error::ValueOutOfRange);
     ramByte(address) = static_cast<uint8_t>(value);
     next = next == p.valueCount ? 1 : next + 1;
   }
@@ -102,12 +102,12 @@ void fillRange(const CommandParameters& p) {
 
 }  // namespace
 
-void handleIbyte() {
+Status handleIbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (isSetForm()) {
-    if (refuseUnusableArguments()) return;
+    if (refuseUnusableArguments()) return Status::Done;
     if (p.valueCount == 0) {
-      failCommand(0x88);
+      failCommand(Error::NoValues);
     } else if (rangeInRam(p)) {
       fillRange(p);
     }
@@ -120,4 +120,5 @@ void handleIbyte() {
       writeOneByte(static_cast<uint8_t>(p.firstAddress));
     }
   }
+  return Status::Done;
 }

@@ -40,7 +40,7 @@ std::string commandName() {
 bool wordValue(uint16_t& value) {
   if (refuseUnusableArguments()) return false;
   if (commandParameters.valueCount == 0) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return false;
   }
   value = commandParameters.values[1];
@@ -50,18 +50,7 @@ bool wordValue(uint16_t& value) {
 bool byteValue(uint8_t& value) {
   uint16_t word;
   if (!wordValue(word)) return false;
-  if (word > 0xFF) failCommand(0x87);
+  if (word > 0xFF) failCommand(Error::ValueOutOfRange);
   value = static_cast<uint8_t>(word);
-  return true;
-}
-
-bool byteRegisterCommand(std::string_view name, uint8_t address) {
-  if (commandName() != name) return false;
-  if (isSetForm()) {
-    byteValue(target.directSpace[address]);
-  } else {
-    writeLabelled(std::string(name) + "=", byteFormText(target.directSpace[address]));
-    newLine();
-  }
   return true;
 }

@@ -29,7 +29,3 @@ bool byteValue(uint8_t& value);
 // when a text or a nested command stands among the values (the split would
 // give 0 for it).
 bool wordValue(uint16_t& value);
-
-// Shows "NAME=" and the byte at the address, or sets it: true when name is
-// the command's.
-bool byteRegisterCommand(std::string_view name, uint8_t address);

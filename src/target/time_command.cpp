@@ -20,7 +20,7 @@ bool unitValueUsable() {
     return false;
   }
   if (valueList.count != commandParameters.valueCount) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
     return false;
   }
   return true;
@@ -28,11 +28,11 @@ bool unitValueUsable() {
 
 }  // namespace
 
-void handleTime() {
+Status handleTime(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   ElapsedTime& time = target.elapsedTime;
   if (commandName() != "TIME") {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("Time=", elapsedTimeText());
     newLine();
@@ -43,9 +43,9 @@ void handleTime() {
   } else if (p.extraWord == "MKS") {
     if (unitValueUsable()) time.microseconds = p.values[1];
   } else if (refuseUnusableArguments()) {
-    return;
+    return Status::Done;
   } else if (p.valueCount == 0) {
-    failCommand(0x80);
+    failCommand(Error::Syntax);
   } else if (p.valueCount == 1) {
     time = {p.values[1], 0, 0};
   } else if (p.valueCount == 2) {
@@ -53,4 +53,5 @@ void handleTime() {
   } else {
     time = {p.values[3], p.values[2], p.values[1]};
   }
+  return Status::Done;
 }

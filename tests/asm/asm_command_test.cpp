@@ -194,7 +194,7 @@ class AsmKeys : public AsmCommand {
     platform::pushKeys(keys);
     commandLine = line;
     commandFailed = false;
-    handleAsm();
+    handleAsm(*findCommandRow("ASM"));
   }
 };
 

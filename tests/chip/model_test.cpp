@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/dispatch.h"
+#include "console/handlers.h"
 #include "exec/chip.h"
 #include "support/session.h"
 #include "target/target.h"
@@ -22,12 +23,12 @@ void place(uint16_t address, std::initializer_list<uint8_t> bytes) {
 
 TEST(ChipDispatch, TheWordReachesItsHandlerAndTheOldWordsTheirs) {
   for (const char* line : {"CHIP", "CHIP 8052", "CHIP CORE", "CHIPX"})
-    EXPECT_EQ(findDispatchEntry(line)->handler, handleChip) << line;
+    EXPECT_EQ(findCommandRow(line)->handler, handleChip) << line;
   // The words that share its first letters keep their handlers.
-  EXPECT_EQ(findDispatchEntry("CHECK A")->handler, handleCheck);
-  EXPECT_EQ(findDispatchEntry("CHDIR X")->handler, handleChdir);
-  EXPECT_EQ(findDispatchEntry("CH"), nullptr);
-  EXPECT_EQ(findDispatchEntry("CHI"), nullptr);
+  EXPECT_EQ(findCommandRow("CHECK A")->handler, handleCheck);
+  EXPECT_EQ(findCommandRow("CHDIR X")->handler, handleChdir);
+  EXPECT_EQ(findCommandRow("CH"), nullptr);
+  EXPECT_EQ(findCommandRow("CHI"), nullptr);
 }
 
 TEST_F(ChipModelTest, ShowsSelectsAndRefusesUnknownModels) {

@@ -161,16 +161,30 @@ TEST(RemoveAndPut, AWildcardNameMakesNoFile) {
 }
 
 // A file that cannot take the whole script (a full disk, here a file size
-// limit) is an error, not a silently short script.
-TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {
+// limit) is an error, not a silently short script: the old script stays as
+// it was, and nothing is left beside it.
+TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFailsAndKeepsTheOldFile) {
   korvel_test::startSession();
   std::string script = "DEFINE :A\n";
   for (int i = 0; i < 40; ++i) script += "IBYTE 30=" + std::to_string(i) + "\n";
   output(script + "EM\n");
-  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  writeFile(workDirectory() + "/P.INC", "DEFINE :OLD\nR0=1\n");
   std::string shown = korvel_test::outputWithFileSizeLimit("PUT P.INC MACRO\n", 100);
   EXPECT_EQ(shown, "ERROR 30: File error\n");
   EXPECT_TRUE(commandFailed);
+  EXPECT_EQ(readFile(workDirectory() + "/P.INC"), "DEFINE :OLD\nR0=1\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDirectory()), {}), 1);
+}
+
+// In a macro line the blanks are gone: the name still starts right after
+// PUT, so PUTAB.MAC writes AB.MAC, the name the line shows.
+TEST(RemoveAndPut, TheNameInAMacroLineIsTheNameShown) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  output("DEFINE :X\nR0=1\nEM\nDEFINE :M\nPUT AB.MAC,:X\nEM\n");
+  EXPECT_EQ(output(":M\n"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/AB.MAC"), "DEFINE :X\nR0=1\nEM\n");
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/B.MAC"));
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {

@@ -44,7 +44,7 @@ TEST_F(GoTest, AddressesAndLabelsInTheLabelColour) {
   platform::screenClear();
   commandLine = "STEP 100";
   splitCommandLine();
-  handleGo();
+  handleGo(*findCommandRow("STEP"));
   auto colours = [](int row) {
     std::string text;
     for (int column = 0; column < 60; ++column)

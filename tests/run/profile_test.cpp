@@ -81,11 +81,11 @@ TEST_F(ProfileTest, BadFormsAreRefused) {
 // The new words take lines that gave 80h before; the lines that worked
 // before still reach their handlers (the dispatcher's own test lists them).
 TEST(ProfileDispatch, TheWordReachesItsHandler) {
-  const DispatchEntry* entry = findDispatchEntry("PROFILE ON");
+  const CommandRow* entry = findCommandRow("PROFILE ON");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->handler, handleProfile);
   for (const char* line : {"PC", "PCON", "PB 0", "PSW", "P1", "PIN", "PUT", "PAUSE"})
-    EXPECT_NE(findDispatchEntry(line)->handler, handleProfile) << line;
+    EXPECT_NE(findCommandRow(line)->handler, handleProfile) << line;
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(TraceTest, EchoOnWritesOneBlankAfterAcc) {
   platform::screenClear();
   commandLine = "ECHO";
   splitCommandLine();
-  handleTrace();
+  handleTrace(*findCommandRow("ECHO"));
   EXPECT_EQ(platform::screenRowText(1), "ECHO=on   ACC");
   EXPECT_EQ(platform::screen.cells[0][15].character, ' ');
   EXPECT_EQ(platform::screenColumn(), 1);
@@ -209,7 +209,7 @@ TEST_F(TraceTest, ViewPagesAfter22Lines) {
   platform::plainViewTake();
   commandLine = "VIEW";
   splitCommandLine();
-  handleView();
+  handleView(*findCommandRow("VIEW"));
   platform::plainViewEmitAll();
   std::vector<std::string> lines = linesOf(platform::plainViewTake());
   platform::setVirtualLineInput(true);
