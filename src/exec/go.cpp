@@ -10,7 +10,10 @@
 #include "exec/opcodes.h"
 #include "exec/profile.h"
 #include "exec/simulator.h"
+#include "exec/chip.h"
+#include "exec/interrupts.h"
 #include "exec/trace.h"
+#include "exec/uart.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "target/access.h"
@@ -190,6 +193,25 @@ void eraseRunningNotice() {
   if (screenOutput && platform::screenColumn() == 1) platform::screenClearToEndOfLine();
 }
 
+// After STEP in a chip model: the interrupt the step entered (it stops at
+// the vector), or the CPU's halt.
+void writeChipStepNote(bool interruptTaken) {
+  const char* note = nullptr;
+  std::string text;
+  if (interruptTaken) {
+    text = std::string("Interrupt ") + interruptNameAt(chip.lastVector) + ": vector " +
+           hexWordText(chip.lastVector) + "H";
+    note = text.c_str();
+  } else if (chip.powerDown) {
+    note = "Power-down: only a reset wakes the CPU";
+  } else if (chip.idle) {
+    note = "Idle: the CPU waits for an interrupt";
+  }
+  if (!note) return;
+  newLine();
+  writeLabel(note);
+}
+
 void writeStatusLine() {
   // Read before anything of the line is written: link errors while the pod
   // is read then stand above the status line instead of tearing it apart.
@@ -239,9 +261,11 @@ Status handleGo(const CommandRow&) {
     profile.touched = true;
   }
   const BreakPlan& plan = currentBreakPlan();
+  const uint32_t interruptsBefore = chip.interruptsTaken;
   RunResult run = (flags & (runflag::kSingleStep | runflag::kPodCode)) ? runLoop(stopAddress, flags, plan)
                                                                        : runDemoGo(stopAddress, flags, plan);
   if (isGo) eraseRunningNotice();
+  uartFlush();  // the serial output of the run reaches its file before the report
 
   bool movedOn = isGo && run.executed && run.lastPc != startPc;
   if (movedOn) {
@@ -257,6 +281,7 @@ Status handleGo(const CommandRow&) {
     writeText(run.aborted ? "Abort with Escape" : "Meet Break");
     setColour(kNormalColour);
   }
+  if (!isGo) writeChipStepNote(chip.interruptsTaken != interruptsBefore);
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
   return Status::Done;

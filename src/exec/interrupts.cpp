@@ -155,3 +155,9 @@ uint64_t nextInterruptCheck(uint64_t now) {
   if (source < 0) return kNoChipEvent;
   return chip.requestReady[source] > now ? chip.requestReady[source] : now;
 }
+
+const char* interruptNameAt(uint16_t vector) {
+  for (int source = 0; source < kInterruptSources; ++source)
+    if (kInterruptVector[source] == vector) return kInterruptName[source];
+  return "?";
+}

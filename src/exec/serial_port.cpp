@@ -143,8 +143,9 @@ void serialSfrWritten(uint8_t address, uint64_t end) {
     chip.transmitNinth = (reg(sfr::SCON) & kTb8) ? 1 : 0;
     reg(sfr::SBUF) = chip.receiveBuffer;
     const uint64_t done = transmitFlagCycle(end - 1);
-    chip.transmitting = done != 0;
-    chip.transmitDone = done;
+    chip.transmitting = true;
+    // With its baud clock standing still the frame never ends.
+    chip.transmitDone = done != 0 ? done : kNoChipEvent - 1;
     return;
   }
   startReceiving(end);
