@@ -140,6 +140,20 @@ void encode(const PatternRow& row, const uint16_t (&v)[4], EncodedLine& out) {
   }
 }
 
+// Layouts that place operand 1 in one byte: a direct address, a bit
+// address, a relative offset or a DB byte. A larger value would be written
+// cut to its low byte (SJMP 200 as a jump to itself).
+bool operand1IsAByte(Layout layout) {
+  switch (layout) {
+    case kByte1:
+    case kReg2Byte1:
+    case kByte1Byte2:
+    case kByte2Byte1:
+    case kDataByte: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 EncodedLine assembleLine(std::string_view line) {
@@ -175,7 +189,14 @@ EncodedLine assembleLine(std::string_view line) {
   }
 
   EncodedLine out;
-  if (const PatternRow* row = findPattern(pattern)) encode(*row, values, out);
+  const PatternRow* row = findPattern(pattern);
+  if (row && operand1IsAByte(row->layout) && values[1] > 0xFF) {
+    // The instruction exists, its operand does not fit: that is the error,
+    // and nothing is written.
+    reportError(Error::OperandValueTooBig);
+    return out;
+  }
+  if (row) encode(*row, values, out);
   // MOV A,ACC has no opcode of its own: E5 E0 is not a valid instruction.
   if (pattern == "MOVA-E" && low(values[2]) == 0xE0) out = EncodedLine{};
   if (out.length == 0) reportError(Error::NoSuchInstruction);

@@ -40,7 +40,15 @@ bool familyCompletes(const CompletionFamily& names, std::string_view typed, size
   }
   // Several names share the first two letters: the third one decides.
   for (const char* candidate : names)
-    if (candidate && std::string_view(candidate).substr(0, 3) == typed.substr(0, 3)) name = candidate;
+    if (candidate && *candidate && std::string_view(candidate).substr(0, 3) == typed.substr(0, 3))
+      name = candidate;
+  // An empty last name: the first name leads when no name shares the third
+  // letter, and the family completes as a sole name does (no blank of its
+  // own in a MAC> line), as the first name did when it was alone.
+  if (names.back() && !*names.back()) {
+    if (!name) name = names[0];
+    soleName = true;
+  }
   return true;
 }
 

@@ -44,13 +44,10 @@ const char* const kMemoryPlain[] = {
 
 bool isTopicEnd(const std::string& line) { return line.empty() || line == " " || line == "END"; }
 
-}  // namespace
-
-Status handleHelp(const CommandRow&) {
-  setColour(kLabelColour);
-  commandFailed = true;
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+// The topic's lines, on the screen also while screen output is off; false
+// when the topic is not found.
+bool showHelpTopic() {
+  ScreenOutputScope screenOn(true);
   std::string topic = commandParameters.extraWord.empty() ? "HELP" : commandParameters.extraWord;
   if (topic.size() <= 9) {
     std::string key = topic;
@@ -61,15 +58,21 @@ Status handleHelp(const CommandRow&) {
       std::string line;
       while (readTextLine(file, line) && line != "END") {
         if (line.compare(0, key.size(), key) != 0) continue;
-        commandFailed = false;
         while (readTextLine(file, line) && !isTopicEnd(line)) writeLine(line);
-        break;
+        fclose(file);
+        return true;
       }
       fclose(file);
     }
   }
-  screenOutput = savedScreenOutput;
-  if (commandFailed) reportError(Error::Syntax);
+  return false;
+}
+
+}  // namespace
+
+Status handleHelp(const CommandRow&) {
+  setColour(kLabelColour);
+  if (!showHelpTopic()) return fail(Error::Syntax);
   return Status::Done;
 }
 

@@ -12,10 +12,12 @@
 #include "program/program_symbols.h"
 
 SymbolTable symbolTable;
+bool lineNamesEmptySymbol = false;
 
 void clearSymbols() {
   for (std::string& entry : symbolTable.entries) entry.clear();
   symbolTable.count = 0;
+  lineNamesEmptySymbol = false;
 }
 
 namespace {
@@ -46,6 +48,7 @@ void substituteProgramSymbol(size_t dot) {
 }  // namespace
 
 void substituteSymbols() {
+  lineNamesEmptySymbol = false;
   for (size_t i = 0; i < commandLine.size(); ++i) {
     if (commandLine[i] != '.') continue;
     size_t end = commandLine.find(' ', i);
@@ -62,7 +65,12 @@ void substituteSymbols() {
         matched = true;
       }
     }
-    if (matched) {
+    // A name whose value is empty would leave the line without the number
+    // it stands for: GO would run from wherever the PC stands, a dump show
+    // address 0. The line is refused instead.
+    if (matched && current.find_first_not_of(' ') == std::string::npos) {
+      lineNamesEmptySymbol = true;
+    } else if (matched) {
       commandLine.replace(i, word.size(), current);
       cutCommandLine();
     } else {
@@ -77,9 +85,23 @@ void includeSymbolFile(const std::string& name) {
   // The table holds 100 entries: a longer file is read up to the table's
   // end, and the user is told that the rest was left out, as for a script
   // larger than the macro store.
-  bool linesLeftOut = false;
-  int entry =
-      readFileLines(file, symbolTable.entries, symbolTable.count, kSymbolCapacity, kSymbolLength, linesLeftOut);
+  // A line longer than an entry would lose the end of its value (or the
+  // whole value: .LONG_NAME= would read as nothing): it is shown, reported
+  // and left out, and the lines after it still load. Blanks past the
+  // 32nd character carry nothing and are cut as before.
+  int entry = symbolTable.count;
+  std::string line;
+  while (entry < kSymbolCapacity && readTextLine(file, line) && !line.empty()) {
+    bool fits = line.find_first_not_of(' ', kSymbolLength) == std::string::npos;
+    if (fits && line.size() > kSymbolLength) line.resize(kSymbolLength);
+    writeLine(line);
+    if (!fits) {
+      reportError(Error::LineLeftOut);
+      continue;
+    }
+    symbolTable.entries[++entry] = line;
+  }
+  bool linesLeftOut = entry == kSymbolCapacity && readTextLine(file, line) && !line.empty();
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
   if (linesLeftOut) reportError(Error::MacroStoreFull);

@@ -24,6 +24,24 @@ namespace {
 // Column of the progress address on the loader's line.
 constexpr int kProgressColumn = 40;
 
+}  // namespace
+
+void showLoadProgress() {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(target.accessAddress) + " ");
+}
+
+void storeLoadedByte(LoadTarget memory, uint8_t value) {
+  if (memory == LoadTarget::Code)
+    writeCodeNext(value);
+  else
+    writeDataNext(value);
+}
+
+namespace {
+
 struct ObjectReader {
   FILE* file;
   uint8_t sum;         // of the current record's bytes read so far
@@ -50,12 +68,6 @@ uint8_t readObjectByte(ObjectReader& reader) {
 // as a file that reads nothing, and a FIFO would wait for a writer.
 FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
-void showProgress() {
-  if (!screenOutput) return;
-  setColour(kLabelColour);
-  platform::screenGotoXY(kProgressColumn, platform::screenRow());
-  platform::screenWrite(hexWordText(target.accessAddress) + " ");
-}
 
 // Progress shown after an error stands on a row the log knows nothing of.
 void endScreenRow() {
@@ -68,12 +80,6 @@ void reportInLine(ObjectReader& reader, Error error) {
   reader.lineOpen = false;
 }
 
-void storeByte(LoadTarget memory, uint8_t value) {
-  if (memory == LoadTarget::Code)
-    writeCodeNext(value);
-  else
-    writeDataNext(value);
-}
 
 // The data bytes of a content record go from its offset upward. The
 // segment id is not looked at: modules are expected to be absolute.
@@ -86,8 +92,8 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
   while (reader.bodyCount + 2 <= length) {
     uint8_t value = readObjectByte(reader);
     if (reader.ended) return;
-    storeByte(memory, value);
-    showProgress();
+    storeLoadedByte(memory, value);
+    showLoadProgress();
   }
 }
 
@@ -98,6 +104,16 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
 // next record.
 void skipBody(ObjectReader& reader, uint16_t length) {
   while (reader.bodyCount + 2 <= length && !reader.ended) readObjectByte(reader);
+}
+
+// An Intel HEX file opens with the colon of its first record (after blank
+// lines, if any); an OMF-51 file with a record type byte, never a colon.
+bool opensAsHexFile(FILE* file) {
+  int c;
+  do c = std::getc(file);
+  while (c == '\n' || c == '\r' || c == ' ' || c == '\t');
+  std::rewind(file);
+  return c == ':';
 }
 
 void readRecords(ObjectReader& reader, LoadTarget memory) {
@@ -136,7 +152,10 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     reportInLine(reader, Error::FileNotFound);
     return;
   }
-  readRecords(reader, memory);
+  if (opensAsHexFile(reader.file))
+    reader.lineOpen = loadHexRecords(reader.file, memory, fileName);
+  else
+    readRecords(reader, memory);
   std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
   // starts on a line of its own. An error ends it by itself: ending it
@@ -165,6 +184,17 @@ bool opensAsDebugFile(std::string_view name) {
 }  // namespace
 
 // LOAD and XLOAD: the row tells code memory from external data memory.
+void loadFile(std::string_view name, LoadTarget memory) {
+  if (!fileExists(name)) return;
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return;
+  }
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+}
+
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
@@ -172,15 +202,7 @@ Status handleLoad(const CommandRow& row) {
     reportError(Error::FileNotFound);
     return Status::Done;
   }
-  if (!fileExists(name)) return Status::Done;
-  if (opensAsDebugFile(name)) {
-    readDebugFile(name);
-    return Status::Done;
-  }
-  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
-  loadObjectFile(name, memory);
-  // The compiler's symbols describe the program in code memory.
-  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+  loadFile(name, row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code);
   return Status::Done;
 }
 
@@ -199,17 +221,17 @@ bool splitLoaddLine(std::string& name, std::string& range) {
   return true;
 }
 
-// The range as first and last address; false (with the error reported and
-// the command-failed flag set) when it cannot be read.
+// The range as first and last address; false (with the error reported)
+// when it cannot be read: the command fails.
 bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    failCommand(Error::Syntax);
+    reportError(Error::Syntax);
     return false;
   }
   LocationOperands operands = splitLocation(range);
-  if (!operands.ok || commandFailed) return false;
+  if (!operands.ok) return false;
   uint16_t second = 0;
   if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return false;
   switch (operands.kind % 10) {
@@ -221,24 +243,16 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 
 // Copies the file byte for byte from the first address upward, up to the
 // last address or the end of the file, whichever comes first.
-void loadRawFile() {
+Status loadRawFile() {
   std::string name, range;
-  if (!splitLoaddLine(name, range)) {
-    failCommand(Error::Syntax);
-    return;
-  }
-  if (!fileNameUsable(name)) {
-    commandFailed = true;
-    return;
-  }
+  if (!splitLoaddLine(name, range)) return fail(Error::Syntax);
+  if (!fileNameUsable(name)) return Status::Failed;
   FILE* file = openByteFile(name);
-  if (!file) {
-    failCommand(Error::FileNotFound);
-    return;
-  }
+  if (!file) return fail(Error::FileNotFound);
   uint16_t first = 0;
   int last = 0;
-  if (readLoaddRange(range, first, last)) {
+  bool rangeRead = readLoaddRange(range, first, last);
+  if (rangeRead) {
     for (int address = first; address <= last; ++address) {
       int c = std::getc(file);
       if (c == EOF) break;
@@ -246,8 +260,9 @@ void loadRawFile() {
     }
   }
   std::fclose(file);
+  return rangeRead ? Status::Done : Status::Failed;
 }
 
 }  // namespace
 
-Status handleLoadd(const CommandRow&) { loadRawFile(); return Status::Done; }
+Status handleLoadd(const CommandRow&) { return loadRawFile(); }

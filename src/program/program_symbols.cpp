@@ -132,6 +132,20 @@ std::string functionOffsetText(uint16_t address) {
   return function->name + offset;
 }
 
+std::string functionOffsetText(uint16_t address, size_t width) {
+  std::string text = functionOffsetText(address);
+  if (text.size() <= width) return text;
+  size_t plus = text.find('+', functionAt(address)->name.size());
+  std::string offset = plus == std::string::npos ? "" : text.substr(plus);
+  if (offset.size() >= width) return text.substr(0, width);
+  return text.substr(0, width - offset.size()) + offset;
+}
+
+std::string codeAddressName(uint16_t address) {
+  if (const std::string* label = codeLabelAt(address)) return *label;
+  return functionOffsetText(address);
+}
+
 const SourceLine* sourceLineAt(uint16_t address) {
   const std::vector<SourceLine>& lines = programSymbols.sourceLines;
   auto after = std::upper_bound(lines.begin(), lines.end(), address,

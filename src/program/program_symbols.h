@@ -96,6 +96,12 @@ const std::string* codeLabelAt(uint16_t address);
 // "main", "main+1A" (hex offset) for an address inside a function; empty
 // when no function holds it.
 std::string functionOffsetText(uint16_t address);
+// The same within width characters, for the narrow fields of the overviews:
+// the name is cut, the offset kept.
+std::string functionOffsetText(uint16_t address, size_t width);
+// What listings call a code address: its label, else its function and
+// offset; empty when neither is known.
+std::string codeAddressName(uint16_t address);
 
 // The C line whose code holds address, or nullptr. Where several lines start
 // at one address, the last of them in the file.

@@ -35,7 +35,7 @@ TEST(CommandTable, NoRowShadowsALaterOne) {
 TEST(CommandTable, EveryCompletionNameDispatches) {
   for (const CommandRow& row : commandTable()) {
     for (const char* name : row.completion) {
-      if (!name) continue;
+      if (!name || !*name) continue;  // an empty last name marks a leading first name
       const CommandRow* reached = findCommandRow(name);
       ASSERT_NE(reached, nullptr) << name;
       EXPECT_NE(reached->handler, handleUnknownForm) << name;

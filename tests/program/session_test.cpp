@@ -44,7 +44,7 @@ TEST(ProgramSymbolsSession, LoadReadsTheDebugFileBesideAndNamesReachCommands) {
   // Typed names are upper-cased; the program's are not: case does not count.
   output("BR0=.MAIN\nBR1=.main\nBR2=.Counter\n");
   std::string breakpoints = output(kBreakpoints);
-  EXPECT_NE(breakpoints.find("BR0=0100H         BR1=0100H         BR2=0030H"), std::string::npos) << breakpoints;
+  EXPECT_NE(breakpoints.find("BR0=0100H main    BR1=0100H main    BR2=0030H"), std::string::npos) << breakpoints;
 
   // The symbol table comes first; a name in neither stays as typed.
   writeFile(workDirectory() + "/names.sym", ".MAIN=0200H\n");
