@@ -234,19 +234,14 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const BreakPlan& plan = currentBreakPlan();
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
-<<<<<<< HEAD
+  const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
   if (flags & runflag::kWaveform) writeWaveformChanges();
-=======
-  const uint32_t interruptsBefore = chip.interruptsTaken;
-  RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
-                                                 : runDemoGo(stopAddress, flags, plan);
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
->>>>>>> main
   result.limitReached = stoppedAtLimit;
   if (stoppedAtLimit) runLimit.reached = true;
   return result;
