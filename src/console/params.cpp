@@ -11,9 +11,6 @@ CommandParameters commandParameters;
 
 namespace {
 
-void resetParameters() { commandParameters = CommandParameters{}; }
-KORVEL_ON_RESET(resetParameters);
-
 struct Splitter {
   CommandParameters& p = commandParameters;
   bool quiet = false;  // no error lines (an ASM line reads its own operands)
@@ -165,6 +162,8 @@ struct Splitter {
 };
 
 }  // namespace
+
+void resetParameters() { commandParameters = CommandParameters{}; }
 
 void splitCommandLine(bool quiet) {
   if (parseSuppressed) return;

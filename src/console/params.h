@@ -39,3 +39,6 @@ void splitCommandLine(bool quiet = false);
 // split has reported its own error): the caller then does nothing and
 // fails.
 bool refuseUnusableArguments();
+
+// The parameters of no line (resetDefaults).
+void resetParameters();

@@ -28,10 +28,6 @@ void clearMacros() {
   macroStore.runningMacro = 0;
 }
 
-namespace {
-KORVEL_ON_RESET(clearMacros);
-}  // namespace
-
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
