@@ -14,8 +14,10 @@
 #include "exec/breakpoints.h"
 #include "exec/chip.h"
 #include "exec/profile.h"
+#include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "files/loader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/safe_files.h"
@@ -35,10 +37,12 @@ void resetDefaults() {
   resetBreakpoints();
   resetTrace();
   resetProfile();
+  resetRunLimit();
   clearProgramSymbols();
   resetSourceView();
   resetAsm();
   clearLinkFailure();
+  resetErrorCount();
   resetParameters();
   resetConsoleState();
   recordOutcome(Status::Done);
@@ -61,7 +65,12 @@ void runStartupScript() {
   {
     // The script runs unseen; its errors still show.
     ScreenOutputScope unseen(false);
-    if (fileExists("korvel.ini")) {
+    // A directory without a start-up script is no error of the session's:
+    // the file test's ERROR line does not count for --fail-on-error.
+    uint32_t errorsBefore = errorsReported;
+    if (!fileExists("korvel.ini")) {
+      errorsReported = errorsBefore;
+    } else {
       // The script comes with the directory, not from the user: whoever
       // made the directory must not reach the user's other files through it.
       platform::WriteConfinement confined;
@@ -138,12 +147,34 @@ void shutDown() {
   showExitBanner();
 }
 
-int runKorvel() {
+namespace {
+
+// After korvel.ini, so that the command line has the last word: the chip
+// model, then the program (the name is the host's, used as given).
+void applyStartOptions(const StartOptions& options) {
+  if (!options.chip.empty()) selectChipModel(options.chip);
+  runLimit.maxCycles = options.maxCycles;
+  if (!options.programFile.empty()) {
+    setColour(kNormalColour);
+    loadFile(options.programFile, LoadTarget::Code);
+  }
+}
+
+int exitStatus(const StartOptions& options) {
+  if (options.maxCycles != 0 && runLimit.reached) return kExitRunLimit;
+  if (options.failOnError && errorsReported != 0) return kExitErrorReported;
+  return kExitDone;
+}
+
+}  // namespace
+
+int runKorvel(const StartOptions& options) {
   resetDefaults();
   runStartupScript();
+  applyStartOptions(options);
   runMainLoop();
   shutDown();
-  return 0;
+  return exitStatus(options);
 }
 
 Status handleNothing(const CommandRow&) { return Status::Done; }

@@ -40,3 +40,8 @@ void cutCommandLine();
 
 // The console's own globals back to their start values (resetDefaults).
 void resetConsoleState();
+
+// Resets are called by name from resetDefaults (console/session.cpp), in
+// the order written there; nothing registers itself.
+#define KORVEL_ON_RESET(function) \
+  static_assert(false, "call the reset from resetDefaults in console/session.cpp instead")
