@@ -60,11 +60,10 @@ std::string realPathOf(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool insideConfinement(const std::string& target) {
+// Whether the target's directory, a real path, lies at or below the root.
+bool insideConfinement(const std::string& target, const std::string& directory) {
   std::string base = baseNameOf(target);
   if (base.empty() || base == "." || base == "..") return false;
-  std::string directory = realPathOf(directoryOf(target));
-  if (directory.empty()) return false;
   if (confinementRoot == "/" || directory == confinementRoot) return true;
   return directory.compare(0, confinementRoot.size() + 1, confinementRoot + "/") == 0;
 }
@@ -122,7 +121,12 @@ WriteStart FileReplacement::begin(const std::string& path) {
   struct stat old;
   bool exists = stat(resolved.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return WriteStart::NotRegular;
-  if (confined && !insideConfinement(resolved)) return WriteStart::Outside;
+  if (confined) {
+    // A directory that does not exist holds no file to write, inside or out.
+    std::string directory = realPathOf(directoryOf(resolved));
+    if (directory.empty()) return WriteStart::Failed;
+    if (!insideConfinement(resolved, directory)) return WriteStart::Outside;
+  }
   int descriptor = createTemporary(resolved, temporary, exists ? &old : nullptr);
   if (descriptor < 0) return WriteStart::Failed;
   stream = fdopen(descriptor, "wb");
