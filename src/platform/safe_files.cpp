@@ -121,6 +121,9 @@ WriteStart FileReplacement::begin(const std::string& path) {
   struct stat old;
   bool exists = stat(resolved.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return WriteStart::NotRegular;
+  // A file the user may not write stays so: the rename would replace it
+  // all the same.
+  if (exists && access(resolved.c_str(), W_OK) != 0) return WriteStart::Failed;
   if (confined) {
     // A directory that does not exist holds no file to write, inside or out.
     std::string directory = realPathOf(directoryOf(resolved));
