@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/command_line.h"
+#include "console/help_file.h"
 #include "console/session.h"
 #include "platform/platform.h"
 
@@ -24,12 +28,34 @@ bool readScriptAsInput(const std::string& name) {
   return true;
 }
 
+// The directory of the running program, from the kernel's link to it.
+std::string programDirectory() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.parent_path().string();
+}
+
+// HELP.TXT beside the program (the build copies it there), then where the
+// install puts it: relative to the program, so that an installed tree can
+// move, and at the place it was configured for.
+void findHelpFile() {
+  std::vector<std::string> directories;
+  std::string program = programDirectory();
+  if (!program.empty()) {
+    directories.push_back(program);
+    directories.push_back(program + "/" KORVEL_DATA_DIR_FROM_BIN);
+  }
+  directories.push_back(KORVEL_DATA_DIR);
+  setHelpFileDirectories(std::move(directories));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CommandLine commandLine = parseCommandLine(argc, argv);
   if (commandLine.exitNow) return *commandLine.exitNow;
   if (!commandLine.scriptFile.empty() && !readScriptAsInput(commandLine.scriptFile)) return kExitUsage;
+  findHelpFile();
   platform::platformStart(isatty(STDIN_FILENO) ? platform::Backend::Terminal : platform::Backend::Batch);
   int code = runKorvel(commandLine.options);
   platform::platformStop();
