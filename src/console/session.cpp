@@ -17,6 +17,7 @@
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/uart.h"
 #include "files/loader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -33,6 +34,7 @@
 void resetDefaults() {
   resetTargetState();
   resetChipState();
+  resetUart();
   resetSimulator();
   resetBreakpoints();
   resetTrace();
