@@ -10,15 +10,6 @@ bool parseSuppressed = false;
 bool commandLineCut = false;
 ValueList valueList;
 
-bool appendValue(uint8_t value) {
-  if (valueList.count >= kLineLimit) {
-    reportError(Error::ValueListFull);
-    return false;
-  }
-  valueList.bytes[++valueList.count] = value;
-  return true;
-}
-
 void cutToLine(std::string& text) {
   if (text.size() > kLineLimit) text.resize(kLineLimit);
 }
@@ -35,5 +26,5 @@ void resetConsoleState() {
   collectMode = false;
   parseSuppressed = false;
   commandLineCut = false;
-  valueList = ValueList{};
+  valueList.clear();
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/bounded_list.h"
+
 constexpr size_t kLineLimit = 122;  // command lines, value lists, echo lines
 
 extern std::string commandLine;
@@ -20,14 +22,10 @@ extern bool collectMode;
 // CommandParameters alone.
 extern bool parseSuppressed;
 
-struct ValueList {
-  uint8_t bytes[kLineLimit + 1];  // entries 1..count
-  uint16_t count;
-};
+// The bytes of the text after "=": numbers, quoted texts and what the
+// displays named there collect. Its push reports 82h when it is full.
+using ValueList = BoundedList<uint8_t, kLineLimit, Error::ValueListFull>;
 extern ValueList valueList;
-
-// Appends one byte; reports error 82h and returns false when the list is full.
-bool appendValue(uint8_t value);
 
 // Cuts a text to the line limit.
 void cutToLine(std::string& text);
