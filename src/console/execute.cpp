@@ -45,12 +45,13 @@ bool runNestedCommand(const std::string& item, Status& lineSoFar) {
     reportError(Error::EqualsInNestedCommand);
     return false;
   }
-  collectMode = true;
   std::string savedLine = commandLine;
   commandLine = item;
-  lineSoFar = dispatchCommand(lineSoFar);
+  {
+    CollectInto collect(valueList);
+    lineSoFar = dispatchCommand(lineSoFar);
+  }
   commandLine = savedLine;
-  collectMode = false;
   return lineSoFar == Status::Done;
 }
 
@@ -108,10 +109,6 @@ Status executeLine() {
   }
   // Nothing of the line has succeeded yet.
   Status lineSoFar = Status::Failed;
-  if (!leavesValueListAlone() && !buildValueList(lineSoFar)) {
-    collectMode = false;
-    return recordOutcome(Status::Failed);
-  }
-  collectMode = false;
+  if (!leavesValueListAlone() && !buildValueList(lineSoFar)) return recordOutcome(Status::Failed);
   return dispatchCommand(lineSoFar);
 }

@@ -5,7 +5,7 @@
 std::string commandLine;
 std::string prompt = "demo> ";
 std::string echoLine;
-bool collectMode = false;
+ValueList* dataSink = nullptr;
 bool parseSuppressed = false;
 bool commandLineCut = false;
 ValueList valueList;
@@ -23,7 +23,7 @@ void resetConsoleState() {
   commandLine.clear();
   prompt = "demo> ";
   echoLine.clear();
-  collectMode = false;
+  dataSink = nullptr;
   parseSuppressed = false;
   commandLineCut = false;
   valueList.clear();

@@ -15,9 +15,6 @@ extern std::string echoLine;
 // The outcome of the command or line that ended last, written by
 // recordOutcome (console/dispatch.h) alone: handlers return their status.
 extern bool commandFailed;
-// On while a command named inside a value list runs: displays then append
-// their bytes to the value list instead of printing.
-extern bool collectMode;
 // On while one line of a macro runs: the command-line split leaves
 // CommandParameters alone.
 extern bool parseSuppressed;
@@ -26,6 +23,22 @@ extern bool parseSuppressed;
 // displays named there collect. Its push reports 82h when it is full.
 using ValueList = BoundedList<uint8_t, kLineLimit, Error::ValueListFull>;
 extern ValueList valueList;
+
+// Where a display's data bytes go. Null: on the screen and into the log, as
+// rows. A list: onto it, and nothing is printed; a command named inside a
+// value list runs with the value list as its sink (CollectInto).
+extern ValueList* dataSink;
+
+class CollectInto {
+ public:
+  explicit CollectInto(ValueList& list) : saved_(dataSink) { dataSink = &list; }
+  ~CollectInto() { dataSink = saved_; }
+  CollectInto(const CollectInto&) = delete;
+  CollectInto& operator=(const CollectInto&) = delete;
+
+ private:
+  ValueList* saved_;
+};
 
 // Cuts a text to the line limit.
 void cutToLine(std::string& text);

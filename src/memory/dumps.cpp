@@ -42,7 +42,7 @@ void appendAddress(DumpRow& row, uint16_t address) {
 Status showOneLocation(const DumpStyle& style, uint16_t location) {
   aimUnlessCurrent(location);
   uint8_t value = style.code ? readCodeNext() : readDataHere();
-  if (collectMode) return valueList.push(value) ? Status::Done : Status::Failed;
+  if (dataSink) return dataSink->push(value) ? Status::Done : Status::Failed;
   DumpRow row;
   appendAddress(row, location);
   row.append("H:   ");
@@ -85,8 +85,8 @@ Status showRange(const DumpStyle& style, uint16_t first, int last) {
   for (int address = first; address <= last; ++address) {
     uint8_t value = style.code ? readCodeNext() : readDataNext();
     if (linkFailed()) return Status::Failed;
-    if (collectMode) {
-      if (!valueList.push(value)) return Status::Failed;
+    if (dataSink) {
+      if (!dataSink->push(value)) return Status::Failed;
       continue;
     }
     if (style.pbyte) {
