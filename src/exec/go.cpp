@@ -8,6 +8,7 @@
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
 #include "exec/simulator.h"
+#include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -61,14 +62,12 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   return (flags & runflag::kSingleStep) != 0;
 }
 
-// A demo run of GO: the simulator runs the instructions between two looks
-// at the keyboard on its own, in the order of the general loop below (a
-// look, then the stop test, the instruction and afterEach, kPollInterval
-// times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
-// and is true at a breakpoint. Each loop is a function of its own, which
-// leaves it all the registers.
-template <typename AfterEach>
-[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+// A demo run of GO: runSlice(stopAddress, limit) runs the instructions
+// between two looks at the keyboard on its own, in the order of the general
+// loop below (a look, then the stop test, the instruction and what is
+// watched after it, kPollInterval times).
+template <typename RunSlice>
+[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, RunSlice runSlice) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;
@@ -77,7 +76,7 @@ template <typename AfterEach>
       result.aborted = true;
       break;
     }
-    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
+    const DemoRun run = runSlice(stopAddress, kPollInterval);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -91,26 +90,25 @@ template <typename AfterEach>
   return result;
 }
 
-// GO in demo mode, with a loop of its own for each choice of tracing and
-// breakpoints, so that the plain run tests nothing and the others only what
-// they need.
+// GO in demo mode. This is the one place that picks the loop a run takes:
+// the fast loops serve the plain run, the trace, and address and value
+// breakpoints; a branch breakpoint takes the simulator's general run, which
+// keeps branchTaken after every instruction.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  switch (flags) {
-    case 0:
-      return runDemoLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
-    case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
-    case runflag::kTrace:
-      return runDemoLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
-        recordTrace(lastPc);
-        return false;
-      });
-    default:  // both
-      return runDemoLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
-        recordTrace(lastPc);
-        return breakpointMet(plan, pc);
-      });
+  const bool tracing = (flags & runflag::kTrace) != 0;
+  const bool breaking = (flags & runflag::kBreakpoints) != 0;
+  if (!breaking || threaded_core::serves(plan)) {
+    const threaded_core::Watch watch{tracing, breaking ? &plan : nullptr};
+    return runDemoLoop(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
   }
+  return runDemoLoop(stopAddress, [tracing, &plan](uint16_t stop, uint32_t limit) {
+    return runDemoInstructions(stop, limit, [tracing, &plan](uint16_t lastPc, uint16_t pc) {
+      if (tracing) recordTrace(lastPc);
+      return breakpointMet(plan, pc);
+    });
+  });
 }
 
 // STEP, and GO in work mode, where an instruction may wait for the pod.
