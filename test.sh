@@ -13,8 +13,12 @@ if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-# A test that fails is run once more before it counts as failed: the tests
-# that drive the real program through tmux and pseudo-terminals wait on a
-# busy machine's scheduling, and one late screen must not fail the run. A
-# fault fails both times.
-ctest --test-dir "$build" --output-on-failure --no-tests=error --repeat until-pass:2 -j"$(nproc)"
+# The tests that drive the real program through tmux and pseudo-terminals
+# (label real-terminal) wait on a busy machine's scheduling: one that fails
+# is run once more before it counts, so that one late screen does not fail
+# the run (a fault fails both times). Every other test counts the first time:
+# a fault that shows only now and then must fail the run.
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -LE real-terminal -j"$(nproc)" || status=1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -L real-terminal --repeat until-pass:2 -j"$(nproc)" || status=1
+exit $status

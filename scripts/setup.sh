@@ -3,7 +3,7 @@
 # As root it installs what is missing; otherwise it prints the one line that does.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev tmux sdcc sdcc-ucsim as31 dis51)
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev tmux sdcc sdcc-ucsim as31 dis51 srecord)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -140,6 +140,20 @@ void encode(const PatternRow& row, const uint16_t (&v)[4], EncodedLine& out) {
   }
 }
 
+// Layouts that place operand 1 in one byte: a direct address, a bit
+// address, a relative offset or a DB byte. A larger value would be written
+// cut to its low byte (SJMP 200 as a jump to itself).
+bool operand1IsAByte(Layout layout) {
+  switch (layout) {
+    case kByte1:
+    case kReg2Byte1:
+    case kByte1Byte2:
+    case kByte2Byte1:
+    case kDataByte: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 EncodedLine assembleLine(std::string_view line) {
@@ -154,30 +168,37 @@ EncodedLine assembleLine(std::string_view line) {
     if (operand.cls != kNoClass) pattern += operand.cls;
 
     if (i < 3 && operand.cls == 'R' && operand.value > 7) {
-      reportError(0x76);
+      reportError(Error::OperandNumberTooBig);
       operand.value &= 7;
     }
     if (i < 3 && operand.cls == '1' && operand.value > 1) {
-      reportError(0x76);
+      reportError(Error::OperandNumberTooBig);
       operand.value &= 1;
     }
     if (i == 2 && operand.value > 0xFF && pattern != "MOVD#") {
-      reportError(0x77);
+      reportError(Error::OperandValueTooBig);
       // An empty line on the screen only: the log has one before every error.
       if (screenOutput) platform::screenNewLine();
       operand.value &= 0xFF;
     }
     if (i == 3 && operand.value > 0xFF) {
-      reportError(0x77);
+      reportError(Error::OperandValueTooBig);
       operand.value &= 0xFF;
     }
     values[i] = operand.value;
   }
 
   EncodedLine out;
-  if (const PatternRow* row = findPattern(pattern)) encode(*row, values, out);
+  const PatternRow* row = findPattern(pattern);
+  if (row && operand1IsAByte(row->layout) && values[1] > 0xFF) {
+    // The instruction exists, its operand does not fit: that is the error,
+    // and nothing is written.
+    reportError(Error::OperandValueTooBig);
+    return out;
+  }
+  if (row) encode(*row, values, out);
   // MOV A,ACC has no opcode of its own: E5 E0 is not a valid instruction.
   if (pattern == "MOVA-E" && low(values[2]) == 0xE0) out = EncodedLine{};
-  if (out.length == 0) reportError(0x70);
+  if (out.length == 0) reportError(Error::NoSuchInstruction);
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "console/commands.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/keyboard.h"
@@ -15,64 +16,50 @@
 
 CommandHistory history;
 
-const CommandWordGroup commandWordGroups[kCommandWordGroupCount] = {
-    {{"CDUMP"}},
-    {{"DDUMP"}},
-    {{"XBYTE"}},
-    {{"PBYTE"}},
-    {{"PIN"}},
-    {{"TEST"}},
-    {{"CHECK", "CHDIR", "*"}},
-    {{"DIR"}},
-    {{"FILL"}},
-    {{"LOAD"}},
-    {{"SAVE"}},
-    {{"ASM ORG"}},
-    {{"DASM"}},
-    {{"STEP"}},
-    {{"ECHO"}},
-    {{"TRACE"}},
-    {{"TIME"}},
-    {{"BREAK", "BRR", "BRB"}},
-    {{"RBANK"}},
-    {{"REGS", "RESET", "REMOVE"}},
-    {{"IBYTE"}},
-    {{"DPTR", "DPL", "DPH"}},
-    {{"ACC"}},
-    {{"PSW"}},
-    {{"EXIT"}},
-    {{"QUIT"}},
-    {{"MAP", "MACRO"}},
-    {{"BAUD"}},
-    {{"LIST"}},
-    {{"COLOR"}},
-    {{"DEFINE :"}},
-    {{"INCLUDE"}},
-    {{"PUT"}},
-    {{"VIEW"}},
-    {{"MEMORY"}},
-    {{"HELP"}},
-    {{"ERROR"}},
-    {{"PAUSE"}},
-};
-
 void clearHistory() {
   for (std::string& entry : history.entries) entry.clear();
   history.index = 0;
 }
 
-const char* completionName(std::string_view typed, size_t minimumLength, bool withDefine, bool& soleName) {
-  for (const CommandWordGroup& group : commandWordGroups) {
-    std::string_view first = group.names[0];
-    if (!withDefine && first == "DEFINE :") continue;
-    if (first.size() < minimumLength || first.substr(0, 2) != typed.substr(0, 2)) continue;
-    soleName = !group.names[1];
-    if (soleName) return group.names[0];
-    // Several names share the first two letters: the third one decides.
-    for (const char* name : group.names)
-      if (name && std::string_view(name).substr(0, 3) == typed.substr(0, 3)) return name;
-    return nullptr;
+namespace {
+
+using CompletionFamily = std::array<const char*, kMaxCompletionNames>;
+
+// The name of the family that completes typed; false when the family is not
+// typed's (see completionName).
+bool familyCompletes(const CompletionFamily& names, std::string_view typed, size_t minimumLength,
+                     bool withDefine, bool& soleName, const char*& name) {
+  std::string_view first = names[0] ? names[0] : "";
+  if (first.empty() || (!withDefine && first == "DEFINE :")) return false;
+  if (first.size() < minimumLength || first.substr(0, 2) != typed.substr(0, 2)) return false;
+  soleName = !names[1];
+  name = nullptr;
+  if (soleName) {
+    name = names[0];
+    return true;
   }
+  // Several names share the first two letters: the third one decides.
+  for (const char* candidate : names)
+    if (candidate && *candidate && std::string_view(candidate).substr(0, 3) == typed.substr(0, 3))
+      name = candidate;
+  // An empty last name: the first name leads when no name shares the third
+  // letter, and the family completes as a sole name does (no blank of its
+  // own in a MAC> line), as the first name did when it was alone.
+  if (names.back() && !*names.back()) {
+    if (!name) name = names[0];
+    soleName = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* completionName(std::string_view typed, size_t minimumLength, bool withDefine, bool& soleName) {
+  const char* name = nullptr;
+  for (const CommandRow& row : commandTable())
+    if (familyCompletes(row.completion, typed, minimumLength, withDefine, soleName, name)) return name;
+  for (const char* only : kCompletionOnlyNames)
+    if (familyCompletes({only}, typed, minimumLength, withDefine, soleName, name)) return name;
   return nullptr;
 }
 

@@ -12,19 +12,13 @@ struct CommandHistory {
 };
 extern CommandHistory history;
 
-// The command words that completion offers, in the order they are searched.
-// A group holds one to three full names; unused names are null.
-struct CommandWordGroup {
-  const char* names[3];
-};
-constexpr int kCommandWordGroupCount = 38;
-extern const CommandWordGroup commandWordGroups[kCommandWordGroupCount];
-
-// The full command name that completes typed: from the first group whose
-// first name begins with typed's first two characters and is at least
-// minimumLength long ("DEFINE :" only withDefine), that name when the group
-// has one (soleName), else the name that also shares the third character.
-// nullptr when there is none.
+// The full command name that completes typed. The completion names of the
+// command table's rows (and the few that no row takes) form families of
+// names that share their first two letters, the first name leading: from
+// the family whose leading name begins with typed's first two characters
+// and is at least minimumLength long ("DEFINE :" only withDefine), that name
+// when the family has one (soleName), else the name that also shares the
+// third character. nullptr when there is none.
 const char* completionName(std::string_view typed, size_t minimumLength, bool withDefine, bool& soleName);
 
 // Shows the prompt and reads one line from the keyboard, with editing,

@@ -20,8 +20,7 @@ const char* errorClassText(uint8_t code) {
 }
 
 void reportError(uint8_t code) {
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   // End the current line, then step back onto it, so that the error line
   // takes the row and no empty line stays on the screen. The log keeps the
   // line end. A row that already holds text (a progress line, a listing cut
@@ -37,10 +36,11 @@ void reportError(uint8_t code) {
   setColour(kErrorColour);
   writeLine(text);
   setColour(kNormalColour);
-  screenOutput = savedScreenOutput;
 }
 
-void failCommand(uint8_t code) {
-  reportError(code);
-  commandFailed = true;
+void reportError(Error error) { reportError(errorCode(error)); }
+
+Status fail(Error error) {
+  reportError(error);
+  return Status::Failed;
 }

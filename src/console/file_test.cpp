@@ -4,19 +4,61 @@
 
 #include "console/errors.h"
 #include "console/output.h"
+#include "console/state.h"
 #include "console/tokens.h"
 #include "platform/files.h"
 
+bool fileNameUsable(std::string_view name) {
+  bool control = false;
+  for (unsigned char c : name) control = control || c < 0x20 || c == 0x7F;
+  bool cutShort = commandLineCut && !name.empty() && endsWith(commandLine, name);
+  if (!control && !cutShort) return true;
+  reportError(Error::FileNotFound);
+  return false;
+}
+
+namespace {
+
+// Shown even while the screen is off: the start-up script runs unseen.
+void reportOutsideWrite(const std::string& path) {
+  reportError(Error::WriteOutsideStartDirectory);
+  ScreenOutputScope screenOn(true);
+  setColour(kErrorColour);
+  writeLine("KORVEL.INI writes only inside its own directory, not to " + path);
+  setColour(kNormalColour);
+}
+
+}  // namespace
+
+bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
+  if (!fileNameUsable(name)) return false;
+  std::string path = platform::newFilePath(name);
+  platform::WriteStart start = file.begin(path);
+  if (start == platform::WriteStart::Ready) return true;
+  if (start == platform::WriteStart::Outside)
+    reportOutsideWrite(path);
+  else
+    reportError(Error::FileNotFound);
+  return false;
+}
+
+bool commitFileWrite(platform::FileReplacement& file) {
+  if (file.commit()) return true;
+  reportError(Error::FileNotFound);
+  return false;
+}
+
 bool fileExists(std::string_view name) {
+  if (!fileNameUsable(name)) return false;
   std::vector<platform::DirectoryEntry> found;
   platform::FindResult result = platform::findFiles(name, found);
   if (result == platform::FindResult::NoDirectory ||
       (result == platform::FindResult::NoMatch && endsWith(name, "*.*"))) {
-    reportError(0x31);
+    reportError(Error::DirectoryNotFound);
     return false;
   }
   if (result == platform::FindResult::NoMatch) {
-    reportError(0x30);
+    reportError(Error::FileNotFound);
     return false;
   }
   return true;
@@ -24,8 +66,8 @@ bool fileExists(std::string_view name) {
 
 FILE* openTextFile(std::string_view name) {
   if (!fileExists(name)) return nullptr;
-  FILE* file = fopen(platform::hostPath(name).c_str(), "r");
-  if (!file) reportError(0x30);
+  FILE* file = platform::openRegularFile(platform::hostPath(name), "r");
+  if (!file) reportError(Error::FileNotFound);
   return file;
 }
 
@@ -41,9 +83,11 @@ bool readTextLine(FILE* file, std::string& line) {
   return true;
 }
 
-int readFileLines(FILE* file, std::string* store, int last, int capacity, size_t width, bool& leftOut) {
+int readFileLines(FILE* file, std::string* store, int last, int capacity, size_t width, bool& leftOut,
+                  bool* cut) {
   std::string line;
   while (last < capacity && readTextLine(file, line) && !line.empty()) {
+    if (cut) cut[last + 1] = line.size() > width;
     if (line.size() > width) line.resize(width);
     store[++last] = line;
     writeLine(line);

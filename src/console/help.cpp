@@ -4,6 +4,7 @@
 
 #include "console/errors.h"
 #include "console/file_test.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -43,13 +44,10 @@ const char* const kMemoryPlain[] = {
 
 bool isTopicEnd(const std::string& line) { return line.empty() || line == " " || line == "END"; }
 
-}  // namespace
-
-void handleHelp() {
-  setColour(kLabelColour);
-  commandFailed = true;
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+// The topic's lines, on the screen also while screen output is off; false
+// when the topic is not found.
+bool showHelpTopic() {
+  ScreenOutputScope screenOn(true);
   std::string topic = commandParameters.extraWord.empty() ? "HELP" : commandParameters.extraWord;
   if (topic.size() <= 9) {
     std::string key = topic;
@@ -60,18 +58,25 @@ void handleHelp() {
       std::string line;
       while (readTextLine(file, line) && line != "END") {
         if (line.compare(0, key.size(), key) != 0) continue;
-        commandFailed = false;
         while (readTextLine(file, line) && !isTopicEnd(line)) writeLine(line);
-        break;
+        fclose(file);
+        return true;
       }
       fclose(file);
     }
   }
-  screenOutput = savedScreenOutput;
-  if (commandFailed) reportError(0x80);
+  return false;
 }
 
-void handleMemory() {
+}  // namespace
+
+Status handleHelp(const CommandRow&) {
+  setColour(kLabelColour);
+  if (!showHelpTopic()) return fail(Error::Syntax);
+  return Status::Done;
+}
+
+Status handleMemory(const CommandRow&) {
   // The box goes to the screen; the log gets the plain form.
   if (screenOutput) {
     setColour(kAccentColour);
@@ -81,4 +86,5 @@ void handleMemory() {
     }
   }
   for (const char* line : kMemoryPlain) writeLogLine(line);
+  return Status::Done;
 }

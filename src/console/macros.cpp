@@ -1,10 +1,12 @@
 // DEFINE, MACRO, PUT and REMOVE: macros typed at the keyboard, listed,
 // written to script files and removed; PUT and REMOVE also act on symbols.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -65,9 +67,14 @@ void forNamedSymbols(const std::string& line, Found found) {
 void removeMacro(int j) {
   int first = macroStore.endLine[j - 1] + 1;
   int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
-  for (int line = first; line + d <= macroStore.linesUsed; ++line)
+  for (int line = first; line + d <= macroStore.linesUsed; ++line) {
     macroStore.lines[line] = macroStore.lines[line + d];
-  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) macroStore.lines[line].clear();
+    macroStore.lineCut[line] = macroStore.lineCut[line + d];
+  }
+  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) {
+    macroStore.lines[line].clear();
+    macroStore.lineCut[line] = false;
+  }
   for (int k = j; k < macroStore.macroCount; ++k) {
     macroStore.names[k] = macroStore.names[k + 1];
     macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
@@ -156,34 +163,27 @@ std::string readMacroLine() {
 
 }  // namespace
 
-void handleDefine() {
+Status handleDefine(const CommandRow&) {
   const std::string& name = commandParameters.extraWord;
-  if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
-    failCommand(0x80);
-    return;
-  }
+  if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) return fail(Error::Syntax);
   std::string macroName = headerName(commandLine);
-  if (macroNamed(macroName)) {
-    failCommand(0x91);
-    return;
-  }
+  if (macroNamed(macroName)) return fail(Error::MacroDefined);
   // The store must hold the header and at least one line.
   if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
-    if (screenOutput) reportError(0x92);
-    commandFailed = true;
-    return;
+    if (screenOutput) reportError(Error::MacroStoreFull);
+    return Status::Failed;
   }
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
   macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
+  macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
   macroStore.names[macroStore.macroCount] = macroName;
   std::string line;
   do {
     if (macroStore.linesUsed >= kMacroStoreLines) {
       // The store is full: the definition ends with the lines it has.
-      if (screenOutput) reportError(0x92);
-      commandFailed = true;
-      return;
+      if (screenOutput) reportError(Error::MacroStoreFull);
+      return Status::Failed;
     }
     if (screenOutput) {
       setColour(kLabelColour);
@@ -198,10 +198,12 @@ void handleDefine() {
     normaliseLine(line);
     writeLogLine("MAC> " + line);
     macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
+    macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
   } while (line != "EM");
+  return Status::Done;
 }
 
-void handleMacro() {
+Status handleMacro(const CommandRow&) {
   std::string extra = commandParameters.extraWord;
   bool listed = false;
   if (!extra.empty()) {
@@ -214,10 +216,8 @@ void handleMacro() {
   }
   bool allLines = extra == "ALL";
   if (!extra.empty() && extra != "DIR" && !allLines) {
-    if (!listed) {
-      failCommand(0x80);
-    }
-    return;
+    if (!listed) return fail(Error::Syntax);
+    return Status::Done;
   }
   std::string savedLine = commandLine;
   // Inside a running macro the split is switched off; the listing needs it
@@ -245,18 +245,20 @@ void handleMacro() {
   if (shown % 3 != 0) newLine();
   commandLine = savedLine;
   parseSuppressed = savedSuppressed;
+  return Status::Done;
 }
 
-void handlePut() {
-  commandFailed = true;
-  std::string name = commandLine.size() > 4 ? commandLine.substr(4) : "";
+Status handlePut(const CommandRow&) {
+  // The name starts after the command word and its blanks, if any: a macro
+  // line has lost its blanks, and PUTAB.MAC names AB.MAC as PUT AB.MAC does.
+  size_t start = std::min(commandLine.find_first_not_of(' ', 3), commandLine.size());
+  std::string name = commandLine.substr(start);
   name = name.substr(0, name.find_first_of(" ,"));
-  if (!directoryOfNameExists(name)) return;
-  FILE* file = fopen(platform::newFilePath(name).c_str(), "w");
-  if (!file) {
-    reportError(0x30);
-    return;
-  }
+  if (!directoryOfNameExists(name)) return Status::Failed;
+  platform::FileReplacement replacement;
+  if (!beginFileWrite(replacement, name)) return Status::Failed;
+  bool written = false;  // anything at all
+  FILE* file = replacement.file();
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
   // since a macro line loses its blanks. Lines go out byte for byte: one
@@ -270,12 +272,12 @@ void handlePut() {
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {
     for (int line = 1; line <= macroStore.linesUsed; ++line) put(macroStore.lines[line]);
-    commandFailed = false;
+    written = true;
   } else {
     forNamedMacros(commandLine, [&](int j) {
       for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
         put(macroStore.lines[line]);
-      commandFailed = false;
+      written = true;
       return j;
     });
     size_t colons = 0;
@@ -283,26 +285,24 @@ void handlePut() {
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
         for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        if (symbolTable.count > 0) commandFailed = false;
+        if (symbolTable.count > 0) written = true;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
           put(symbolTable.entries[entry]);
-          commandFailed = false;
+          written = true;
           return entry;
         });
       }
     }
   }
-  bool written = ferror(file) == 0;
-  // A script that could not be written in full would read back short.
-  if (fclose(file) != 0 || !written) {
-    failCommand(0x30);
-    return;
-  }
-  if (commandFailed) reportError(0x80);
+  // A script that could not be written in full would read back short: the
+  // old file stays.
+  if (!commitFileWrite(replacement)) return Status::Failed;
+  if (!written) return fail(Error::Syntax);
+  return Status::Done;
 }
 
-void handleRemove() {
+Status handleRemove(const CommandRow&) {
   forNamedSymbols(commandLine, [](int entry) {
     removeSymbol(entry);
     return entry - 1;
@@ -313,4 +313,5 @@ void handleRemove() {
     return j - 1;
   });
   if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
+  return Status::Done;
 }

@@ -41,7 +41,7 @@ void logLineEnd() {
   // it is closed, and the user told once.
   if (fflush(logFile) != 0 || ferror(logFile)) {
     closeLog();
-    reportError(0x30);
+    reportError(Error::FileNotFound);
   }
 }
 
@@ -182,11 +182,16 @@ bool escapePressed() {
   return key == platform::kKeyEscape;
 }
 
-bool openLog(const std::string& hostFileName) {
+bool startLog(platform::FileReplacement& file) {
   closeLog();
-  logFile = fopen(hostFileName.c_str(), "w");
+  logFile = file.commitAndKeepOpen();
   logging = logFile != nullptr;
   return logging;
+}
+
+bool openLog(const std::string& hostFileName) {
+  platform::FileReplacement file;
+  return file.begin(hostFileName) == platform::WriteStart::Ready && startLog(file);
 }
 
 void closeLog() {

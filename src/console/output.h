@@ -6,8 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/safe_files.h"
+
 extern bool screenOutput;
 extern bool logging;
+
+// Screen output on or off for a scope (the start-up script runs unseen,
+// errors and HELP show even then); as it was again at the scope's end.
+class ScreenOutputScope {
+ public:
+  explicit ScreenOutputScope(bool on) : saved_(screenOutput) { screenOutput = on; }
+  ~ScreenOutputScope() { screenOutput = saved_; }
+  ScreenOutputScope(const ScreenOutputScope&) = delete;
+  ScreenOutputScope& operator=(const ScreenOutputScope&) = delete;
+
+ private:
+  bool saved_;
+};
 
 struct ColourEntry {
   uint8_t foreground;
@@ -60,7 +75,11 @@ void endLine();
 // Screen-only text: written when screen output is on, never logged.
 void writeScreenText(std::string_view text);
 
-// The log file. openLog creates (or empties) the file; false when it cannot.
+// The log file. startLog makes the replacement's file the log: the file
+// takes its name's place at once, empty, so that a session that is killed
+// leaves its log complete up to its last line. openLog does the same for a
+// host path; both give false when they cannot.
+bool startLog(platform::FileReplacement& file);
 bool openLog(const std::string& hostFileName);
 void closeLog();
 // A whole line straight into the log (when logging), for the main loop's

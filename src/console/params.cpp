@@ -153,14 +153,14 @@ struct Splitter {
     if (!moreText()) return false;
     take();
     if (token == "=") return true;
-    if (!quiet) reportError(0x8E);
+    if (!quiet) reportError(Error::WordAfterOperands);
     failed = true;
     return false;
   }
 
   void finish() {
     p.splitFailed = failed;
-    if (failed && !quiet) reportError(0x8F);
+    if (failed && !quiet) reportError(Error::MalformedOperands);
   }
 };
 
@@ -175,10 +175,7 @@ void splitCommandLine(bool quiet) {
 
 bool refuseUnusableArguments() {
   const CommandParameters& p = commandParameters;
-  if (p.splitFailed) {
-    commandFailed = true;
-    return true;
-  }
+  if (p.splitFailed) return true;
   if (p.valueCount == 0) return false;
   // When every item is a number the value list holds one byte per item, so
   // a list of another length means items the split did not keep (past the
@@ -187,6 +184,6 @@ bool refuseUnusableArguments() {
   bool wordAmongValues = !p.extraWord.empty();
   bool valuesChanged = valueList.count != p.valueCount;
   if (!wordAmongValues && !valuesChanged) return false;
-  failCommand(0x80);
+  reportError(Error::Syntax);
   return true;
 }

@@ -7,10 +7,11 @@
 #include "console/state.h"
 #include "console/symbols.h"
 #include "platform/screen.h"
+#include "program/program_symbols.h"
 #include "target/access.h"
 #include "target/target.h"
 
-void handleRes() {
+Status handleRes(const CommandRow&) {
   target.directSpace[sfr::PSW] &= static_cast<uint8_t>(~0x18);
   // A macro line must not pull the macro store from under the running macro.
   if (!parseSuppressed) clearMacros();
@@ -22,6 +23,8 @@ void handleRes() {
     target.codeBlockMap[block] = target.dataBlockMap[block] = false;
   }
   clearSymbols();
+  clearProgramSymbols();
   if (screenOutput) platform::screenClear();
   resetPorts();
+  return Status::Done;
 }

@@ -5,6 +5,7 @@
 #include "console/dispatch.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -19,6 +20,7 @@ MacroStore macroStore;
 
 void clearMacros() {
   for (std::string& line : macroStore.lines) line.clear();
+  for (bool& cut : macroStore.lineCut) cut = false;
   for (std::string& name : macroStore.names) name.clear();
   for (uint16_t& end : macroStore.endLine) end = 0;
   macroStore.linesUsed = 0;
@@ -55,7 +57,7 @@ void includeScript(const std::string& name) {
   // end, and the user is told that the rest was left out.
   bool linesLeftOut = false;
   int last = readFileLines(file, macroStore.lines, macroStore.linesUsed, kMacroStoreLines, kMacroLineLength,
-                           linesLeftOut);
+                           linesLeftOut, macroStore.lineCut);
   fclose(file);
   bool headersLeftOut = false;
   for (int h = first; h <= last; ++h) {
@@ -65,7 +67,10 @@ void includeScript(const std::string& name) {
     // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
-      for (int dropped = h; dropped <= last; ++dropped) macroStore.lines[dropped].clear();
+      for (int dropped = h; dropped <= last; ++dropped) {
+        macroStore.lines[dropped].clear();
+        macroStore.lineCut[dropped] = false;
+      }
       last = h - 1;
       break;
     }
@@ -77,19 +82,20 @@ void includeScript(const std::string& name) {
   // is none, belong to no macro: E(0) then moves past them.
   macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
-  if (linesLeftOut || headersLeftOut) reportError(0x92);
+  if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
 
 }  // namespace
 
-void handleInclude() {
+Status handleInclude(const CommandRow&) {
   if (endsWith(commandLine, "SYMBOL")) {
     std::string body = commandLine.substr(0, commandLine.size() - 6);
     while (!body.empty() && body.back() == ' ') body.pop_back();
     includeSymbolFile(lastWord(body.size() > 3 ? body.substr(3) : ""));
-    return;
+    return Status::Done;
   }
   includeScript(lastWord(commandLine.size() > 3 ? commandLine.substr(3) : ""));
+  return Status::Done;
 }
 
 namespace {
@@ -102,23 +108,26 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
   // Lines are counted from the macro's header, which may move down.
   for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
     std::string line = macroStore.lines[macroStore.endLine[j - 1] + offset];
+    commandLineCut = macroStore.lineCut[macroStore.endLine[j - 1] + offset];
     for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
       if (digit < '1' || digit > '9') {
-        failCommand(0x93);
+        reportError(Error::MacroArgumentNotDigit);
+        recordOutcome(Status::Failed);
         return false;
       }
       int n = digit - '0';
       if (n > argumentCount) {
-        failCommand(0x94);
+        reportError(Error::MacroArgumentMissing);
+        recordOutcome(Status::Failed);
         return false;
       }
       line.replace(k, 2, hexWordText(arguments[n]));
     }
     parseSuppressed = false;
     commandLine = line;
-    cutToLine(commandLine);
+    cutCommandLine();
     // Quiet for the same commands as at the prompt: those that read their
     // operands from the line itself.
     std::string dispatched = removeBlanks(line);
@@ -126,13 +135,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     splitForCommand(dispatched);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
-    commandFailed = true;
     normaliseLine(commandLine);
     expandAliases();
-    executeLine();
+    Status status = executeLine();
     j = macroStore.runningMacro;
     if (j == 0) return false;
-    if (commandFailed) {
+    if (status == Status::Failed) {
       std::string reply = line;
       if (screenOutput) {
         platform::screenWrite(commandLine);
@@ -150,8 +158,10 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       writeLogLine(commandLine);
       writeLogLine("ERR> " + reply);
       if (!reply.empty()) {
+        int stored = macroStore.endLine[j - 1] + offset;
+        macroStore.lineCut[stored] = reply.size() > kMacroLineLength;
         if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
-        macroStore.lines[macroStore.endLine[j - 1] + offset] = reply;
+        macroStore.lines[stored] = reply;
       }
       return false;
     }
@@ -181,26 +191,25 @@ void runMacro() {
   parseSuppressed = false;
 }
 
-void handleList() {
+Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
   // Only an open log marks the command as failed: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
-    reportError(0x80);
-    return;
+    reportError(Error::Syntax);
+    return Status::Done;
   }
   std::string name = commandLine.substr(blank + 1);
   cutToLine(name);
   if (name == "END" || name == "end") {
     if (logging) closeLog();
-    return;
+    return Status::Done;
   }
-  if (logging) {
-    failCommand(0x32);
-    return;
-  }
-  if (!directoryOfNameExists(name)) return;
-  if (name.empty() || !openLog(platform::newFilePath(name))) {
-    failCommand(0x30);
-  }
+  if (logging) return fail(Error::LogAlreadyOpen);
+  if (!directoryOfNameExists(name)) return Status::Done;
+  if (name.empty()) return fail(Error::FileNotFound);
+  platform::FileReplacement file;
+  if (!beginFileWrite(file, name)) return Status::Failed;
+  if (!startLog(file)) return fail(Error::FileNotFound);
+  return Status::Done;
 }

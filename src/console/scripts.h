@@ -12,6 +12,7 @@ constexpr size_t kMacroNameLength = 32;
 
 struct MacroStore {
   std::string lines[kMacroStoreLines + 1];  // 1..200
+  bool lineCut[kMacroStoreLines + 1];       // the line lost characters when it was stored
   uint16_t linesUsed;
   std::string names[kMacroCapacity + 1];    // 1..20
   uint16_t endLine[kMacroCapacity + 1];     // E(j); E(0) = 0

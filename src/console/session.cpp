@@ -4,12 +4,14 @@
 #include "console/editor.h"
 #include "console/errors.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
 #include "console/state.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "target/target.h"
 
@@ -27,15 +29,20 @@ void runStartupScript() {
   history.index = 0;
   for (uint8_t& port : target.portWritten) port = 0xFF;
   commandLine.clear();
-  screenOutput = false;
-  if (fileExists("korvel.ini")) {
-    setColour(kNormalColour);
-    commandLine = "INCLUDE KORVEL.INI";
-    dispatchCommand();
-    commandLine = ":KORVEL";
-    runMacro();
+  {
+    // The script runs unseen; its errors still show.
+    ScreenOutputScope unseen(false);
+    if (fileExists("korvel.ini")) {
+      // The script comes with the directory, not from the user: whoever
+      // made the directory must not reach the user's other files through it.
+      platform::WriteConfinement confined;
+      setColour(kNormalColour);
+      commandLine = "INCLUDE KORVEL.INI";
+      dispatchCommand();
+      commandLine = ":KORVEL";
+      runMacro();
+    }
   }
-  screenOutput = true;
   platform::screenClearToEndOfLine();
 }
 
@@ -48,7 +55,7 @@ bool readScriptLine(std::string& line) {
   platform::screenGotoXY(1, platform::screenRow());
   setColour(kPromptColour);
   platform::screenWrite(prompt);
-  if (!platform::readInputLine(line, kLineLimit)) {
+  if (!platform::readInputLine(line, kLineLimit, &commandLineCut)) {
     // The input has ended: take the prompt back.
     platform::screenGotoXY(1, platform::screenRow());
     platform::screenClearToEndOfLine();
@@ -68,11 +75,14 @@ bool readScriptLine(std::string& line) {
 void runMainLoop() {
   for (;;) {
     prompt = target.workMode ? "work> " : "demo> ";
-    commandFailed = true;
     if (platform::lineInput()) {
+      // Nobody reads the output any more: the session ends as at the end
+      // of its input, its log closed complete.
+      if (platform::plainViewReaderGone()) return;
       if (!readScriptLine(commandLine)) return;
     } else {
       readCommandLine(commandLine);
+      commandLineCut = false;  // the editor takes no key past the limit
       if (platform::inputEnded()) return;
     }
     echoLine = prompt + commandLine;
@@ -107,8 +117,11 @@ int runKorvel() {
   return 0;
 }
 
-void handleNothing() {}
+Status handleNothing(const CommandRow&) { return Status::Done; }
 
-void handleCls() {
+Status handleCls(const CommandRow&) {
   platform::screenClear();
+  return Status::Done;
 }
+
+Status handleUnknownForm(const CommandRow&) { return fail(Error::Syntax); }

@@ -10,11 +10,12 @@ std::string echoLine;
 bool commandFailed = false;
 bool collectMode = false;
 bool parseSuppressed = false;
+bool commandLineCut = false;
 ValueList valueList;
 
 bool appendValue(uint8_t value) {
   if (valueList.count >= kLineLimit) {
-    failCommand(0x82);
+    reportError(Error::ValueListFull);
     return false;
   }
   valueList.bytes[++valueList.count] = value;
@@ -23,6 +24,11 @@ bool appendValue(uint8_t value) {
 
 void cutToLine(std::string& text) {
   if (text.size() > kLineLimit) text.resize(kLineLimit);
+}
+
+void cutCommandLine() {
+  if (commandLine.size() > kLineLimit) commandLineCut = true;
+  cutToLine(commandLine);
 }
 
 namespace {
@@ -38,6 +44,7 @@ void resetConsoleState() {
   commandFailed = false;
   collectMode = false;
   parseSuppressed = false;
+  commandLineCut = false;
   valueList = ValueList{};
 }
 KORVEL_ON_RESET(resetConsoleState);

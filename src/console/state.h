@@ -10,8 +10,8 @@ extern std::string commandLine;
 extern std::string prompt;
 extern std::string echoLine;
 
-// Set before every line; cleared by the dispatcher when it knows the word;
-// set again by a handler that fails. Value lists and macros stop on it.
+// The outcome of the command or line that ended last, written by
+// recordOutcome (console/dispatch.h) alone: handlers return their status.
 extern bool commandFailed;
 // On while a command named inside a value list runs: displays then append
 // their bytes to the value list instead of printing.
@@ -31,6 +31,12 @@ bool appendValue(uint8_t value);
 
 // Cuts a text to the line limit.
 void cutToLine(std::string& text);
+// Set when the command line at hand lost characters to a length limit (an
+// input line, a stored macro line, a substitution that ran past the limit):
+// a file name at its end may have been cut short.
+extern bool commandLineCut;
+// cutToLine for commandLine, noting a cut in commandLineCut.
+void cutCommandLine();
 
 // Every subsystem registers the function that brings its globals back to
 // their start values; resetDefaults calls them all, in the order they were

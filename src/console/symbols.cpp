@@ -4,23 +4,51 @@
 
 #include "console/errors.h"
 #include "console/file_test.h"
+#include "console/handlers.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "program/program_symbols.h"
 
 SymbolTable symbolTable;
+bool lineNamesEmptySymbol = false;
 
 void clearSymbols() {
   for (std::string& entry : symbolTable.entries) entry.clear();
   symbolTable.count = 0;
+  lineNamesEmptySymbol = false;
 }
 
 namespace {
 KORVEL_ON_RESET(clearSymbols);
 }
 
+namespace {
+
+bool isNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// A ".name" the table does not hold names the program's symbol of that name
+// (a function, then a variable), when one is loaded. Only a dot that starts
+// a word counts, so that file names (PROG.HEX) and pins (P1.0) stay as
+// they are; the name ends where a C name would.
+void substituteProgramSymbol(size_t dot) {
+  if (!programSymbolsLoaded() || (dot > 0 && isNameCharacter(commandLine[dot - 1]))) return;
+  size_t end = dot + 1;
+  while (end < commandLine.size() && isNameCharacter(commandLine[end])) ++end;
+  if (end == dot + 1) return;
+  std::optional<uint16_t> address = addressOfName(std::string_view(commandLine).substr(dot + 1, end - dot - 1));
+  if (!address) return;
+  commandLine.replace(dot, end - dot, hexWordText(*address) + "H");
+  cutCommandLine();
+}
+
+}  // namespace
+
 void substituteSymbols() {
+  lineNamesEmptySymbol = false;
   for (size_t i = 0; i < commandLine.size(); ++i) {
     if (commandLine[i] != '.') continue;
     size_t end = commandLine.find(' ', i);
@@ -37,9 +65,16 @@ void substituteSymbols() {
         matched = true;
       }
     }
-    if (matched) {
+    // A name whose value is empty would leave the line without the number
+    // it stands for: GO would run from wherever the PC stands, a dump show
+    // address 0. The line is refused instead.
+    if (matched && current.find_first_not_of(' ') == std::string::npos) {
+      lineNamesEmptySymbol = true;
+    } else if (matched) {
       commandLine.replace(i, word.size(), current);
-      cutToLine(commandLine);
+      cutCommandLine();
+    } else {
+      substituteProgramSymbol(i);
     }
   }
 }
@@ -50,16 +85,30 @@ void includeSymbolFile(const std::string& name) {
   // The table holds 100 entries: a longer file is read up to the table's
   // end, and the user is told that the rest was left out, as for a script
   // larger than the macro store.
-  bool linesLeftOut = false;
-  int entry =
-      readFileLines(file, symbolTable.entries, symbolTable.count, kSymbolCapacity, kSymbolLength, linesLeftOut);
+  // A line longer than an entry would lose the end of its value (or the
+  // whole value: .LONG_NAME= would read as nothing): it is shown, reported
+  // and left out, and the lines after it still load. Blanks past the
+  // 32nd character carry nothing and are cut as before.
+  int entry = symbolTable.count;
+  std::string line;
+  while (entry < kSymbolCapacity && readTextLine(file, line) && !line.empty()) {
+    bool fits = line.find_first_not_of(' ', kSymbolLength) == std::string::npos;
+    if (fits && line.size() > kSymbolLength) line.resize(kSymbolLength);
+    writeLine(line);
+    if (!fits) {
+      reportError(Error::LineLeftOut);
+      continue;
+    }
+    symbolTable.entries[++entry] = line;
+  }
+  bool linesLeftOut = entry == kSymbolCapacity && readTextLine(file, line) && !line.empty();
   fclose(file);
   symbolTable.count = static_cast<uint8_t>(entry);
-  if (linesLeftOut) reportError(0x92);
+  if (linesLeftOut) reportError(Error::MacroStoreFull);
 }
 
-void handleSymbol() {
-  if (!screenOutput) return;
+Status handleSymbol(const CommandRow&) {
+  if (!screenOutput) return Status::Done;
   int rows = (symbolTable.count + 1) / 2;
   for (int row = 1; row <= rows; ++row) {
     std::string line = "  " + symbolTable.entries[2 * row - 1];
@@ -68,4 +117,5 @@ void handleSymbol() {
     platform::screenWrite(line);
     platform::screenNewLine();
   }
+  return Status::Done;
 }

@@ -13,8 +13,11 @@ struct SymbolTable {
 };
 extern SymbolTable symbolTable;
 
-// Replaces every word of commandLine that names a symbol by its value.
+// Replaces every word of commandLine that names a symbol by its value. A
+// word whose symbol has an empty value (nothing but blanks) stays as it is
+// and sets lineNamesEmptySymbol: such a line is refused before it runs.
 void substituteSymbols();
+extern bool lineNamesEmptySymbol;
 // Empties the table (start-up and RES).
 void clearSymbols();
 // INCLUDE file SYMBOL: appends the lines of the file to the table.

@@ -1,6 +1,7 @@
 #include "console/tokens.h"
 
 #include <cctype>
+#include <optional>
 
 #include "console/errors.h"
 #include "console/state.h"
@@ -84,12 +85,12 @@ uint16_t numberValue(std::string_view token) {
 
 namespace {
 
-// Shared reader of parseNumberBytes and parseMapNumber: 0 ok, 0x80 bad
-// digit, 0x81 above FFFFh.
-int readExactNumber(std::string_view token, uint32_t& value) {
+// Shared reader of parseNumberBytes and parseMapNumber: no error, a bad
+// digit, or a value above FFFFh.
+std::optional<Error> readExactNumber(std::string_view token, uint32_t& value) {
   if (token.size() > 32) token = token.substr(0, 32);
   value = 0;
-  if (token == "0") return 0;
+  if (token == "0") return std::nullopt;
   unsigned radix = 16;
   std::string_view digits = token;
   if (!token.empty() && token.back() == 'T') {
@@ -106,24 +107,24 @@ int readExactNumber(std::string_view token, uint32_t& value) {
     else if (radix == 16 && c >= 'A' && c <= 'F')
       digit = c - 'A' + 10;
     else
-      return 0x80;
-    if (static_cast<unsigned>(digit) >= radix) return 0x80;
+      return Error::Syntax;
+    if (static_cast<unsigned>(digit) >= radix) return Error::Syntax;
     if (!tooBig) {
       value = value * radix + static_cast<uint32_t>(digit);
       if (value > 0xFFFF) tooBig = true;
     }
   }
   // An empty digit string reads as 0, as the exact reader has nothing to add.
-  return tooBig ? 0x81 : 0;
+  if (tooBig) return Error::NumberTooBig;
+  return std::nullopt;
 }
 
 }  // namespace
 
 bool parseNumberBytes(std::string_view token, uint8_t& high, uint8_t& low) {
   uint32_t value;
-  int error = readExactNumber(token, value);
-  if (error) {
-    failCommand(static_cast<uint8_t>(error));
+  if (std::optional<Error> error = readExactNumber(token, value)) {
+    reportError(*error);
     low = 0;
     return false;
   }
@@ -141,9 +142,8 @@ bool parseNumberWord(std::string_view token, uint16_t& value) {
 
 int32_t parseMapNumber(std::string& text) {
   uint32_t value;
-  int error = readExactNumber(text, value);
-  if (error) {
-    reportError(static_cast<uint8_t>(error));
+  if (std::optional<Error> error = readExactNumber(text, value)) {
+    reportError(*error);
     text = " off";
     return -1;
   }
@@ -172,7 +172,7 @@ LocationOperands splitLocation(std::string_view text) {
   size_t position = 0;
   auto append = [&](char c) {
     if (accumulated.size() >= 8) {
-      failCommand(0x80);
+      reportError(Error::Syntax);
       result.ok = false;
       return false;
     }
@@ -223,7 +223,7 @@ LocationOperands splitLocation(std::string_view text) {
 bool lengthRangeEnd(uint16_t start, uint16_t length, int& end) {
   end = start + length - 1;
   if (end > 0xFFFF) {
-    failCommand(0x81);
+    reportError(Error::NumberTooBig);
     return false;
   }
   return true;

@@ -53,6 +53,26 @@ Disassembly disassemble(uint8_t opcode, uint8_t operand1, uint8_t operand2) {
   return result;
 }
 
+std::optional<uint16_t> branchTarget(uint16_t address, uint8_t opcode, uint8_t operand1, uint8_t operand2) {
+  const uint16_t next = static_cast<uint16_t>(address + opcodeTable[opcode].length);
+  auto relative = [next](uint8_t offset) { return static_cast<uint16_t>(next + static_cast<int8_t>(offset)); };
+  if (opcode == 0x02 || opcode == 0x12) return static_cast<uint16_t>(operand1 << 8 | operand2);  // LJMP, LCALL
+  if ((opcode & 0x0F) == 0x01)  // AJMP, ACALL: within the 2 KB page of the next instruction
+    return static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | operand1);
+  switch (opcode) {
+    case 0x40: case 0x50: case 0x60: case 0x70: case 0x80:  // JC, JNC, JZ, JNZ, SJMP
+      return relative(operand1);
+    case 0x10: case 0x20: case 0x30:  // JBC, JB, JNB
+    case 0xB4: case 0xB5: case 0xB6: case 0xB7:  // CJNE
+    case 0xD5:  // DJNZ direct
+      return relative(operand2);
+    default:
+      if (opcode >= 0xB8 && opcode <= 0xBF) return relative(operand2);  // CJNE Rn
+      if (opcode >= 0xD8 && opcode <= 0xDF) return relative(operand1);  // DJNZ Rn
+      return std::nullopt;
+  }
+}
+
 std::string formatDisassemblyLine(uint16_t& address, std::string_view prefix) {
   const uint8_t bytes[3] = {readCodeAt(address), readCodeAt(static_cast<uint16_t>(address + 1)),
                             readCodeAt(static_cast<uint16_t>(address + 2))};

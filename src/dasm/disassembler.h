@@ -1,6 +1,7 @@
 // The disassembler and the name tables of SFRs and bits.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ struct Disassembly {
 // The text and length of the instruction made of opcode and the two bytes
 // after it. Reads no memory; keeps no state.
 Disassembly disassemble(uint8_t opcode, uint8_t operand1, uint8_t operand2);
+
+// The code address an instruction at address jumps or calls to: LJMP,
+// LCALL, AJMP, ACALL and every relative jump; nothing for the others
+// (JMP @A+DPTR, returns).
+std::optional<uint16_t> branchTarget(uint16_t address, uint8_t opcode, uint8_t operand1, uint8_t operand2);
 
 // Reads three code bytes at address with readCodeAt, advances address by the
 // instruction length and returns prefix + three blanks + the line text

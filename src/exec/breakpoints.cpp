@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "program/program_symbols.h"
 
 BreakpointSet breakpoints;
 
@@ -61,6 +62,10 @@ const BreakPlan& currentBreakPlan() {
 
 namespace {
 
+// Of the name of a function and offset in the overview's address entries,
+// with one blank before the next entry.
+constexpr size_t kNameWidth = 7;
+
 void resetBreakpoints() {
   breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
                               0xFF, regcode::kAcc};
@@ -91,11 +96,19 @@ void writeRangeEntry() {
   }
 }
 
+// The eight columns after a set breakpoint's address: its function and
+// offset while the program's symbols are loaded, else blanks.
+std::string nameField(uint16_t address) {
+  std::string field = programSymbolsLoaded() ? functionOffsetText(address, kNameWidth) : "";
+  field.resize(kNameWidth + 1, ' ');
+  return field;
+}
+
 void writeAddressEntry(int n) {
   writeLabel("BR" + std::to_string(n) + "=");
   uint16_t address = breakpoints.breakAddress[n];
   if (isSet(addressBit(n)))
-    writeText(hexWordText(address) + "H         ");
+    writeText(hexWordText(address) + "H " + nameField(address));
   else if (address != kNoAddress)
     writeText("off (" + hexWordText(address) + "H)   ");
   else
@@ -142,16 +155,14 @@ void allBreakpoints(const std::string& word) {
 }
 
 // BR0..BR3.
-void oneBreakpoint(int n, bool withValues) {
+Status oneBreakpoint(int n, bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   if (word == "OFF") {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
-    if (breakpoints.breakAddress[n] == kNoAddress)
-      failCommand(0x85);
-    else
-      setFlag(addressBit(n));
+    if (breakpoints.breakAddress[n] == kNoAddress) return fail(Error::AddressOutOfRange);
+    setFlag(addressBit(n));
   } else if (word == "REMOVE") {
     clearFlag(addressBit(n));
     breakpoints.breakAddress[n] = kNoAddress;
@@ -166,9 +177,10 @@ void oneBreakpoint(int n, bool withValues) {
     writeAddressEntry(n);
     newLine();
   }
+  return Status::Done;
 }
 
-void rangeBreakpoint(bool withValues) {
+Status rangeBreakpoint(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   bool fromAddresses = p.firstGiven && p.secondGiven;
@@ -190,7 +202,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failCommand(0x85);
+      return fail(Error::AddressOutOfRange);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
@@ -199,6 +211,7 @@ void rangeBreakpoint(bool withValues) {
     writeRangeEntry();
     newLine();
   }
+  return Status::Done;
 }
 
 void valueBreakpoint() {
@@ -260,14 +273,14 @@ bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   return false;
 }
 
-void handleBreak() {
+Status handleBreak(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
   if (word == "BREAK" || word == "BR") {
     if (p.registerDigit <= 3) {
-      oneBreakpoint(p.registerDigit, withValues);
+      return oneBreakpoint(p.registerDigit, withValues);
     } else if (p.registerDigit == 255 && !withValues) {
       if (p.extraWord.empty()) {
         if (screenOutput) writeOverview();
@@ -276,7 +289,7 @@ void handleBreak() {
       }
     }
   } else if (word == "BRR") {
-    rangeBreakpoint(withValues);
+    return rangeBreakpoint(withValues);
   } else if (word == "BRV") {
     valueBreakpoint();
   } else if (word == "BRB") {
@@ -284,4 +297,5 @@ void handleBreak() {
   } else if (word == "BRI") {
     switchFlag(breakflag::kInterrupt);
   }
+  return Status::Done;
 }

@@ -1,13 +1,15 @@
 // One 8051 instruction on the target model. Registers live only as their
 // bytes in directSpace; lengths and cycles come from the opcode table.
-// Timers, the serial port and interrupts are not modelled, and indirect
-// addresses 80h-FFh reach the SFR bytes.
+// In the core model timers, the serial port and interrupts are not
+// modelled, and indirect addresses 80h-FFh reach the SFR bytes; the 8051
+// and 8052 models get bodies of their own (exec/chip.h) that add them.
 #include "exec/simulator.h"
 
 #include <array>
 #include <utility>
 
 #include "console/state.h"
+#include "exec/chip.h"
 #include "exec/opcodes.h"
 #include "target/access.h"
 #include "target/target.h"
@@ -129,15 +131,25 @@ template <bool workMode>
   a = static_cast<uint8_t>(difference);
 }
 
+// The byte an indirect address or the stack pointer reaches: the SFR
+// bytes above 7Fh in the core model, the chip's memory in the others.
+template <bool chipModel>
+[[gnu::always_inline]] inline uint8_t& indirect(uint8_t address) {
+  if constexpr (chipModel) return chipIndirect(address);
+  return target.directSpace[address];
+}
+
+template <bool chipModel>
 [[gnu::always_inline]] inline void push(uint8_t value) {
   uint8_t& sp = target.directSpace[sfr::SP];
   ++sp;
-  target.directSpace[sp] = value;
+  indirect<chipModel>(sp) = value;
 }
 
+template <bool chipModel>
 [[gnu::always_inline]] inline uint8_t pop() {
   uint8_t& sp = target.directSpace[sfr::SP];
-  return target.directSpace[sp--];
+  return indirect<chipModel>(sp--);
 }
 
 [[gnu::always_inline]] inline uint16_t dptr() {
@@ -145,6 +157,7 @@ template <bool workMode>
 }
 
 // Where the instruction leaves the PC: the next instruction unless it jumps.
+template <bool chipModel>
 struct Flow {
   uint16_t next;
   uint16_t pc;
@@ -162,8 +175,8 @@ struct Flow {
     jumpRelativeIf(first != second, offset);
   }
   [[gnu::always_inline]] void call(uint16_t address) {
-    push(static_cast<uint8_t>(next));
-    push(static_cast<uint8_t>(next >> 8));
+    push<chipModel>(static_cast<uint8_t>(next));
+    push<chipModel>(static_cast<uint8_t>(next >> 8));
     jumpTo(address);
   }
 };
@@ -215,26 +228,71 @@ constexpr bool writesAccumulator(uint8_t opcode) {
   }
 }
 
+// The direct byte an opcode's first operand names, and what it does there:
+// the chip models tell the peripherals about such accesses to their SFRs.
+enum class DirectUse : uint8_t { kNone, kRead, kWrite };
+constexpr DirectUse firstOperandUse(uint8_t opcode) {
+  switch (opcode) {
+    case 0x05: case 0x15: case 0x42: case 0x43: case 0x52: case 0x53: case 0x62: case 0x63:
+    case 0x75: case 0x86 ... 0x8F: case 0xC5: case 0xD0: case 0xD5: case 0xF5:
+    case 0x10: case 0x92: case 0xB2: case 0xC2: case 0xD2:  // bits
+      return DirectUse::kWrite;
+    case 0x25: case 0x35: case 0x45: case 0x55: case 0x65: case 0x95: case 0xA6 ... 0xAF:
+    case 0xB5: case 0xC0: case 0xE5: case 0x85:
+    case 0x20: case 0x30: case 0x72: case 0x82: case 0xA0: case 0xA2: case 0xB0:  // bits
+      return DirectUse::kRead;
+    default:
+      return DirectUse::kNone;
+  }
+}
+constexpr bool firstOperandIsBit(uint8_t opcode) {
+  switch (opcode) {
+    case 0x10: case 0x20: case 0x30: case 0x72: case 0x82: case 0x92: case 0xA0: case 0xA2:
+    case 0xB0: case 0xB2: case 0xC2: case 0xD2:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One instruction with its opcode known at compile time: the switch below
 // folds to the one case, and length and register operand become constants,
 // so each opcode gets a straight-line body of its own. It takes the PC and
 // returns the new one, and leaves the time to its caller: a run of many
 // instructions then keeps both in registers.
-template <uint8_t opcode, bool workMode>
-[[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc) {
+//
+// In the chip models (chipModel) the body also takes the cycle it starts
+// at: the peripherals see its accesses to their SFRs at that cycle.
+template <uint8_t opcode, bool workMode, bool chipModel = false>
+[[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc, uint64_t now = 0) {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
   constexpr OpcodeInfo info = opcodeTable[opcode];
   uint8_t o1 = 0, o2 = 0;
   fetchOperands<workMode>(pc, info.length, o1, o2);
   const uint16_t next = static_cast<uint16_t>(pc + info.length);
-  Flow flow{next, next, false};
+  Flow<chipModel> flow{next, next, false};
+
+  // The peripheral SFR the instruction reaches by its direct or bit
+  // operand (MOV direct,direct: the source here, the destination below).
+  constexpr DirectUse firstUse = firstOperandUse(opcode);
+  [[maybe_unused]] uint8_t peripheralByte = 0;
+  [[maybe_unused]] bool touchesPeripheral = false;
+  if constexpr (chipModel && firstUse != DirectUse::kNone) {
+    peripheralByte = firstOperandIsBit(opcode) ? bitByteAddress(o1) : o1;
+    touchesPeripheral = kPeripheralSfr(peripheralByte);
+    if (touchesPeripheral) [[unlikely]] chipBeforeAccess(peripheralByte, now);
+  }
+  if constexpr (chipModel && opcode == 0x85) {
+    if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now);
+  }
 
   // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
   // byte Ri points at. ri() is the address of the R0 or R1 the opcode names.
   const auto ri = [&] { return (d[sfr::PSW] & 0x18) + (opcode & 0x01); };
   const auto reg = [&]() -> uint8_t& {
-    return d[(opcode & 0x08) ? (d[sfr::PSW] & 0x18) + (opcode & 0x07) : d[ri()]];
+    if constexpr ((opcode & 0x08) != 0) return d[(d[sfr::PSW] & 0x18) + (opcode & 0x07)];
+    return indirect<chipModel>(d[ri()]);
   };
 
   switch (opcode) {
@@ -292,10 +350,11 @@ template <uint8_t opcode, bool workMode>
     case 0x15: --d[o1]; break;
     case 0x20: flow.jumpRelativeIf(readBit(o1), o2); break;
     case 0x22:
-    case 0x32: {  // RETI acts as RET: no interrupt is ever in service
-      const uint8_t high = pop();
-      const uint8_t low = pop();
+    case 0x32: {  // in the core model RETI acts as RET: no interrupt is ever in service
+      const uint8_t high = pop<chipModel>();
+      const uint8_t low = pop<chipModel>();
       flow.jumpTo(static_cast<uint16_t>(high << 8 | low));
+      if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt();
     } break;
     case 0x23: a = static_cast<uint8_t>(a << 1 | a >> 7); break;
     case 0x24: add(o1, 0); break;
@@ -375,7 +434,7 @@ template <uint8_t opcode, bool workMode>
     case 0xC0: {
       uint8_t& sp = d[sfr::SP];
       ++sp;
-      d[sp] = d[o1];
+      indirect<chipModel>(sp) = d[o1];
     } break;
     case 0xC2: writeBit(o1, false); break;
     case 0xC3: setCarry(false); break;
@@ -385,7 +444,7 @@ template <uint8_t opcode, bool workMode>
       // The popped byte is stored before SP goes down, so POP SP ends one
       // below the byte popped.
       uint8_t& sp = d[sfr::SP];
-      d[o1] = d[sp];
+      d[o1] = indirect<chipModel>(sp);
       --sp;
     } break;
     case 0xD2: writeBit(o1, true); break;
@@ -422,6 +481,12 @@ template <uint8_t opcode, bool workMode>
   } else if ((d[sfr::PSW] & kParity) != parity) [[unlikely]] {
     d[sfr::PSW] ^= kParity;
   }
+  if constexpr (chipModel && firstUse == DirectUse::kWrite) {
+    if (touchesPeripheral) [[unlikely]] chipAfterWrite(peripheralByte, now, now + info.cycles);
+  }
+  if constexpr (chipModel && opcode == 0x85) {
+    if (kPeripheralSfr(o2)) [[unlikely]] chipAfterWrite(o2, now, now + info.cycles);
+  }
   branchTaken = flow.jumped;
   return flow.pc;
 }
@@ -433,6 +498,27 @@ void executeOpcode() {
   advanceTime(opcodeTable[opcode].cycles);
 }
 
+// The same in a chip model: the peripherals are brought in around it, and
+// an event that falls due in it is served at its end.
+template <uint8_t opcode, bool workMode>
+void executeChipOpcode() {
+  chipEnterRun(target.machineCycles);
+  if (chipHalted()) {
+    const ChipStep step = simulator_detail::chipHaltedStep(target.pc, target.machineCycles);
+    target.pc = step.pc;
+    advanceTime(static_cast<int>(step.cycles));
+  } else {
+    target.pc = instructionBody<opcode, workMode, true>(target.pc, target.machineCycles);
+    advanceTime(opcodeTable[opcode].cycles);
+    if (target.machineCycles >= chipNextEvent) {
+      const ChipStep step = chipService(target.pc, target.machineCycles);
+      target.pc = step.pc;
+      advanceTime(static_cast<int>(step.cycles));
+    }
+  }
+  chipLeaveRun(target.machineCycles);
+}
+
 using simulator_detail::RunStep;
 
 template <uint8_t opcode>
@@ -440,17 +526,33 @@ RunStep executeInRun(uint16_t pc) {
   return {instructionBody<opcode, false>(pc), opcodeTable[opcode].cycles};
 }
 
+template <uint8_t opcode>
+RunStep executeChipInRun(uint16_t pc, uint64_t now) {
+  return {instructionBody<opcode, false, true>(pc, now), opcodeTable[opcode].cycles};
+}
+
 using simulator_detail::Executor;
 using simulator_detail::RunExecutor;
+using simulator_detail::ChipRunExecutor;
 
 template <bool workMode, size_t... opcodes>
 constexpr std::array<Executor, 256> buildExecutors(std::index_sequence<opcodes...>) {
   return {&executeOpcode<static_cast<uint8_t>(opcodes), workMode>...};
 }
 
+template <bool workMode, size_t... opcodes>
+constexpr std::array<Executor, 256> buildChipExecutors(std::index_sequence<opcodes...>) {
+  return {&executeChipOpcode<static_cast<uint8_t>(opcodes), workMode>...};
+}
+
 template <size_t... opcodes>
 constexpr std::array<RunExecutor, 256> buildRunExecutors(std::index_sequence<opcodes...>) {
   return {&executeInRun<static_cast<uint8_t>(opcodes)>...};
+}
+
+template <size_t... opcodes>
+constexpr std::array<ChipRunExecutor, 256> buildChipRunExecutors(std::index_sequence<opcodes...>) {
+  return {&executeChipInRun<static_cast<uint8_t>(opcodes)>...};
 }
 
 }  // namespace
@@ -462,6 +564,13 @@ constinit const std::array<Executor, 256> simulator_detail::workExecutors =
 
 constinit const std::array<RunExecutor, 256> simulator_detail::runExecutors =
     buildRunExecutors(std::make_index_sequence<256>());
+
+constinit const std::array<Executor, 256> simulator_detail::chipDemoExecutors =
+    buildChipExecutors<false>(std::make_index_sequence<256>());
+constinit const std::array<Executor, 256> simulator_detail::chipWorkExecutors =
+    buildChipExecutors<true>(std::make_index_sequence<256>());
+constinit const std::array<ChipRunExecutor, 256> simulator_detail::chipRunExecutors =
+    buildChipRunExecutors(std::make_index_sequence<256>());
 
 void addMachineCycles(unsigned cycles) { advanceTime(static_cast<int>(cycles)); }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "exec/chip.h"
 #include "target/target.h"
 
 // 1 when the last executed instruction loaded the PC itself (a jump, call
@@ -14,6 +15,10 @@ namespace simulator_detail {
 using Executor = void (*)();
 extern const std::array<Executor, 256> demoExecutors;
 extern const std::array<Executor, 256> workExecutors;
+// The same in the 8051 and 8052 models: peripherals, upper RAM and the
+// interrupt system, with chipService called when chipNextEvent is reached.
+extern const std::array<Executor, 256> chipDemoExecutors;
+extern const std::array<Executor, 256> chipWorkExecutors;
 }  // namespace simulator_detail
 
 // Executes the instruction at target.pc whose opcode the caller has read;
@@ -22,6 +27,10 @@ extern const std::array<Executor, 256> workExecutors;
 // then holds the one call of the opcode's body.
 inline void executeInstruction(uint8_t opcode) {
   using namespace simulator_detail;
+  if (chipModelActive()) [[unlikely]] {
+    (target.workMode ? chipWorkExecutors : chipDemoExecutors)[opcode]();
+    return;
+  }
   (target.workMode ? workExecutors : demoExecutors)[opcode]();
 }
 
@@ -37,6 +46,15 @@ struct RunStep {
 };
 using RunExecutor = RunStep (*)(uint16_t pc);
 extern const std::array<RunExecutor, 256> runExecutors;
+// In the 8051 and 8052 models the bodies also take the cycle the
+// instruction starts at.
+using ChipRunExecutor = RunStep (*)(uint16_t pc, uint64_t now);
+extern const std::array<ChipRunExecutor, 256> chipRunExecutors;
+
+// While the CPU is in idle or power-down: time runs, no instruction.
+// Returns the cycles that went by (at most a bounded step) and the PC,
+// which is a vector when an interrupt woke the CPU.
+ChipStep chipHaltedStep(uint16_t pc, uint64_t now);
 }  // namespace simulator_detail
 
 struct DemoRun {
@@ -56,10 +74,60 @@ struct DemoRun {
 // Inline, so that each caller gets a loop of its own with its afterEach in
 // it: few values live across the call of the body, and all of them stay in
 // registers.
+// The run of the 8051 and 8052 models (see exec/chip.h): the event test
+// after every instruction, and no instruction while the CPU is halted. A
+// halted step counts as one of the limit, so the caller's ESC poll goes on.
+template <typename AfterEach>
+[[gnu::always_inline]] inline DemoRun runChipInstructions(uint16_t stopAddress, uint32_t limit,
+                                                          AfterEach&& afterEach) {
+  using namespace simulator_detail;
+  const uint8_t* const code = target.codeMemory;
+  const uint64_t base = target.machineCycles;
+  uint16_t pc = target.pc;
+  uint16_t lastPc = pc;
+  uint32_t cycles = 0;
+  uint32_t remaining = limit;
+  bool ended = false;
+  chipEnterRun(base);
+  while (remaining != 0 && pc != stopAddress) {
+    --remaining;
+    if (chipHalted()) [[unlikely]] {
+      const ChipStep step = chipHaltedStep(pc, base + cycles);
+      cycles += step.cycles;
+      if (step.pc == pc) continue;
+      // Woken by an interrupt: the breakpoints see its vector. (Such a
+      // wake is rare: chipService runs the idle time on its own as far as
+      // it can see.)
+      pc = step.pc;
+    } else {
+      lastPc = pc;
+      const RunStep step = chipRunExecutors[code[pc]](pc, base + cycles);
+      pc = step.pc;
+      cycles += step.cycles;
+      if (base + cycles >= chipNextEvent) [[unlikely]] {
+        const ChipStep service = chipService(pc, base + cycles);
+        pc = service.pc;
+        cycles += service.cycles;
+      }
+    }
+    if (afterEach(lastPc, pc)) {
+      ended = true;
+      break;
+    }
+  }
+  chipLeaveRun(base + cycles);
+  target.pc = pc;
+  addMachineCycles(cycles);
+  // Halted steps count as executed, so the caller polls on.
+  return {limit - remaining, lastPc, ended};
+}
+
 template <typename AfterEach>
 [[gnu::always_inline]] inline DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit,
                                                           AfterEach&& afterEach) {
   using namespace simulator_detail;
+  if (chipModelActive()) [[unlikely]]
+    return runChipInstructions(stopAddress, limit, afterEach);
   const uint8_t* const code = target.codeMemory;
   uint16_t pc = target.pc;
   uint16_t lastPc = pc;

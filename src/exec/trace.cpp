@@ -10,6 +10,7 @@
 #include "dasm/disassembler.h"
 #include "exec/breakpoints.h"
 #include "platform/platform.h"
+#include "program/program_symbols.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -46,6 +47,7 @@ void resetTrace() {
 KORVEL_ON_RESET(resetTrace);
 
 constexpr int kViewPageLines = 22;
+constexpr size_t kViewNameWidth = 8;  // function and offset before the PC
 
 // How a column is named: in the TRACE settings line (wide = false) and in
 // the VIEW header (wide = true), where every title is eight characters wide
@@ -84,14 +86,11 @@ void showEchoSettings() {
 
 // TRACE= on column j: the buffer starts again, and the values or the
 // register word choose the columns from j on.
-void setColumns(uint16_t column) {
+Status setColumns(uint16_t column) {
   const CommandParameters& p = commandParameters;
   uint8_t code = 0;
   bool named = registerCodeOfWord(p.extraWord, code);
-  if (column > 3 || (!p.extraWord.empty() && !named)) {
-    failCommand(0x80);
-    return;
-  }
+  if (column > 3 || (!p.extraWord.empty() && !named)) return fail(Error::Syntax);
   trace.traceOn = true;
   trace.traceCount = 0;
   if (p.valueCount != 0 && p.values[1] == 0x0ACC) {
@@ -103,14 +102,14 @@ void setColumns(uint16_t column) {
   if (named) trace.traceColumns[column] = code;
   planColumns();
   showTraceSettings();
+  return Status::Done;
 }
 
-void traceCommand(bool withValues) {
+Status traceCommand(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
-  if (withValues) {
-    setColumns(p.firstAddress);
-  } else if (word == "ON") {
+  if (withValues) return setColumns(p.firstAddress);
+  if (word == "ON") {
     trace.traceOn = true;
     showTraceSettings();
   } else if (word == "OFF") {
@@ -118,19 +117,20 @@ void traceCommand(bool withValues) {
   } else if (word.empty()) {
     showTraceSettings();
   } else {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   }
+  return Status::Done;
 }
 
-void echoCommand(bool withValues) {
+Status echoCommand(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   using namespace echobit;
   if (withValues) {
-    if (p.valueCount != 1 || !word.empty()) return failCommand(0x80);
+    if (p.valueCount != 1 || !word.empty()) return fail(Error::Syntax);
     echoMode = static_cast<uint8_t>(p.values[1]);
   } else if (word.empty() && p.firstGiven) {
-    if (p.firstAddress != 0x0ACC) return failCommand(0x80);
+    if (p.firstAddress != 0x0ACC) return fail(Error::Syntax);
     echoMode |= kOn | kAcc;
   } else if (word == "ON") {
     echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
@@ -138,10 +138,10 @@ void echoCommand(bool withValues) {
     echoMode = 0xBF;
   } else if (word == "OFF") {
     echoMode &= static_cast<uint8_t>(~kOn);
-    return;
+    return Status::Done;
   } else if (word == "REMOVE") {
     echoMode = 0;
-    return;
+    return Status::Done;
   } else if (word == "PSW") {
     echoMode |= kOn | kPsw;
   } else if (word == "SP") {
@@ -153,9 +153,10 @@ void echoCommand(bool withValues) {
   } else if (word == "PORT") {
     echoMode |= kOn | kPort;
   } else if (!word.empty()) {
-    return failCommand(0x80);
+    return fail(Error::Syntax);
   }
   showEchoSettings();
+  return Status::Done;
 }
 
 // The header of the listing; after a page it is laid out a little apart.
@@ -170,7 +171,11 @@ void writeViewHeader(bool first) {
 void writeViewLine(uint8_t age) {
   uint8_t slot = static_cast<uint8_t>(trace.traceIndex - age);
   uint16_t address = trace.tracePc[slot];
-  writeLabel("-" + hexByteText(age) + "H:          " + hexWordText(address) + "H");
+  // The blanks before the PC hold its function and offset while the
+  // program's symbols are loaded.
+  std::string where = programSymbolsLoaded() ? functionOffsetText(address, kViewNameWidth) : "";
+  where.resize(kViewNameWidth, ' ');
+  writeLabel("-" + hexByteText(age) + "H: " + where + " " + hexWordText(address) + "H");
   std::string text = formatDisassemblyLine(address, "");
   if (text.size() < 27) text.append(27 - text.size(), ' ');
   for (int column = 0; column < 4; ++column) {
@@ -220,33 +225,28 @@ void writeEchoBlock() {
   }
 }
 
-void handleTrace() {
+Status handleTrace(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
-  if (p.registerDigit != 255) {
-    failCommand(0x80);
-  } else if (word == "TRACE") {
-    traceCommand(withValues);
-  } else if (word == "ECHO") {
-    echoCommand(withValues);
-  } else {
-    failCommand(0x80);
-  }
+  if (p.registerDigit != 255) return fail(Error::Syntax);
+  if (word == "TRACE") return traceCommand(withValues);
+  if (word == "ECHO") return echoCommand(withValues);
+  return fail(Error::Syntax);
 }
 
-void handleView() {
+Status handleView(const CommandRow&) {
   if (trace.traceCount == 0) {
     writeText("Trace buffer empty");
     newLine();
-    return;
+    return Status::Done;
   }
   const CommandParameters& p = commandParameters;
   unsigned oldest = p.secondAddress == 0 ? 255u : p.secondAddress;
   if (oldest > trace.traceCount - 1u) oldest = trace.traceCount - 1u;
   writeViewHeader(true);
-  if (p.firstAddress > oldest) return;
+  if (p.firstAddress > oldest) return Status::Done;
   // Where no prompt can be shown (screen output off, batch input) the
   // listing runs on in one piece, with the one header.
   bool pages = screenOutput && !platform::lineInput();
@@ -254,8 +254,9 @@ void handleView() {
   for (unsigned age = oldest + 1; age-- > p.firstAddress;) {
     writeViewLine(static_cast<uint8_t>(age));
     if (pages && ++lines % kViewPageLines == 0 && age > p.firstAddress) {
-      if (pagePrompt()) return;
+      if (pagePrompt()) return Status::Done;
       writeViewHeader(false);
     }
   }
+  return Status::Done;
 }

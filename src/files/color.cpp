@@ -37,7 +37,7 @@ void showTable() {
 
 }  // namespace
 
-void handleColor() {
+Status handleColor(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (p.commandWord == "COLOR=") {
     setEntries();
@@ -46,4 +46,5 @@ void handleColor() {
   } else if (p.commandWord == "COLOR" && p.extraWord.empty()) {
     showTable();
   }
+  return Status::Done;
 }

@@ -33,13 +33,13 @@ void endListingLine() {
 
 }  // namespace
 
-void handleDir() {
+Status handleDir(const CommandRow&) {
   setColour(kNormalColour);
   std::vector<platform::DirectoryEntry> found;
   if (platform::findFiles(directoryPattern(commandParameters.extraWord), found, true) !=
       platform::FindResult::Found) {
     writeLine("0 files found");
-    return;
+    return Status::Done;
   }
   int shown = 0;
   size_t lineWidth = 0;
@@ -62,14 +62,16 @@ void handleDir() {
   }
   if (shown % kEntriesPerLine != 0) endListingLine();
   setColour(kNormalColour);
+  return Status::Done;
 }
 
-void handleChdir() {
+Status handleChdir(const CommandRow&) {
   const std::string& path = commandParameters.extraWord;
   if (path.empty()) {
-    reportError(0x80);
-    return;
+    reportError(Error::Syntax);
+    return Status::Done;
   }
   setColour(kNormalColour);
-  if (!platform::changeDirectory(path)) reportError(0x41);
+  if (!platform::changeDirectory(path)) reportError(Error::DirectoryCommand);
+  return Status::Done;
 }

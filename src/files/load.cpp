@@ -2,7 +2,6 @@
 // of its content records; every other record is read past. LOADD copies a
 // raw file into the model's external data memory.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "console/errors.h"
@@ -12,9 +11,11 @@
 #include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
+#include "files/debug_file.h"
 #include "files/loader.h"
 #include "files/object_format.h"
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "target/access.h"
 
@@ -22,6 +23,24 @@ namespace {
 
 // Column of the progress address on the loader's line.
 constexpr int kProgressColumn = 40;
+
+}  // namespace
+
+void showLoadProgress() {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(target.accessAddress) + " ");
+}
+
+void storeLoadedByte(LoadTarget memory, uint8_t value) {
+  if (memory == LoadTarget::Code)
+    writeCodeNext(value);
+  else
+    writeDataNext(value);
+}
+
+namespace {
 
 struct ObjectReader {
   FILE* file;
@@ -45,20 +64,10 @@ uint8_t readObjectByte(ObjectReader& reader) {
   return reader.lastByte;
 }
 
-// A file of bytes to read. The host opens a directory as a file that reads
-// nothing: it is no file to load.
-FILE* openByteFile(std::string_view name) {
-  std::string path = platform::hostPath(name);
-  std::error_code error;
-  return std::filesystem::is_directory(path, error) ? nullptr : std::fopen(path.c_str(), "rb");
-}
+// A file of bytes to read: a regular file only. The host opens a directory
+// as a file that reads nothing, and a FIFO would wait for a writer.
+FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
-void showProgress() {
-  if (!screenOutput) return;
-  setColour(kLabelColour);
-  platform::screenGotoXY(kProgressColumn, platform::screenRow());
-  platform::screenWrite(hexWordText(target.accessAddress) + " ");
-}
 
 // Progress shown after an error stands on a row the log knows nothing of.
 void endScreenRow() {
@@ -66,17 +75,11 @@ void endScreenRow() {
 }
 
 // An error ends the loader's line (in the log as on the screen).
-void reportInLine(ObjectReader& reader, uint8_t code) {
-  reportError(code);
+void reportInLine(ObjectReader& reader, Error error) {
+  reportError(error);
   reader.lineOpen = false;
 }
 
-void storeByte(LoadTarget memory, uint8_t value) {
-  if (memory == LoadTarget::Code)
-    writeCodeNext(value);
-  else
-    writeDataNext(value);
-}
 
 // The data bytes of a content record go from its offset upward. The
 // segment id is not looked at: modules are expected to be absolute.
@@ -89,8 +92,8 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
   while (reader.bodyCount + 2 <= length) {
     uint8_t value = readObjectByte(reader);
     if (reader.ended) return;
-    storeByte(memory, value);
-    showProgress();
+    storeLoadedByte(memory, value);
+    showLoadProgress();
   }
 }
 
@@ -101,6 +104,16 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
 // next record.
 void skipBody(ObjectReader& reader, uint16_t length) {
   while (reader.bodyCount + 2 <= length && !reader.ended) readObjectByte(reader);
+}
+
+// An Intel HEX file opens with the colon of its first record (after blank
+// lines, if any); an OMF-51 file with a record type byte, never a colon.
+bool opensAsHexFile(FILE* file) {
+  int c;
+  do c = std::getc(file);
+  while (c == '\n' || c == '\r' || c == ' ' || c == '\t');
+  std::rewind(file);
+  return c == ':';
 }
 
 void readRecords(ObjectReader& reader, LoadTarget memory) {
@@ -122,7 +135,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportInLine(reader, 0x35);
+    if (checksum != expected) reportInLine(reader, Error::RecordChecksum);
   }
 }
 
@@ -136,31 +149,58 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
     // permission).
-    reportInLine(reader, 0x30);
+    reportInLine(reader, Error::FileNotFound);
     return;
   }
-  readRecords(reader, memory);
+  if (opensAsHexFile(reader.file))
+    reader.lineOpen = loadHexRecords(reader.file, memory, fileName);
+  else
+    readRecords(reader, memory);
   std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
   // starts on a line of its own. An error ends it by itself: ending it
   // first would leave an empty line in the log.
   if (reader.ended)
-    reportError(0x34);
+    reportError(Error::NotAnObjectFile);
   else if (reader.lineOpen)
     endLine();
   else
     endScreenRow();
 }
 
-void handleLoad() {
+namespace {
+
+// The compiler's debug file is text that opens with a record letter and a
+// colon; no object file does.
+bool opensAsDebugFile(std::string_view name) {
+  FILE* file = openByteFile(name);
+  if (!file) return false;
+  char head[2];
+  size_t count = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return looksLikeDebugFile(head, count);
+}
+
+}  // namespace
+
+// LOAD and XLOAD: the row tells code memory from external data memory.
+Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
   if (name.empty()) {
-    reportError(0x30);
-    return;
+    reportError(Error::FileNotFound);
+    return Status::Done;
   }
-  if (!fileExists(name)) return;
-  loadObjectFile(name, commandParameters.registerDigit == 1 ? LoadTarget::Data : LoadTarget::Code);
+  if (!fileExists(name)) return Status::Done;
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return Status::Done;
+  }
+  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+  return Status::Done;
 }
 
 namespace {
@@ -178,17 +218,17 @@ bool splitLoaddLine(std::string& name, std::string& range) {
   return true;
 }
 
-// The range as first and last address; false (with the error reported and
-// the command-failed flag set) when it cannot be read.
+// The range as first and last address; false (with the error reported)
+// when it cannot be read: the command fails.
 bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    failCommand(0x80);
+    reportError(Error::Syntax);
     return false;
   }
   LocationOperands operands = splitLocation(range);
-  if (!operands.ok || commandFailed) return false;
+  if (!operands.ok) return false;
   uint16_t second = 0;
   if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return false;
   switch (operands.kind % 10) {
@@ -200,20 +240,16 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 
 // Copies the file byte for byte from the first address upward, up to the
 // last address or the end of the file, whichever comes first.
-void loadRawFile() {
+Status loadRawFile() {
   std::string name, range;
-  if (!splitLoaddLine(name, range)) {
-    failCommand(0x80);
-    return;
-  }
+  if (!splitLoaddLine(name, range)) return fail(Error::Syntax);
+  if (!fileNameUsable(name)) return Status::Failed;
   FILE* file = openByteFile(name);
-  if (!file) {
-    failCommand(0x30);
-    return;
-  }
+  if (!file) return fail(Error::FileNotFound);
   uint16_t first = 0;
   int last = 0;
-  if (readLoaddRange(range, first, last)) {
+  bool rangeRead = readLoaddRange(range, first, last);
+  if (rangeRead) {
     for (int address = first; address <= last; ++address) {
       int c = std::getc(file);
       if (c == EOF) break;
@@ -221,8 +257,9 @@ void loadRawFile() {
     }
   }
   std::fclose(file);
+  return rangeRead ? Status::Done : Status::Failed;
 }
 
 }  // namespace
 
-void handleLoadd() { loadRawFile(); }
+Status handleLoadd(const CommandRow&) { return loadRawFile(); }

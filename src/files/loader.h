@@ -1,12 +1,25 @@
 // LOAD, XLOAD and LOADD: object files into code or external data memory,
 // raw byte files into the model's external data memory.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 enum class LoadTarget { Code, Data };
 
-// Reads the object file named by fileName and stores the bytes of its
-// content records at their offsets, through the access operations. The file
-// must exist (the caller has tested it). Reports 35h for every record whose
-// checksum is wrong and 34h when the file ends before a module end record.
+// Reads the object file named by fileName, OMF-51 or Intel HEX as its
+// content tells, and stores the bytes of its content or data records at
+// their addresses, through the access operations. The file must exist (the
+// caller has tested it). Reports 35h for every record whose checksum is
+// wrong (its bytes are stored, the next records still load) and 34h when
+// the file ends before its end record or cannot be read on.
 void loadObjectFile(std::string_view fileName, LoadTarget memory);
+
+// The Intel HEX half of loadObjectFile, from the open file's start. Returns
+// whether the loader's line is still open (no error has ended it).
+bool loadHexRecords(FILE* file, LoadTarget memory, std::string_view fileName);
+
+// The loaders' shared steps: one byte stored through the access operations
+// at the access address, and the progress address shown (screen only).
+void storeLoadedByte(LoadTarget memory, uint8_t value);
+void showLoadProgress();

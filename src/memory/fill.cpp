@@ -21,9 +21,9 @@ void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
 
 }  // namespace
 
-void handleFill() {
+Status handleFill(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (refuseUnusableArguments()) return;
+  if (refuseUnusableArguments()) return Status::Failed;
   setAccessAddress(p.firstAddress);
   static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);
@@ -32,4 +32,5 @@ void handleFill() {
   else
     fillRange(p.firstAddress, p.secondAddress, kZeroList, 1);
   removeBusyNotice(noticeRow);
+  return Status::Done;
 }

@@ -61,7 +61,7 @@ void showRange(uint16_t first, uint16_t end) {
 }
 
 void reportMismatch(uint16_t address, uint8_t expected, uint8_t read) {
-  reportError(0x60);
+  reportError(Error::ReadBackDiffers);
   setColour(kLabelColour);
   writeText("Adress ");
   writeHexByte(static_cast<uint8_t>(address >> 8));
@@ -110,9 +110,9 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 }  // namespace
 
-void handleXbyte() {
+Status handleXbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (refuseUnusableArguments()) return;
+  if (refuseUnusableArguments()) return Status::Failed;
   setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);
@@ -120,4 +120,5 @@ void handleXbyte() {
     showRange(p.firstAddress, p.secondAddress);
   else
     showOneAddress(p.firstAddress);
+  return Status::Done;
 }

@@ -17,6 +17,14 @@ std::string_view withoutTrailingBlanks(std::string_view name) {
   return name;
 }
 
+// A control character (NUL among them) in a name would reach the host as a
+// different name, or cut it short: no such name names a file here.
+bool hasControlCharacter(std::string_view name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -88,6 +96,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string hostPath(std::string_view dosName) {
+  if (hasControlCharacter(dosName)) return "";
   std::string name(withoutTrailingBlanks(dosName));
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string path;
@@ -122,6 +131,7 @@ std::string newFilePath(std::string_view dosName) {
 FindResult findFiles(std::string_view dosPattern, std::vector<DirectoryEntry>& found,
                      bool includeDirectories) {
   found.clear();
+  if (hasControlCharacter(dosPattern)) return FindResult::NoDirectory;
   std::string name(withoutTrailingBlanks(dosPattern));
   std::replace(name.begin(), name.end(), '\\', '/');
   size_t cut = name.find_last_of("/:");

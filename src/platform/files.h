@@ -11,6 +11,7 @@ namespace platform {
 
 // The host path for a DOS name: every existing component is matched without
 // regard to case; components that do not exist keep the spelling given.
+// Empty (so that opening it fails) for a name holding a control character.
 std::string hostPath(std::string_view dosName);
 // The host path of a file to create (SAVE, PUT, LIST): hostPath, but empty,
 // so that opening it fails, for a name with "*" or "?": a pattern names no

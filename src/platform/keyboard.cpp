@@ -81,9 +81,11 @@ int readKey() {
   return key;
 }
 
-bool readInputLine(std::string& line, size_t maxLength) {
+bool readInputLine(std::string& line, size_t maxLength, bool* cut) {
   screenFlush();
   line.clear();
+  bool lost = false;
+  if (cut) *cut = false;
   if (backend() == Backend::Terminal) {
     // A whole line read from the keyboard itself: a simple echoing input.
     for (;;) {
@@ -110,6 +112,7 @@ bool readInputLine(std::string& line, size_t maxLength) {
         screenFlush();
         continue;
       }
+      if (key >= 32 && key != 127 && line.size() >= maxLength && cut) *cut = true;
       if (key >= 32 && key != 127 && line.size() < maxLength) {
         line += static_cast<char>(key);
         screenWrite(std::string_view(&line.back(), 1));
@@ -133,16 +136,22 @@ bool readInputLine(std::string& line, size_t maxLength) {
   // A piped script is UTF-8 text, as a terminal sends it: its characters
   // become PC characters, as typed ones do. One takes up to four bytes.
   const bool piped = backend() == Backend::Batch;
-  const size_t rawLimit = piped ? 4 * maxLength : maxLength;
+  // One byte more, for the carriage return of a full line.
+  const size_t rawLimit = (piped ? 4 * maxLength : maxLength) + 1;
   while (byte >= 0 && byte != '\n') {
-    if (line.size() < rawLimit) line += static_cast<char>(byte);
+    if (line.size() < rawLimit)
+      line += static_cast<char>(byte);
+    else
+      lost = true;
     byte = nextInputByte();
   }
-  if (piped) {
-    line = utf8TextToPc(line);
-    if (line.size() > maxLength) line.resize(maxLength);
-  }
+  if (piped) line = utf8TextToPc(line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > maxLength) {
+    line.resize(maxLength);
+    lost = true;
+  }
+  if (cut) *cut = lost;
   return true;
 }
 

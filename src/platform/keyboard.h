@@ -20,8 +20,9 @@ bool keyWaiting();
 // inputEnded() becomes true.
 int readKey();
 // Reads a whole line (up to a line feed; a carriage return before it is
-// dropped), cut to maxLength characters. False at the end of the input.
-bool readInputLine(std::string& line, size_t maxLength = 122);
+// dropped), cut to maxLength characters; *cut (when given) tells whether
+// characters were cut away. False at the end of the input.
+bool readInputLine(std::string& line, size_t maxLength = 122, bool* cut = nullptr);
 // The input has ended (batch or virtual): the session acts as on EXIT.
 bool inputEnded();
 

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/screen.h"
@@ -19,6 +20,11 @@ void platformStart(Backend chosen) {
   // keys typed at a terminal then arrive as lines, and the output is plain.
   if (chosen == Backend::Terminal && !isatty(STDOUT_FILENO)) chosen = Backend::Batch;
   currentBackend = chosen;
+  // A file grown past the size limit and a pipe closed by its reader are
+  // write failures like a full disk, reported where the write is made;
+  // as signals they would end the session on the spot, its files unwritten.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   screenReset();
   if (currentBackend == Backend::Terminal) terminalStart();
   started = true;

@@ -1,5 +1,6 @@
 #include "platform/screen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,15 @@ int committedRows = 0;
 std::string virtualText;
 uint64_t lastFlushMs = 0;
 bool plainMuted = false;
+bool readerGone = false;
+
+// A write to a pipe whose reader has closed it fails with EPIPE (the
+// signal that would end the program is ignored).
+void noteOutputResult(bool written) {
+  if (!written && errno == EPIPE) readerGone = true;
+}
+
+void flushStandardOutput() { noteOutputResult(fflush(stdout) == 0); }
 
 uint8_t currentAttribute() {
   return static_cast<uint8_t>((screen.background & 0x0F) << 4 | (screen.foreground & 0x0F));
@@ -35,7 +45,7 @@ void emitPlain(std::string_view line) {
   std::string text = pcTextToUtf8(line);
   text += '\n';
   if (backend() == Backend::Batch) {
-    fwrite(text.data(), 1, text.size(), stdout);
+    noteOutputResult(fwrite(text.data(), 1, text.size(), stdout) == text.size());
   } else if (backend() == Backend::Virtual) {
     virtualText += text;
   }
@@ -153,7 +163,7 @@ void screenFlush() {
   lastFlushMs = nowMs();
   switch (backend()) {
     case Backend::Terminal: terminalRedraw(); break;
-    case Backend::Batch: fflush(stdout); break;
+    case Backend::Batch: flushStandardOutput(); break;
     case Backend::Virtual: break;
   }
 }
@@ -176,14 +186,14 @@ std::string screenRowText(int row) {
 void plainViewEmitAll() {
   if (plainView()) emitRows(highestTouchedRow);
   highestTouchedRow = 0;
-  if (backend() == Backend::Batch) fflush(stdout);
+  if (backend() == Backend::Batch) flushStandardOutput();
 }
 
 void plainViewCommitAbove() {
   if (!plainView()) return;
   for (int row = committedRows + 1; row < screen.row; ++row) emitPlain(screenRowText(row));
   if (screen.row - 1 > committedRows) committedRows = screen.row - 1;
-  if (backend() == Backend::Batch) fflush(stdout);
+  if (backend() == Backend::Batch) flushStandardOutput();
 }
 
 void plainViewSetMuted(bool muted) { plainMuted = muted; }
@@ -193,5 +203,7 @@ std::string plainViewTake() {
   text.swap(virtualText);
   return text;
 }
+
+bool plainViewReaderGone() { return readerGone; }
 
 }  // namespace platform

@@ -68,5 +68,8 @@ void plainViewCommitAbove();
 void plainViewSetMuted(bool muted);
 // Virtual back end: the emitted text collected so far (and cleared by take).
 std::string plainViewTake();
+// Batch mode: the reader of standard output has gone (a closed pipe); no
+// further output can reach anyone.
+bool plainViewReaderGone();
 
 }  // namespace platform

@@ -87,23 +87,22 @@ int runSpeedMenu() {
   platform::screenGotoXY(1, promptRow);
   platform::screenClearToEndOfLine();
   // The choice stays visible in the box; the log gets it as a line.
-  screenOutput = false;
-  writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
-  screenOutput = true;
+  {
+    ScreenOutputScope logOnly(false);
+    writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
+  }
   if (position != kNonePosition) linkInit(kSpeeds[position - 1].parameterByte);
   return position;
 }
 
 void menuForm() {
   // The menu shows even while a script runs with screen output off.
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   target.workMode = true;
   if (runSpeedMenu() != kNonePosition)
     linkCheck();
   else
     target.workMode = false;
-  screenOutput = savedScreenOutput;
 }
 
 void searchAllSpeeds() {
@@ -130,8 +129,9 @@ void rewriteBlockMaps() {
 
 }  // namespace
 
-void handleBaud() {
+Status handleBaud(const CommandRow&) {
   const std::string& extraWord = commandParameters.extraWord;
+  Status status = Status::Done;
   if (commandLine == "BAUD" || commandLine == "BAUD ") {
     menuForm();
   } else if (!extraWord.empty() && extraWord[0] == 'M') {
@@ -143,7 +143,8 @@ void handleBaud() {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    failCommand(0x80);
+    status = fail(Error::Syntax);
   }
   rewriteBlockMaps();
+  return status;
 }

@@ -30,17 +30,23 @@ bool awaitLine(uint8_t bit, bool& timedOut) {
 
 bool dataWaiting() { return platform::serialLineStatus() & platform::kLineDataReady; }
 
+bool lineFailed = false;
+
 // The line service's own receive with its built-in time-out; the byte, if
 // any, is not wanted.
 void discardBlockingReceive() { platform::serialBlockingReceive(); }
 
 }  // namespace
 
+bool linkFailed() { return lineFailed; }
+
+void clearLinkFailure() { lineFailed = false; }
+
 void linkInit(uint8_t parameterByte) {
   platform::serialInit(parameterByte);
   if (platform::serialLineStatus() & platform::kLineBreak) {
     target.workMode = false;
-    commandFailed = true;
+    lineFailed = true;
   }
 }
 
@@ -51,7 +57,8 @@ bool linkSend(uint8_t byte) {
     return true;
   }
   if (timedOut) {
-    failCommand(0x05);
+    reportError(Error::TransmitterNotReady);
+    lineFailed = true;
     target.workMode = false;
   }
   return false;
@@ -64,7 +71,7 @@ bool linkReceive(uint8_t& byte) {
     return true;
   }
   if (timedOut) {
-    if (!parseSuppressed) commandFailed = true;
+    if (!parseSuppressed) lineFailed = true;
     target.workMode = false;
   }
   return false;
@@ -75,7 +82,7 @@ void linkFlushInput() {
   for (int discarded = 0; dataWaiting();) {
     platform::serialReceive();
     if (++discarded == kLinkFlushLimit) {
-      commandFailed = true;
+      lineFailed = true;
       return;
     }
   }
@@ -94,14 +101,14 @@ bool linkSetAddress(uint16_t address) {
   // No reply at all counts as a wrong one.
   if (linkExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, reply) && reply == high)
     return true;
-  reportError(0x06);
+  reportError(Error::AddressNotEchoed);
   return false;
 }
 
 bool linkWriteCode(uint8_t value) {
   uint8_t echo = 0;
   if (linkExchange({pod::kWrite, value}, echo) && echo == value) return true;
-  reportError(0x04);
+  reportError(Error::CodeWriteNotEchoed);
   return false;
 }
 
@@ -109,7 +116,7 @@ void linkWritePort(int port, uint8_t value) {
   uint8_t echo = 0;
   if (linkExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, echo) && echo == value)
     return;
-  reportError(0x03);
+  reportError(Error::PortWriteNotEchoed);
 }
 
 void linkCheck() {
@@ -136,7 +143,7 @@ void linkCheck() {
     }
     delayMs(200);
     if (attempt == 2) {
-      reportError(0x01);
+      reportError(Error::PodSilent);
       delayMs(500);
       target.workMode = false;
       answered = false;

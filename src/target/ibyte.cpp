@@ -1,14 +1,21 @@
 // IBYTE: internal RAM 00h-7Fh shown whole, as a range or as one byte, or
-// filled with the values after "=".
+// filled with the values after "=". In the 8052 model the upper 128 bytes,
+// which only indirect addresses and the stack reach, are 80h-FFh here.
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
+#include "exec/chip.h"
 #include "target/register_forms.h"
 #include "target/target.h"
 
 namespace {
 
-constexpr uint8_t kLastRamAddress = 0x7F;
+int lastRamAddress() { return chip.model == ChipModel::k8052 ? 0xFF : 0x7F; }
+
+// Internal RAM as indirect addressing sees it, in the models with upper RAM.
+uint8_t& ramByte(int address) {
+  return address < 0x80 ? target.directSpace[address] : chip.upperRam[address & 0x7F];
+}
 
 // Eight rows of sixteen bytes. The active register bank stands in
 // parentheses in the highlight colour, the byte SP points to in parentheses
@@ -16,7 +23,7 @@ constexpr uint8_t kLastRamAddress = 0x7F;
 void writeFullDump() {
   const uint8_t bankBase = target.directSpace[sfr::PSW] & 0x18;
   const uint8_t stackPointer = target.directSpace[sfr::SP];
-  for (int rowBase = 0; rowBase <= kLastRamAddress; rowBase += 16) {
+  for (int rowBase = 0; rowBase <= lastRamAddress(); rowBase += 16) {
     setColour(kLabelColour);
     writeText(hexByteText(static_cast<uint8_t>(rowBase)) + "H:");
     for (int groupBase = rowBase; groupBase < rowBase + 16; groupBase += 8) {
@@ -36,7 +43,7 @@ void writeFullDump() {
           writeText(" ");
         }
         afterStackByte = address == stackPointer;
-        writeHexByte(target.directSpace[address]);
+        writeHexByte(ramByte(address));
       }
       if (afterStackByte) {
         writeText(")");
@@ -57,7 +64,7 @@ void writeRangeDump(int first, int last) {
     if (address % 16 == 0) {
       writeLabelled(hexByteText(static_cast<uint8_t>(address)) + "H:", "  ");
     }
-    writeText(address < first ? "__" : hexByteText(target.directSpace[address]));
+    writeText(address < first ? "__" : hexByteText(ramByte(address)));
     writeText(" ");
     if (address % 16 == 15) {
       newLine();
@@ -69,48 +76,52 @@ void writeRangeDump(int first, int last) {
 }
 
 void writeOneByte(uint8_t address) {
-  writeLabelled(hexByteText(address) + "H:", "  " + hexByteText(target.directSpace[address]) + "H");
+  writeLabelled(hexByteText(address) + "H:", "  " + hexByteText(ramByte(address)) + "H");
   newLine();
 }
 
 bool rangeInRam(const CommandParameters& p) {
-  if (p.firstAddress > kLastRamAddress || p.secondAddress > kLastRamAddress ||
+  if (p.firstAddress > lastRamAddress() || p.secondAddress > lastRamAddress() ||
       p.firstAddress > p.secondAddress) {
-    failCommand(0x85);
+    reportError(Error::AddressOutOfRange);
     return false;
   }
   return true;
 }
 
-// The values in turn, the list starting again after its last value.
-void fillRange(const CommandParameters& p) {
+// The values in turn, the list starting again after its last value; each
+// one above FFh reports 87h (its low byte is written) and fails the command.
+Status fillRange(const CommandParameters& p) {
+  Status status = Status::Done;
   int next = 1;
   for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
     uint16_t value = p.values[next];
-    if (value > 0xFF) failCommand(0x87);
-    target.directSpace[address] = static_cast<uint8_t>(value);
+    if (value > 0xFF) status = fail(Error::ValueOutOfRange);
+    ramByte(address) = static_cast<uint8_t>(value);
     next = next == p.valueCount ? 1 : next + 1;
   }
+  return status;
 }
 
 }  // namespace
 
-void handleIbyte() {
+Status handleIbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (isSetForm()) {
-    if (refuseUnusableArguments()) return;
-    if (p.valueCount == 0) {
-      failCommand(0x88);
-    } else if (rangeInRam(p)) {
-      fillRange(p);
-    }
+    if (refuseUnusableArguments()) return Status::Failed;
+    if (p.valueCount == 0) return fail(Error::NoValues);
+    if (!rangeInRam(p)) return Status::Failed;
+    return fillRange(p);
   } else if (!p.firstGiven) {
     writeFullDump();
-  } else if (rangeInRam(p)) {
+  } else if (!rangeInRam(p)) {
+    return Status::Failed;
+  } else {
     if (p.secondAddress > p.firstAddress) {
       writeRangeDump(p.firstAddress, p.secondAddress);
     } else {
       writeOneByte(static_cast<uint8_t>(p.firstAddress));
     }
   }
+  return Status::Done;
 }

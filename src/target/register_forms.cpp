@@ -40,28 +40,26 @@ std::string commandName() {
 bool wordValue(uint16_t& value) {
   if (refuseUnusableArguments()) return false;
   if (commandParameters.valueCount == 0) {
-    failCommand(0x80);
+    reportError(Error::Syntax);
     return false;
   }
   value = commandParameters.values[1];
   return true;
 }
 
-bool byteValue(uint8_t& value) {
+bool byteValue(uint8_t& value, Status& status) {
   uint16_t word;
   if (!wordValue(word)) return false;
-  if (word > 0xFF) failCommand(0x87);
+  status = Status::Done;
+  if (word > 0xFF) status = fail(Error::ValueOutOfRange);
   value = static_cast<uint8_t>(word);
   return true;
 }
 
-bool byteRegisterCommand(std::string_view name, uint8_t address) {
-  if (commandName() != name) return false;
-  if (isSetForm()) {
-    byteValue(target.directSpace[address]);
-  } else {
-    writeLabelled(std::string(name) + "=", byteFormText(target.directSpace[address]));
-    newLine();
-  }
-  return true;
+Status setByte(uint8_t& destination) {
+  Status status = Status::Failed;
+  byteValue(destination, status);
+  return status;
 }
+
+Status setWord(uint16_t& destination) { return wordValue(destination) ? Status::Done : Status::Failed; }

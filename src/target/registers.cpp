@@ -1,7 +1,6 @@
 // The commands that show and set the registers, the SFRs and the ports.
 // Each shows its register when typed alone and sets it from the first value
 // after "="; a form a handler does not know is error 80h.
-#include <initializer_list>
 #include <string>
 
 #include "console/handlers.h"
@@ -46,156 +45,120 @@ void writeSecondRegisterLine() {
   newLine();
 }
 
-// A 16-bit register held as two bytes: "NAME=" and the word, or both bytes
-// set from the whole value.
-bool wordRegisterCommand(std::string_view name, uint8_t highAddress, uint8_t lowAddress) {
-  if (commandName() != name) return false;
-  if (isSetForm()) {
-    uint16_t value;
-    if (!wordValue(value)) return true;
-    reg(highAddress) = static_cast<uint8_t>(value >> 8);
-    reg(lowAddress) = static_cast<uint8_t>(value);
-  } else {
-    writeLabelled(std::string(name) + "=",
-                  wordFormText(static_cast<uint16_t>(reg(highAddress) << 8 | reg(lowAddress))));
+// The port's pins in work mode, the latch in demo mode; a write goes
+// through writePort. The port is the register digit of P0..P3.
+Status portCommand() {
+  const CommandParameters& p = commandParameters;
+  if ((p.commandWord != "P" && p.commandWord != "P=") || p.registerDigit > 9) return fail(Error::Syntax);
+  if (p.registerDigit > 3) return fail(Error::ValueOutOfRange);
+  if (!isSetForm()) {
+    writeLabelled(commandName() + "=", byteFormText(readPortPins(p.registerDigit)));
     newLine();
+  } else if (p.valueCount != 1) {
+    return fail(Error::Syntax);
+  } else {
+    uint8_t value;
+    Status status = Status::Failed;
+    if (byteValue(value, status)) writePort(p.registerDigit, value);
+    return status;
   }
-  return true;
+  return Status::Done;
 }
 
-struct NamedRegister {
-  const char* name;
-  uint8_t address;
-};
+bool isPortLatch(uint8_t address) { return address == sfr::P0 || address == sfr::P1 || address == sfr::P2 || address == sfr::P3; }
 
-bool namedByteCommand(std::initializer_list<NamedRegister> registers) {
-  for (const NamedRegister& r : registers) {
-    if (byteRegisterCommand(r.name, r.address)) return true;
+void showRegister(const CommandRow& row) {
+  uint8_t value = reg(row.address);
+  switch (row.address) {
+    case sfr::PSW: writePswValue(); break;
+    case sfr::IE:
+      writeLabelled("IE=", byteFormText(value) + "  (");
+      writeText(bitsText(value) + "Y)");
+      break;
+    case sfr::SP:
+      writeLabelled("SP=", byteFormText(value));
+      writeText("    DATA[SP]=" + byteFormText(reg(value)));
+      break;
+    default:
+      if (row.width == 2)
+        writeLabelled(std::string(row.word) + "=", wordFormText(static_cast<uint16_t>(reg(row.highAddress) << 8 | value)));
+      else
+        writeLabelled(std::string(row.word) + "=", byteFormText(value));
   }
-  return false;
+  newLine();
 }
 
 }  // namespace
 
-void handleRegisters() {
+Status handleRegisters(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (p.commandWord == "REGS" && p.registerDigit > 9) {
     writeBankLine();
     if (p.extraWord == "+") writeSecondRegisterLine();
-    return;
+    return Status::Done;
   }
   if (p.commandWord == "REGS+" && p.registerDigit > 9) {
     writeBankLine();
     writeSecondRegisterLine();
-    return;
+    return Status::Done;
   }
   if ((p.commandWord == "R" || p.commandWord == "R=") && p.registerDigit <= 9) {
     if (p.registerDigit > 7) {
-      failCommand(0x87);
+      // R8 and R9: 87h, then the 80h of a form nobody takes.
+      reportError(Error::ValueOutOfRange);
     } else if (isSetForm()) {
-      byteValue(workingRegister(p.registerDigit));
-      return;
+      return setByte(workingRegister(p.registerDigit));
     } else {
       writeLabelled(commandName() + "=", byteFormText(workingRegister(p.registerDigit)));
       newLine();
-      return;
+      return Status::Done;
     }
   }
-  failCommand(0x80);
+  return fail(Error::Syntax);
 }
 
-void handleRbank() {
+Status handleRbank(const CommandRow&) {
   if (commandName() != "RBANK") {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("BANK", " " + hexByteText(activeBank()));
     newLine();
   } else if (refuseUnusableArguments()) {
-    return;
+    return Status::Failed;
   } else if (commandParameters.valueCount == 0 || commandParameters.values[1] > 3) {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   } else {
     reg(sfr::PSW) = static_cast<uint8_t>((reg(sfr::PSW) & ~0x18) | commandParameters.values[1] << 3);
   }
+  return Status::Done;
 }
 
-void handlePsw() {
-  if (commandName() != "PSW") {
-    failCommand(0x80);
-  } else if (isSetForm()) {
-    byteValue(reg(sfr::PSW));
-  } else {
-    writePswValue();
-    newLine();
-  }
-}
-
-void handleAcc() {
-  if (!namedByteCommand({{"ACC", sfr::ACC}})) failCommand(0x80);
-}
-
-void handleIe() {
-  std::string name = commandName();
-  if (name == "IE" && !isSetForm()) {
-    writeLabelled("IE=", byteFormText(reg(sfr::IE)) + "  (");
-    writeText(bitsText(reg(sfr::IE)) + "Y)");
-    newLine();
-  } else if (name == "SP" && !isSetForm()) {
-    writeLabelled("SP=", byteFormText(reg(sfr::SP)));
-    writeText("    DATA[SP]=" + byteFormText(reg(reg(sfr::SP))));
-    newLine();
-  } else if (!namedByteCommand({{"IE", sfr::IE}, {"SP", sfr::SP}, {"B", sfr::B}})) {
-    failCommand(0x80);
-  }
-}
-
-void handleSfr() {
-  if (!namedByteCommand({{"IP", sfr::IP},
-                         {"TCON", sfr::TCON},
-                         {"TMOD", sfr::TMOD},
-                         {"SCON", sfr::SCON},
-                         {"SBUF", sfr::SBUF},
-                         {"PCON", sfr::PCON}}))
-    failCommand(0x80);
-}
-
-void handleDptr() {
-  if (!wordRegisterCommand("DPTR", sfr::DPH, sfr::DPL) &&
-      !namedByteCommand({{"DPL", sfr::DPL}, {"DPH", sfr::DPH}}))
-    failCommand(0x80);
-}
-
-void handlePc() {
+Status handlePc(const CommandRow&) {
   if (commandName() != "PC") {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   } else if (isSetForm()) {
-    wordValue(target.pc);
+    return setWord(target.pc);
   } else {
     writeLabelled("PC=", wordFormText(target.pc));
     newLine();
   }
+  return Status::Done;
 }
 
-void handleTimer() {
-  if (!wordRegisterCommand("T0", sfr::TH0, sfr::TL0) &&
-      !wordRegisterCommand("T1", sfr::TH1, sfr::TL1) &&
-      !namedByteCommand({{"TL0", sfr::TL0}, {"TH0", sfr::TH0}, {"TL1", sfr::TL1}, {"TH1", sfr::TH1}}))
-    failCommand(0x80);
-}
-
-void handlePort() {
-  const CommandParameters& p = commandParameters;
-  if ((p.commandWord != "P" && p.commandWord != "P=") || p.registerDigit > 9) {
-    failCommand(0x80);
-  } else if (p.registerDigit > 3) {
-    failCommand(0x87);
-  } else if (!isSetForm()) {
-    writeLabelled(commandName() + "=", byteFormText(readPortPins(p.registerDigit)));
-    newLine();
-  } else if (p.valueCount != 1) {
-    failCommand(0x80);
+// Every SFR, port, timer and DPTR word: the row gives the address and the
+// width; the word alone shows the register, "=" sets it.
+Status handleRegister(const CommandRow& row) {
+  if (isPortLatch(row.address)) return portCommand();
+  if (commandName() != row.word) return fail(Error::Syntax);
+  if (!isSetForm()) {
+    showRegister(row);
+  } else if (row.width == 2) {
+    uint16_t value;
+    if (!wordValue(value)) return Status::Failed;
+    reg(row.highAddress) = static_cast<uint8_t>(value >> 8);
+    reg(row.address) = static_cast<uint8_t>(value);
   } else {
-    uint8_t value;
-    if (byteValue(value)) writePort(p.registerDigit, value);
+    return setByte(reg(row.address));
   }
+  return Status::Done;
 }

@@ -15,12 +15,9 @@ namespace {
 // failed, or values the split did not keep as typed (in TIME SEC=CD 0 the
 // nested display's word CD would be the number CDh).
 bool unitValueUsable() {
-  if (commandParameters.splitFailed) {
-    commandFailed = true;
-    return false;
-  }
+  if (commandParameters.splitFailed) return false;
   if (valueList.count != commandParameters.valueCount) {
-    failCommand(0x80);
+    reportError(Error::Syntax);
     return false;
   }
   return true;
@@ -28,24 +25,22 @@ bool unitValueUsable() {
 
 }  // namespace
 
-void handleTime() {
+Status handleTime(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   ElapsedTime& time = target.elapsedTime;
   if (commandName() != "TIME") {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("Time=", elapsedTimeText());
     newLine();
-  } else if (p.extraWord == "SEC") {
-    if (unitValueUsable()) time.seconds = p.values[1];
-  } else if (p.extraWord == "MS") {
-    if (unitValueUsable()) time.milliseconds = p.values[1];
-  } else if (p.extraWord == "MKS") {
-    if (unitValueUsable()) time.microseconds = p.values[1];
+  } else if (p.extraWord == "SEC" || p.extraWord == "MS" || p.extraWord == "MKS") {
+    if (!unitValueUsable()) return Status::Failed;
+    uint16_t& unit = p.extraWord == "SEC" ? time.seconds : p.extraWord == "MS" ? time.milliseconds : time.microseconds;
+    unit = p.values[1];
   } else if (refuseUnusableArguments()) {
-    return;
+    return Status::Failed;
   } else if (p.valueCount == 0) {
-    failCommand(0x80);
+    return fail(Error::Syntax);
   } else if (p.valueCount == 1) {
     time = {p.values[1], 0, 0};
   } else if (p.valueCount == 2) {
@@ -53,4 +48,5 @@ void handleTime() {
   } else {
     time = {p.values[3], p.values[2], p.values[1]};
   }
+  return Status::Done;
 }

@@ -84,6 +84,16 @@ TEST_F(AsmCommand, OneLineFailuresSetTheFlag) {
   EXPECT_EQ(codeBytes(0xADD, 1), "A5");
 }
 
+// An operand 1 that does not fit its byte writes nothing at all: SJMP 200
+// would otherwise be a jump to itself.
+TEST_F(AsmCommand, AnOperandOneTooBigForItsByteWritesNothing) {
+  for (const char* line : {"ASM 100 SJMP 200", "ASM 100 SJMP 1FEH", "ASM 100 SETB 100H"}) {
+    EXPECT_EQ(output(std::string(line) + "\n"), "ERROR 77: ASM syntax error\n") << line;
+    EXPECT_TRUE(lineFails(line)) << line;
+  }
+  EXPECT_EQ(codeBytes(0x100, 2), "A5 A5");
+}
+
 TEST_F(AsmCommand, RangeErrorsStillWrite) {
   EXPECT_EQ(output("ASM 100 MOV R8,A\n"), "ERROR 76: ASM syntax error\n");
   EXPECT_EQ(codeBytes(0x100, 1), "F8");
@@ -193,14 +203,14 @@ class AsmKeys : public AsmCommand {
   void runAsm(const char* line, const char* keys) {
     platform::pushKeys(keys);
     commandLine = line;
-    commandFailed = false;
-    handleAsm();
+    failed = handleAsm(*findCommandRow("ASM")) == Status::Failed;
   }
+  bool failed = false;
 };
 
 TEST_F(AsmKeys, EscEndsAtOnceAndSucceeds) {
   runAsm("ASM ORG 2000", "nop\rmov a,#5\x1b");
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(failed);
   EXPECT_EQ(codeBytes(0x2000, 2), "00 A5");  // the line ended by ESC is dropped
   int row = platform::screenRow();
   EXPECT_EQ(platform::screenRowText(row - 1), "               2000H ......... NOP");
@@ -210,7 +220,7 @@ TEST_F(AsmKeys, EscEndsAtOnceAndSucceeds) {
 
 TEST_F(AsmKeys, AnEmptyLineLeavesTheCursorOnThePromptRow) {
   runAsm("ASM ORG 2000", " \r\r");
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(failed);
   EXPECT_EQ(codeBytes(0x2000, 1), "00");
   int row = platform::screenRow();
   EXPECT_EQ(platform::screenColumn(), 1);
@@ -248,7 +258,7 @@ TEST_F(AsmKeys, ALongTypedLineIsShownOnceFromColumn32OfItsPromptRow) {
 
 TEST_F(AsmKeys, BackspaceIsNoEditingKey) {
   runAsm("ASM ORG 2000", "NOPX\bP\r");
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(codeBytes(0x2000, 1), "A5");
 }
 

@@ -4,6 +4,7 @@
 
 #include "console/dispatch.h"
 #include "console/execute.h"
+#include "console/handlers.h"
 #include "console/state.h"
 #include "support/session.h"
 
@@ -89,29 +90,30 @@ TEST(ValueList, LeftAloneForCommandsThatTakeTextAfterEquals) {
 struct DispatchCase {
   const char* line;
   Handler handler;
-  int loaderDigit;
+  const char* word;  // the row's
 };
 
 TEST(Dispatcher, LeadingLettersInTableOrder) {
   const DispatchCase cases[] = {
-      {"RESET", handleNothing, -1}, {"RES", handleRes, -1},      {"PAUSE", handlePause, -1},
-      {"PCON", handleSfr, -1},      {"PC", handlePc, -1},        {"PB", handlePbyte, -1},
-      {"CDUMP", handleCdump, -1},   {"CDX", handleCdump, -1},    {"INCLUDE", handleInclude, -1},
-      {"MEMORY", handleMemory, -1}, {"XLOAD", handleLoad, 1},    {"LOAD", handleLoad, 0},
-      {"LOADD", handleLoadd, -1},   {"BX", handleIe, -1},        {"BREAK", handleBreak, -1},
-      {"BRV", handleBreak, -1},     {"REGS", handleRegisters, -1}, {"RBI 90H", handleRegisters, -1},
-      {"ECHO", handleTrace, -1},    {"DPL", handleDptr, -1},     {"TL0", handleTimer, -1},
-      {"T1", handleTimer, -1},      {"EM", handleNothing, -1},   {"S", handleGo, -1},
-      {"STEP", handleGo, -1},       {"GO", handleGo, -1},        {"P3", handlePort, -1},
+      {"RESET", handleNothing, "RESET"},   {"RES", handleRes, "RES"},         {"PAUSE", handlePause, "PAUSE"},
+      {"PCON", handleRegister, "PCON"},    {"PC", handlePc, "PC"},            {"PB", handlePbyte, "PB"},
+      {"CDUMP", handleCdump, "CD"},        {"CDX", handleCdump, "CD"},        {"INCLUDE", handleInclude, "INC"},
+      {"MEMORY", handleMemory, "ME"},      {"XLOAD", handleLoad, "XLOA"},     {"LOAD", handleLoad, "LOAD"},
+      {"LOADD", handleLoadd, "LOADD"},     {"BX", handleRegister, "B"},       {"BREAK", handleBreak, "BREAK"},
+      {"BRV", handleBreak, "BR"},          {"REGS", handleRegisters, "REGS"}, {"RBI 90H", handleRegisters, "R"},
+      {"ECHO", handleTrace, "ECHO"},       {"DPL", handleRegister, "DPL"},    {"DPX", handleUnknownForm, "DP"},
+      {"TL0", handleRegister, "TL0"},      {"T1", handleRegister, "T1"},      {"EM", handleNothing, "EM"},
+      {"S", handleGo, "S"},                {"STEP", handleGo, "STEP"},        {"GO", handleGo, "GO"},
+      {"P3", handleRegister, "P3"},
   };
   for (const DispatchCase& c : cases) {
-    const DispatchEntry* entry = findDispatchEntry(c.line);
-    ASSERT_NE(entry, nullptr) << c.line;
-    EXPECT_EQ(entry->handler, c.handler) << c.line;
-    EXPECT_EQ(entry->loaderDigit, c.loaderDigit) << c.line;
+    const CommandRow* row = findCommandRow(c.line);
+    ASSERT_NE(row, nullptr) << c.line;
+    EXPECT_EQ(row->handler, c.handler) << c.line;
+    EXPECT_STREQ(row->word, c.word) << c.line;
   }
   for (const char* unknown : {"SX", "S ", "EXIT", "", "Q", "P4"})
-    EXPECT_EQ(findDispatchEntry(unknown), nullptr) << unknown;
+    EXPECT_EQ(findCommandRow(unknown), nullptr) << unknown;
 }
 
 TEST(Dispatcher, UnknownWordsAndMixedCaseExit) {

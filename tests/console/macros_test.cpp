@@ -41,6 +41,22 @@ TEST(Define, TwentyMacrosAtMost) {
   EXPECT_NE(shown.find("ERROR 92: Macro error"), std::string::npos);
 }
 
+// A typed definition that fills the store ends where the store does, says
+// so, and the lines typed after that run as commands.
+TEST(Define, ATypedDefinitionEndsWhereTheStoreIsFull) {
+  korvel_test::startSession();
+  std::string script = "DEFINE :BIG\n";
+  for (int i = 0; i < 194; ++i) script += "RESET\n";
+  writeFile(workDirectory() + "/big.txt", script);
+  output("INCLUDE BIG.TXT\n");
+  ASSERT_EQ(macroStore.linesUsed, 195);
+  EXPECT_EQ(output("DEFINE :X\nR1=1\nR1=2\nR1=3\nR1=4\nR1=5\nEM\nR1\n"),
+            "MAC> R1=1\nMAC> R1=2\nMAC> R1=3\nMAC> R1=4\nERROR 92: Macro error\nR1= 05H\n");
+  EXPECT_EQ(macroStore.linesUsed, 200);
+  EXPECT_EQ(macroStore.macroCount, 2);
+  EXPECT_EQ(output("MACRO :X\n"), "DEFINE :X\nR1=1\nR1=2\nR1=3\nR1=4\n");
+}
+
 // A script larger than the store or the table is loaded as far as they
 // reach, and says that the rest was left out.
 TEST(Include, WhatTheStoreCannotHoldIsReported) {
@@ -161,16 +177,30 @@ TEST(RemoveAndPut, AWildcardNameMakesNoFile) {
 }
 
 // A file that cannot take the whole script (a full disk, here a file size
-// limit) is an error, not a silently short script.
-TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFails) {
+// limit) is an error, not a silently short script: the old script stays as
+// it was, and nothing is left beside it.
+TEST(RemoveAndPut, PutThatCannotWriteTheWholeFileFailsAndKeepsTheOldFile) {
   korvel_test::startSession();
   std::string script = "DEFINE :A\n";
   for (int i = 0; i < 40; ++i) script += "IBYTE 30=" + std::to_string(i) + "\n";
   output(script + "EM\n");
-  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  writeFile(workDirectory() + "/P.INC", "DEFINE :OLD\nR0=1\n");
   std::string shown = korvel_test::outputWithFileSizeLimit("PUT P.INC MACRO\n", 100);
   EXPECT_EQ(shown, "ERROR 30: File error\n");
   EXPECT_TRUE(commandFailed);
+  EXPECT_EQ(readFile(workDirectory() + "/P.INC"), "DEFINE :OLD\nR0=1\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDirectory()), {}), 1);
+}
+
+// In a macro line the blanks are gone: the name still starts right after
+// PUT, so PUTAB.MAC writes AB.MAC, the name the line shows.
+TEST(RemoveAndPut, TheNameInAMacroLineIsTheNameShown) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/OTHER.TXT", "");  // the directory test wants an entry
+  output("DEFINE :X\nR0=1\nEM\nDEFINE :M\nPUT AB.MAC,:X\nEM\n");
+  EXPECT_EQ(output(":M\n"), "");
+  EXPECT_EQ(readFile(workDirectory() + "/AB.MAC"), "DEFINE :X\nR0=1\nEM\n");
+  EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/B.MAC"));
 }
 
 TEST(Symbols, SubstitutedInCommandLinesAndListed) {
@@ -206,7 +236,8 @@ TEST(Symbols, WordsMatchWholeNamesAndFollowLaterEntries) {
       {".A=5\n.AB=6\n", "X .AB .A", "X 6 5"},
       {".C=.A\n.A=1\n", "GO .C", "GO 1"},
       {".A=1\n.C=.A\n", "GO .C", "GO .A"},  // the scan goes on after the "."
-      {".A=\n", "GO .A 5", "GO  5"},
+      // An empty value is no value: the word stays, and the line is refused.
+      {".A=\n", "GO .A 5", "GO .A 5"},
   };
   for (const Case& c : cases) {
     korvel_test::startSession();
@@ -216,6 +247,27 @@ TEST(Symbols, WordsMatchWholeNamesAndFollowLaterEntries) {
     substituteSymbols();
     EXPECT_EQ(commandLine, c.expected) << c.file << c.line;
   }
+}
+
+// A line too long for an entry is shown, reported and left out (cut, it
+// would keep a shorter value or none); blanks past the limit carry nothing.
+// A name whose value is empty refuses the line that uses it, rather than
+// reading as nothing: GO from the PC, address 0.
+TEST(Symbols, LongLinesAndEmptyValuesGiveErrors) {
+  korvel_test::startSession();
+  std::string longLine = ".LONG_NAME_THAT_IS_LONGER_THAN=0100";
+  writeFile(workDirectory() + "/s.sym",
+            ".E=\n" + longLine + "\n.OK=0200" + std::string(30, ' ') + "\n.BLANK=" + std::string(30, ' ') + "\n");
+  EXPECT_EQ(output("INCLUDE S.SYM SYMBOL\n"),
+            ".E=\n" + longLine + "\nERROR 92: Macro error\n.OK=0200\n.BLANK=\n");
+  EXPECT_EQ(symbolTable.count, 3);
+  EXPECT_EQ(symbolTable.entries[2], ".OK=0200" + std::string(24, ' '));
+  for (const char* line : {"GO .E", "GO .BLANK", "XBYTE .E", "DD .E", "IBYTE 30=.E", "GO .LONG_NAME_THAT_IS_LONGER_THAN"}) {
+    output("PC=123\n");
+    EXPECT_EQ(output(std::string(line) + "\n"), "ERROR 80: Syntax error\n") << line;
+    EXPECT_EQ(output("PC\n"), "PC=0123H\n") << line;
+  }
+  EXPECT_EQ(output("XBYTE .OK\n"), "0200H:   00\n");
 }
 
 // The table has 100 entries: a symbol file is read as far as it reaches,

@@ -90,7 +90,7 @@ TEST(Robustness, SplitAndReadersTakeAnyBytes) {
     const CommandParameters& p = commandParameters;
     ASSERT_LE(p.valueCount, kMaxParameterValues) << line;
     ASSERT_TRUE(p.registerDigit <= 9 || p.registerDigit == 255) << line;
-    findDispatchEntry(line);
+    findCommandRow(line);
     splitLocation(removeBlanks(line));
     for (size_t position = 0; position < line.size();) {
       size_t before = position;

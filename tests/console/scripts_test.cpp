@@ -4,7 +4,9 @@
 #include "console/output.h"
 #include "console/scripts.h"
 #include "console/session.h"
+#include "console/state.h"
 #include "platform/keyboard.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 #include "support/session.h"
 
@@ -76,6 +78,18 @@ TEST(List, ALogThatCannotBeWrittenIsClosedWithAnError) {
   ASSERT_NE(first, std::string::npos) << shown;
   EXPECT_EQ(shown.find("ERROR 30", first + 1), std::string::npos) << shown;
   EXPECT_EQ(shown.substr(shown.size() - 8), "R0= 01H\n");
+}
+
+// While the start-up script runs, a log outside its directory is refused
+// like any other write, with the name it would have used.
+TEST(List, AConfinedLogStaysInsideTheDirectory) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/keep", "");
+  platform::WriteConfinement confined;
+  EXPECT_EQ(output("LIST ..\\OUT.LOG\n"),
+            "ERROR 33: File error\nKORVEL.INI writes only inside its own directory, not to ../OUT.LOG\n");
+  EXPECT_FALSE(logging);
+  EXPECT_TRUE(commandFailed);
 }
 
 TEST(List, LastLogLineIsTheExitLine) {

@@ -306,7 +306,7 @@ TEST(DasmCommand, AddressInTheLabelColour) {
   target.codeMemory[0x0100] = 0x00;
   commandLine = "DASM 100";
   splitCommandLine();
-  handleDasm();
+  handleDasm(*findCommandRow("DASM"));
   const auto& row = platform::screen.cells[0];
   EXPECT_EQ(platform::screenRowText(1), "               0100H   00      NOP");
   EXPECT_EQ(row[15].attribute, 1 << 4 | 11);  // "0" of 0100H
@@ -327,7 +327,7 @@ TEST(DasmCommand, PagesEvery23LinesUntilEsc) {
   commandLine = "DASM 0 LENGTH 0";
   splitCommandLine();
   platform::pushKeys(std::string(" ") + char(platform::kKeyEscape));
-  handleDasm();
+  handleDasm(*findCommandRow("DASM"));
   platform::plainViewEmitAll();
   const std::string text = platform::plainViewTake();
   size_t listed = 0;

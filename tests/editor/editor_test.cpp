@@ -121,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"TypingGoesOnAfterCompletion", "ib 30", "IBYTE 30"},
                       EditCase{"OvertypedLastCharacter", "ddx" + kLeft + " ", "DDUMP "},
                       EditCase{"BlankInsideDoesNotComplete", "ddxy" + kLeft + kLeft + " ", "DD Y"},
-                      EditCase{"LaterBlanksDoNotComplete", "ibyte 30 ", "IBYTE 30 "}),
+                      EditCase{"LaterBlanksDoNotComplete", "ibyte 30 ", "IBYTE 30 "},
+                      EditCase{"FillKeepsTwoLetters", "fi ", "FILL "},
+                      EditCase{"FillByDefaultInItsGroup", "fix ", "FILL "},
+                      EditCase{"FinishByItsThirdLetter", "fin ", "FINISH "},
+                      EditCase{"NextAndUntil", "ne " + kEsc + "un ", "UNTIL "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Editor, PromptAndTextInTheirColours) {

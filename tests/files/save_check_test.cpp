@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +117,17 @@ TEST(Save, EscapeEndsTheFileAfterTheChunkInProgress) {
   EXPECT_EQ(records[2].body.size(), 103u);
   EXPECT_EQ(records[3].type, 0x04);
   EXPECT_EQ(output("LOAD PART.OBJ\n"), "Please, wait...   Load code segment:   0064\n");
+}
+
+// On a full disk (here a file size limit) SAVE reports 30h, and the file it
+// was to replace keeps its old bytes: no part of an object file is left.
+TEST(Save, AFullDiskKeepsTheOldFile) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/BIG.OMF", "old bytes");
+  EXPECT_EQ(korvel_test::outputWithFileSizeLimit("SAVE 0 TO FFFF = BIG.OMF\n", 12288),
+            "ERROR 30: File error\n");
+  EXPECT_EQ(readFile(workDirectory() + "/BIG.OMF"), "old bytes");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDirectory()), {}), 1);
 }
 
 TEST(Save, NamesThatGiveNoFile) {

@@ -1,5 +1,6 @@
 // Object files written by a real toolchain: sdcc's OMF-51 output of a build
-// must load to exactly the bytes of the Intel HEX file of the same build.
+// must load to exactly the bytes of the Intel HEX file of the same build,
+// and so must that Intel HEX file itself; as31's Intel HEX loads too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/session.h"
 #include "target/target.h"
@@ -104,6 +106,45 @@ TEST(Toolchain, SdccObjectFileLoadsTheBytesOfItsHexFile) {
       uint8_t want = found == expected.end() ? 0xA5 : found->second;
       ASSERT_EQ(build.memory[address], want) << "address " << address;
     }
+
+    // The Intel HEX file of the same build loads the same bytes.
+    std::vector<uint8_t> fromObjectFile(build.memory, build.memory + 0x10000);
+    std::memset(target.codeMemory, 0xA5, sizeof target.codeMemory);
+    std::memset(target.dataMemory, 0xA5, sizeof target.dataMemory);
+    std::string hexCommand = std::string(build.command).replace(std::string(build.command).find(".OMF"), 4, ".IHX");
+    shown = output(hexCommand);
+    EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+    for (int address = 0; address < 0x10000; ++address)
+      ASSERT_EQ(build.memory[address], fromObjectFile[address]) << "address " << address;
+  }
+}
+
+// as31's Intel HEX loads as srec_cat reads it.
+TEST(Toolchain, As31HexFileLoads) {
+  for (const char* tool : {"as31", "srec_cat"}) {
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
+      if (std::getenv("CI")) FAIL() << tool << " is needed for this test (Debian packages as31, srecord)";
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/prog.asm",
+            "\t.org 0\n\tljmp start\n\t.org 0100h\nstart:\tmov a,#12h\n\tmov dptr,#table\n"
+            "\tmovc a,@a+dptr\n\tsjmp start\ntable:\t.db 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18\n");
+  ASSERT_EQ(std::system(("cd " + workDirectory() + " && as31 prog.asm >as31.out 2>&1 && "
+                         "srec_cat prog.hex -intel -o prog.bin -binary").c_str()),
+            0)
+      << readFile(workDirectory() + "/as31.out");
+  std::string image = readFile(workDirectory() + "/prog.bin");
+  ASSERT_GT(image.size(), 0x110u);
+  std::memset(target.codeMemory, 0xA5, sizeof target.codeMemory);
+  std::string shown = output("LOAD PROG.HEX\n");
+  EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+  for (size_t address = 0; address < image.size(); ++address) {
+    // srec_cat fills the holes of the image with 00h: LOAD leaves them.
+    uint8_t want = static_cast<uint8_t>(image[address]);
+    if (address >= 3 && address < 0x100) want = 0xA5;
+    ASSERT_EQ(target.codeMemory[address], want) << "address " << address;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "support/session.h"
 
 namespace {
@@ -124,3 +125,45 @@ TEST_F(DosFilesTest, ChangeDirectoryFollowsTheDosName) {
 }
 
 }  // namespace
+
+// A replacement keeps what writing the file in place would have given: the
+// old file's permissions, and a symbolic link that stays a link to the file
+// now replaced. Abandoned, it leaves the old file and nothing beside it.
+TEST_F(DosFilesTest, AReplacementKeepsModeAndLinksAndCanBeAbandoned) {
+  ASSERT_EQ(chmod("Data.txt", 0640), 0);
+  ASSERT_EQ(symlink("Sub/Deep.Bin", "link"), 0);
+  for (const char* name : {"Data.txt", "link"}) {
+    platform::FileReplacement file;
+    ASSERT_EQ(file.begin(name), platform::WriteStart::Ready) << name;
+    std::fputs("new", file.file());
+    EXPECT_TRUE(file.commit()) << name;
+  }
+  struct stat info;
+  ASSERT_EQ(stat("Data.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  ASSERT_EQ(lstat("link", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(korvel_test::readFile("Sub/Deep.Bin"), "new");
+  {
+    platform::FileReplacement file;
+    ASSERT_EQ(file.begin("Sub/Deep.Bin"), platform::WriteStart::Ready);
+    std::fputs("lost", file.file());
+  }
+  EXPECT_EQ(korvel_test::readFile("Sub/Deep.Bin"), "new");
+  EXPECT_EQ(names("SUB\\*.*"), std::vector<std::string>{"Deep.Bin"});
+  platform::FileReplacement directory;
+  EXPECT_EQ(directory.begin("Sub"), platform::WriteStart::NotRegular);
+}
+
+// While writes are confined, LIST's log and every other write stays below
+// the directory the confinement was taken in.
+TEST_F(DosFilesTest, ConfinedWritesStayBelowTheirDirectory) {
+  ASSERT_EQ(symlink("..", "up"), 0);
+  platform::WriteConfinement confined;
+  for (const char* name : {"/tmp/x", "Sub/../x", "up/x", "../x", "Sub/.."}) {
+    platform::FileReplacement file;
+    EXPECT_EQ(file.begin(name), platform::WriteStart::Outside) << name;
+  }
+  platform::FileReplacement inside;
+  EXPECT_EQ(inside.begin("Sub/x"), platform::WriteStart::Ready);
+}

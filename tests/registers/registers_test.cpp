@@ -120,6 +120,24 @@ TEST(Registers, SetFormsReachTheirAddresses) {
   EXPECT_EQ(target.portWritten[3], 0x15);
 }
 
+// A set form whose value list is empty (a line that reaches the dispatcher
+// without one, as a nested display that collected nothing leaves it) is
+// refused and sets nothing: a missing value is not 0.
+TEST(Registers, ASetFormWithoutValuesChangesNothing) {
+  korvel_test::startSession();
+  output("PC=1234\nACC=5\nDPTR=6789\nT1=ABC\nP1=3C\nTCON=11\n");
+  for (const char* line : {"PC =", "ACC =", "DPTR =", "T1 =", "P1 =", "TCON ="}) {
+    korvel_test::output("");
+    commandLine = line;
+    commandFailed = true;
+    dispatchCommand();
+    EXPECT_TRUE(commandFailed) << line;
+    EXPECT_EQ(korvel_test::output(""), "ERROR 80: Syntax error\n") << line;
+  }
+  EXPECT_EQ(output("PC\nACC\nDPTR\nT1\nP1\nTCON\n"),
+            "PC=1234H\nACC= 05H\nDPTR=6789H\nT1=0ABCH\nP1= 3CH\nTCON= 11H\n");
+}
+
 TEST(Registers, RbankKeepsTheOtherPswBits) {
   korvel_test::startSession();
   output("PSW=E7\nRBANK=2\n");

@@ -83,7 +83,7 @@ TEST_F(Res, ClearsTheScreenAndTheLine) {
 
 TEST_F(Res, AMacroLineKeepsTheMacros) {
   parseSuppressed = true;
-  handleRes();
+  handleRes(*findCommandRow("RES"));
   parseSuppressed = false;
   EXPECT_EQ(macroStore.macroCount, 1);
   EXPECT_EQ(symbolTable.count, 0);

@@ -226,6 +226,12 @@ TEST_F(BreakTest, EachRunStopsByTheSettingsOfItsTime) {
       {"BREAK OFF\n", "GO 0 TO 1000\n", 0x1000, false},
       {"BRR FFF0 TO FFFF\n", "GO FFE0\n", 0xFFF0, true},
       {"BRR OFF\nBRV=1\nBRV IE\nBRV ON\n", "GO FFE0\n", 0xFFFF, false},
+      // OFF switches the value breakpoint off (ACC is 00h all along).
+      {"BREAK REMOVE\nBRV=0\nBRV ON\nBRV OFF\n", "GO 0 TO 1000\n", 0x1000, false},
+      // A range of one address stops there.
+      {"BREAK REMOVE\nBRR 800 TO 800\n", "GO 0 TO 1000\n", 0x0800, true},
+      // REMOVE forgets the range: ON has nothing to switch on again.
+      {"BREAK REMOVE\nBRR 800 TO 900\nBRR REMOVE\nBRR ON\n", "GO 0 TO 1000\n", 0x1000, false},
   };
   for (const Case& c : cases) {
     output(c.settings);

@@ -5,6 +5,7 @@
 #include "console/handlers.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "program.h"
 #include "support/session.h"
@@ -44,7 +45,7 @@ TEST_F(GoTest, AddressesAndLabelsInTheLabelColour) {
   platform::screenClear();
   commandLine = "STEP 100";
   splitCommandLine();
-  handleGo();
+  handleGo(*findCommandRow("STEP"));
   auto colours = [](int row) {
     std::string text;
     for (int column = 0; column < 60; ++column)
@@ -104,6 +105,22 @@ TEST_F(GoTest, EscapeStopsAnEndlessLoop) {
                                     "Next command:  0100H   80FE    SJMP FE         Time=0s 0ms 0mks\n");
   // The ESC was taken by GO, not left for the next command line.
   EXPECT_EQ(output("TRACE\n"), "TRACE=off     R0   R1   ACC    PSW\n");
+}
+
+// GO runs in a loop of its own for each choice of tracing and breakpoints:
+// ESC stops every one of them (the breakpoint is never met).
+TEST_F(GoTest, EscapeStopsEveryKindOfRun) {
+  placeCode(0x0100, {0x80, 0xFE});  // SJMP $
+  for (const char* settings : {"", "BR0=8000\n", "TRACE ON\n", "TRACE ON\nBR0=8000\n", "PROFILE ON\n",
+                               "PROFILE ON\nTRACE ON\nBR0=8000\n"}) {
+    korvel_test::startSession();
+    placeCode(0x0100, {0x80, 0xFE});
+    output(settings);
+    std::string shown = output("GO 100\n\x1b");
+    EXPECT_NE(shown.find("Abort with Escape\n"), std::string::npos) << settings << shown;
+    EXPECT_EQ(target.pc, 0x0100) << settings;
+    EXPECT_FALSE(platform::keyWaiting()) << settings;
+  }
 }
 
 TEST_F(GoTest, EscapeDuringStepStopsBeforeTheInstruction) {

@@ -108,7 +108,7 @@ TEST_F(TraceTest, EchoOnWritesOneBlankAfterAcc) {
   platform::screenClear();
   commandLine = "ECHO";
   splitCommandLine();
-  handleTrace();
+  handleTrace(*findCommandRow("ECHO"));
   EXPECT_EQ(platform::screenRowText(1), "ECHO=on   ACC");
   EXPECT_EQ(platform::screen.cells[0][15].character, ' ');
   EXPECT_EQ(platform::screenColumn(), 1);
@@ -209,7 +209,7 @@ TEST_F(TraceTest, ViewPagesAfter22Lines) {
   platform::plainViewTake();
   commandLine = "VIEW";
   splitCommandLine();
-  handleView();
+  handleView(*findCommandRow("VIEW"));
   platform::plainViewEmitAll();
   std::vector<std::string> lines = linesOf(platform::plainViewTake());
   platform::setVirtualLineInput(true);
@@ -224,6 +224,30 @@ TEST_F(TraceTest, ViewPagesAfter22Lines) {
   ASSERT_EQ(data.size(), 44u);
   EXPECT_EQ(data.front(), "3B");
   EXPECT_EQ(data.back(), "10");
+}
+
+// A listing that ends with a full page asks nothing more: the key after it
+// is the next command's.
+TEST_F(TraceTest, ViewAsksNoKeyAfterAnExactlyFullLastPage) {
+  placeNops(0x0000, 60);
+  output("TRACE ON\nGO 0 TO 3C\n");
+  platform::setVirtualLineInput(false);
+  platform::pushKeys(" X");
+  platform::screenClear();
+  platform::plainViewTake();
+  commandLine = "VIEW 0 TO 2B";  // 44 lines: two pages of 22
+  splitCommandLine();
+  handleView(*findCommandRow("VIEW"));
+  platform::plainViewEmitAll();
+  std::string shown = platform::plainViewTake();
+  bool keyLeft = platform::keyWaiting();
+  platform::setVirtualLineInput(true);
+  size_t prompts = 0;
+  for (size_t at = shown.find("Press any key"); at != std::string::npos; at = shown.find("Press any key", at + 1))
+    ++prompts;
+  EXPECT_EQ(prompts, 1u) << shown;
+  EXPECT_TRUE(keyLeft);
+  EXPECT_NE(shown.find("-00H:"), std::string::npos);
 }
 
 // GO keeps the newest slot with the run and hands it back at the end: the

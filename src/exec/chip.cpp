@@ -1,0 +1,163 @@
+// The chip models and the one place where the peripherals meet the run
+// loops: entering and leaving a run, the SFR accesses, the event service.
+#include "exec/chip.h"
+
+#include <cstring>
+
+#include "console/state.h"
+#include "exec/interrupts.h"
+#include "exec/simulator.h"
+#include "exec/timers.h"
+
+ChipState chip;
+uint64_t chipNextEvent = kNoChipEvent;
+
+namespace {
+
+// The bounded stretch of time one halted step lets run when no event is in
+// sight, so that a run in power-down still looks at the keyboard.
+constexpr uint32_t kHaltedStepCycles = 4096;
+// Events served in one halted step before the run loop gets control back.
+constexpr int kHaltedStepEvents = 4096;
+
+void resetChipState() {
+  chip = ChipState{};
+  chip.model = ChipModel::kCore;
+  resetChip();
+}
+KORVEL_ON_RESET(resetChipState);
+
+// When the next event falls due: the earliest of the peripherals' own.
+void schedule(uint64_t now) {
+  if (!chipModelActive()) {
+    chipNextEvent = kNoChipEvent;
+    return;
+  }
+  uint64_t next = nextTimerEvent(now);
+  const uint64_t interrupt = nextInterruptCheck(now);
+  if (interrupt < next) next = interrupt;
+  chipNextEvent = next;
+}
+
+}  // namespace
+
+bool selectChipModel(std::string_view name) {
+  ChipModel model;
+  auto is = [&](const char* word) {
+    if (name.size() != std::strlen(word)) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if ((name[i] & ~0x20) != (word[i] & ~0x20) && name[i] != word[i]) return false;
+    return true;
+  };
+  if (is("CORE")) {
+    model = ChipModel::kCore;
+  } else if (is("8051")) {
+    model = ChipModel::k8051;
+  } else if (is("8052")) {
+    model = ChipModel::k8052;
+  } else {
+    return false;
+  }
+  if (model != chip.model) {
+    chip.model = model;
+    resetChip();
+  }
+  return true;
+}
+
+const char* chipModelName() {
+  switch (chip.model) {
+    case ChipModel::k8051: return "8051";
+    case ChipModel::k8052: return "8052";
+    default: return "CORE";
+  }
+}
+
+void resetChip() {
+  const ChipModel model = chip.model;
+  uint8_t upperRam[sizeof chip.upperRam];
+  std::memcpy(upperRam, chip.upperRam, sizeof upperRam);
+  chip = ChipState{};
+  chip.model = model;
+  std::memcpy(chip.upperRam, upperRam, sizeof upperRam);
+  for (uint8_t& drive : chip.pinDrive) drive = 0xFF;
+  chipNextEvent = kNoChipEvent;
+}
+
+void chipEnterRun(uint64_t now) {
+  startTimers(now);
+  startInterrupts(now);
+  schedule(now);
+}
+
+void chipLeaveRun(uint64_t now) { syncTimers(now); }
+
+void chipBeforeAccess(uint8_t address, uint64_t now) {
+  // Every access sees the counts as they stand when the instruction starts.
+  syncTimers(now);
+  chip.byteBeforeWrite = target.directSpace[address];
+}
+
+void chipAfterWrite(uint8_t address, uint64_t start, uint64_t end) {
+  const uint8_t value = target.directSpace[address];
+  switch (address) {
+    case sfr::IE:
+    case sfr::IP:
+      interruptControlWritten();
+      break;
+    case sfr::PCON:
+      if (value & 0x02) {
+        chip.powerDown = true;
+      } else if (value & 0x01) {
+        chip.idle = true;
+      }
+      break;
+    default:
+      break;
+  }
+  timerSfrWritten(address, start);
+  interruptFlagsWritten(address, chip.byteBeforeWrite, end);
+  schedule(start);
+}
+
+void chipReturnFromInterrupt() {
+  endInterruptLevel();
+  chipNextEvent = 0;
+}
+
+ChipStep chipService(uint16_t pc, uint64_t now) {
+  ChipStep step{pc, 0};
+  syncTimers(now);
+  step = serveInterrupts(pc, now);
+  schedule(now + step.cycles);
+  return step;
+}
+
+namespace simulator_detail {
+
+// Time runs from event to event until an interrupt wakes the CPU, the step's
+// events are used up or no event is in sight (then a bounded stretch).
+ChipStep chipHaltedStep(uint16_t pc, uint64_t now) {
+  uint64_t at = now;
+  for (int events = 0; events < kHaltedStepEvents; ++events) {
+    schedule(at);
+    if (chipNextEvent == kNoChipEvent || chip.powerDown) {
+      at += kHaltedStepCycles;
+      break;
+    }
+    if (chipNextEvent > at) {
+      if (chipNextEvent - now > kHaltedStepCycles * 256u) {
+        at += kHaltedStepCycles;
+        break;
+      }
+      at = chipNextEvent;
+    }
+    const ChipStep step = chipService(pc, at);
+    if (step.pc != pc || !chipHalted()) return {step.pc, static_cast<uint32_t>(at - now + step.cycles)};
+  }
+  syncTimers(at);
+  schedule(at);
+  return {pc, static_cast<uint32_t>(at - now)};
+}
+
+}  // namespace simulator_detail

@@ -1,0 +1,185 @@
+// The run loops: the demo loops of GO, one for each choice of tracing and
+// breakpoints, and the general loop of STEP, the stepping commands and work
+// mode, which looks at every hook its flags name.
+#include "exec/run_loop.h"
+
+#include "console/output.h"
+#include "exec/breakpoints.h"
+#include "exec/opcodes.h"
+#include "exec/profile.h"
+#include "exec/simulator.h"
+#include "exec/threaded_core.h"
+#include "exec/trace.h"
+#include "platform/clock.h"
+#include "target/access.h"
+#include "target/target.h"
+
+namespace {
+
+// The keyboard is looked at about once a millisecond: every kPollInterval
+// instructions the loop reads the clock (no system call), and it asks the
+// terminal only when the clock has moved, or after kMaxQuietChecks looks at
+// a clock that stands still (the virtual clock of the tests never moves).
+// In work mode an instruction may wait for the pod, so the clock is read
+// after every one.
+constexpr uint32_t kPollInterval = 4096;
+constexpr uint32_t kMaxQuietChecks = 64;
+
+constexpr uint8_t kRet = 0x22, kReti = 0x32;
+
+// True when the poll is due and ESC was pressed: the clock has moved since
+// the last look at the keyboard, or it stood still for kMaxQuietChecks.
+bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
+  uint64_t now = platform::nowMs();
+  if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
+  lastMs = now;
+  quietChecks = 0;
+  return escapePressed();
+}
+
+// The end condition of a stepping command, after the instruction whose
+// opcode was opcode; remaining counts down the instructions of kCount.
+bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
+  const uint8_t sp = target.directSpace[sfr::SP];
+  switch (goal.kind) {
+    case RunGoal::kCount: return --remaining == 0;
+    case RunGoal::kReturnTo: return target.pc == goal.address && sp == goal.stackPointer;
+    case RunGoal::kReturnBelow: return (opcode == kRet || opcode == kReti) && sp < goal.stackPointer;
+    case RunGoal::kReach: return target.pc == goal.address;
+    case RunGoal::kNone: break;
+  }
+  return false;
+}
+
+// Tracing, breakpoints, the goal and the single step, out of the plain
+// loop's way; true when the run ends here.
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
+                                        const RunGoal& goal, uint32_t& remaining, RunResult& result) {
+  if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
+  if (flags & runflag::kTrace) recordTrace(pc);
+  if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
+    result.hit = true;
+    return true;
+  }
+  if ((flags & runflag::kGoal) && goalMet(goal, opcode, remaining)) {
+    result.goalReached = true;
+    return true;
+  }
+  return (flags & runflag::kSingleStep) != 0;
+}
+
+// A demo run of GO: runSlice(stopAddress, limit) runs the instructions
+// between two looks at the keyboard on its own, in the order of the general
+// loop below (a look, then the stop test, the instruction and what is
+// watched after it, kPollInterval times). Each loop is a function of its
+// own, which leaves it all the registers.
+template <typename RunSlice>
+[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, RunSlice runSlice) {
+  RunResult result;
+  uint64_t lastMs = platform::nowMs();
+  uint32_t quietChecks = kMaxQuietChecks;
+  for (;;) {
+    if (escapeSeen(lastMs, quietChecks)) {
+      result.aborted = true;
+      break;
+    }
+    const DemoRun run = runSlice(stopAddress, kPollInterval);
+    if (run.executed != 0) {
+      result.executed = true;
+      result.lastPc = run.lastPc;
+    }
+    if (run.ended) {
+      result.hit = true;
+      break;
+    }
+    if (run.executed < kPollInterval) break;
+  }
+  return result;
+}
+
+// The simulator's demo run with afterEach(lastPc, pc) after every
+// instruction, true at a breakpoint.
+template <typename AfterEach>
+RunResult runSimulatorLoop(uint16_t stopAddress, AfterEach afterEach) {
+  return runDemoLoop(stopAddress, [afterEach](uint16_t stop, uint32_t limit) {
+    return runDemoInstructions(stop, limit, afterEach);
+  });
+}
+
+// GO in demo mode. This is the one place that picks the loop a run takes.
+// The fast loops (exec/threaded_core.h) serve the plain run, the trace,
+// address and value breakpoints, and the chip models' events; the profile
+// and a branch breakpoint, which look at every instruction's cycles or
+// branchTaken, take the simulator's own run, with the profile counting
+// every instruction first. In demo mode the code bytes do not change while
+// the run goes on, so the opcode at lastPc is the one just executed.
+RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  const bool tracing = (flags & runflag::kTrace) != 0;
+  const bool breaking = (flags & runflag::kBreakpoints) != 0;
+  const bool profiling = (flags & runflag::kProfile) != 0;
+  if (!profiling && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
+    const threaded_core::Watch watch{tracing, breaking ? &plan : nullptr};
+    return runDemoLoop(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
+  }
+  return runSimulatorLoop(stopAddress, [tracing, breaking, profiling, &plan](uint16_t lastPc, uint16_t pc) {
+    if (profiling) countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
+    if (tracing) recordTrace(lastPc);
+    return breaking && breakpointMet(plan, pc);
+  });
+}
+
+// STEP, the stepping commands, and GO in work mode, where an instruction
+// may wait for the pod.
+RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan, const RunGoal& goal) {
+  RunResult result;
+  uint64_t lastMs = platform::nowMs();
+  uint32_t quietChecks = kMaxQuietChecks;  // the first pass looks at once
+  uint32_t countdown = 1;
+  uint32_t remaining = goal.count;
+  int lastPc = -1;  // none executed yet
+  for (;;) {
+    uint16_t pc = target.pc;
+    // In demo mode every code byte is the model's: the opcode is read from
+    // it straight. In work mode the access operations fetch it, from the pod
+    // where the block is the user's.
+    uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
+    if (--countdown == 0) {
+      countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      if (escapeSeen(lastMs, quietChecks)) {
+        result.aborted = true;
+        break;
+      }
+    }
+    // STEP has no stop address: FFFFh stands for none, and a step there runs.
+    if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
+    lastPc = pc;
+    executeInstruction(opcode);
+    if (result.instructions != UINT32_MAX) ++result.instructions;
+    if (afterInstruction(pc, opcode, flags, plan, goal, remaining, result)) break;
+  }
+  result.executed = lastPc >= 0;
+  result.lastPc = static_cast<uint16_t>(lastPc);
+  return result;
+}
+
+}  // namespace
+
+unsigned currentRunFlags() {
+  unsigned flags = 0;
+  if (trace.traceOn) flags |= runflag::kTrace;
+  if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
+  if (target.workMode) flags |= runflag::kPodCode;
+  if (profile.on) {
+    flags |= runflag::kProfile;
+    profile.touched = true;
+  }
+  return flags;
+}
+
+RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) {
+  const BreakPlan& plan = currentBreakPlan();
+  if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
+  return runDemoGo(stopAddress, flags, plan);
+}

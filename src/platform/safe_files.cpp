@@ -1,0 +1,183 @@
+#include "platform/safe_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// The directory writes are confined to, as a real path; empty: none.
+std::string confinementRoot;
+
+// A name cut at its first NUL byte by the host would name another file.
+bool usableName(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool hasParentComponent(const std::string& path) {
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    if (path.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+      return true;
+    if (slash == std::string::npos) return false;
+    start = slash + 1;
+  }
+}
+
+// The file a write to path reaches: path itself, or where its chain of
+// symbolic links ends. Empty for a chain that does not end.
+std::string followLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char link[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+    if (length <= 0) return "";
+    std::string text(link, static_cast<size_t>(length));
+    path = text.front() == '/' ? text : directoryOf(path) + "/" + text;
+  }
+  return "";
+}
+
+std::string realPathOf(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool insideConfinement(const std::string& target) {
+  std::string base = baseNameOf(target);
+  if (base.empty() || base == "." || base == "..") return false;
+  std::string directory = realPathOf(directoryOf(target));
+  if (directory.empty()) return false;
+  if (confinementRoot == "/" || directory == confinementRoot) return true;
+  return directory.compare(0, confinementRoot.size() + 1, confinementRoot + "/") == 0;
+}
+
+// A new file beside the target, created with the permissions a new file
+// gets (or the old file's, when there is one); -1 when none can be made.
+int createTemporary(const std::string& target, std::string& temporary, const struct stat* old) {
+  static unsigned counter = 0;
+  // A short enough name even for a target whose name is as long as the
+  // host allows.
+  std::string stem = directoryOf(target) + "/." + baseNameOf(target).substr(0, 64) + ".korvel-" +
+                     std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem + std::to_string(++counter);
+    int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor >= 0) {
+      if (old) fchmod(descriptor, old->st_mode & 07777);
+      return descriptor;
+    }
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return -1;
+}
+
+}  // namespace
+
+FILE* openRegularFile(const std::string& path, const char* mode) {
+  if (!usableName(path)) return nullptr;
+  // Looked at before it is opened: opening a device can act on it, and
+  // opening a FIFO waits for a writer.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  // The name may have changed hands in between: opened without waiting and
+  // looked at again.
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return nullptr;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(descriptor, mode);
+  if (!file) close(descriptor);
+  return file;
+}
+
+WriteStart FileReplacement::begin(const std::string& path) {
+  abandon();
+  if (!usableName(path)) return WriteStart::Failed;
+  bool confined = !confinementRoot.empty();
+  if (confined && (path.front() == '/' || hasParentComponent(path))) return WriteStart::Outside;
+  std::string resolved = followLinks(path);
+  if (resolved.empty()) return WriteStart::Failed;
+  struct stat old;
+  bool exists = stat(resolved.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return WriteStart::NotRegular;
+  if (confined && !insideConfinement(resolved)) return WriteStart::Outside;
+  int descriptor = createTemporary(resolved, temporary, exists ? &old : nullptr);
+  if (descriptor < 0) return WriteStart::Failed;
+  stream = fdopen(descriptor, "wb");
+  if (!stream) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    temporary.clear();
+    return WriteStart::Failed;
+  }
+  target = resolved;
+  return WriteStart::Ready;
+}
+
+bool FileReplacement::commit() {
+  if (!stream) return false;
+  // A full disk may show only when the data reach it: the sync is part of
+  // the write.
+  bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+  written = std::fclose(stream) == 0 && written;
+  stream = nullptr;
+  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+    abandon();
+    return false;
+  }
+  temporary.clear();
+  return true;
+}
+
+FILE* FileReplacement::commitAndKeepOpen() {
+  if (!stream) return nullptr;
+  if (std::fflush(stream) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
+    abandon();
+    return nullptr;
+  }
+  temporary.clear();
+  FILE* handedOver = stream;
+  stream = nullptr;
+  return handedOver;
+}
+
+void FileReplacement::abandon() {
+  if (stream) std::fclose(stream);
+  stream = nullptr;
+  if (!temporary.empty()) unlink(temporary.c_str());
+  temporary.clear();
+}
+
+WriteConfinement::WriteConfinement() : previous(confinementRoot) {
+  confinementRoot = realPathOf(".");
+  // A directory that cannot be named confines to nothing at all.
+  if (confinementRoot.empty()) confinementRoot = "/nonexistent/";
+}
+
+WriteConfinement::~WriteConfinement() { confinementRoot = previous; }
+
+bool writesConfined() { return !confinementRoot.empty(); }
+
+}  // namespace platform

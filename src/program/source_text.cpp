@@ -1,0 +1,69 @@
+#include "program/source_text.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/output.h"
+#include "console/state.h"
+#include "platform/files.h"
+#include "program/program_symbols.h"
+
+bool sourceAfterRun = false;
+
+namespace {
+
+void resetSourceView() { sourceAfterRun = false; }
+KORVEL_ON_RESET(resetSourceView);
+
+// A source file larger than this is no C file of an 8051 program.
+constexpr uintmax_t kLargestSourceFile = 16u << 20;
+
+bool isReadableFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) <= kLargestSourceFile &&
+         !error;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName) {
+  namespace fs = std::filesystem;
+  fs::path named(recordName);
+  fs::path beside = fs::path(platform::hostPath(programSymbols.origin)).parent_path();
+  const fs::path candidates[] = {beside / named, beside / named.filename(), named};
+  for (const fs::path& path : candidates) {
+    if (!isReadableFile(path)) continue;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+  return std::nullopt;
+}
+
+void writeSourceLineAt(uint16_t address) {
+  const SourceLine* line = sourceLineAt(address);
+  if (!line) return;
+  const std::string& file = sourceFileName(*line);
+  std::string where = file + ":" + std::to_string(line->line);
+  std::optional<std::vector<std::string>> text = readSourceFile(file);
+  setColour(kLabelColour);
+  if (!text || line->line == 0 || line->line > text->size()) {
+    writeText(where);
+    setColour(kNormalColour);
+    writeLine(text ? " (beyond the end of the source file)" : " (source file not found)");
+    return;
+  }
+  writeText(where + ":");
+  setColour(kNormalColour);
+  std::string content = (*text)[line->line - 1];
+  size_t first = content.find_first_not_of(" \t");
+  content.erase(0, first == std::string::npos ? content.size() : first);
+  std::string shown = " " + content;
+  size_t room = 79 > where.size() + 1 ? 79 - where.size() - 1 : 0;
+  if (shown.size() > room) shown.resize(room);
+  writeLine(shown);
+}

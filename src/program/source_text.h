@@ -1,0 +1,20 @@
+// The C source of the loaded program, shown by its line records: SOURCE's
+// view of a line with its neighbours, and the one-line form that follows a
+// run while SOURCE ON is set.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// On while SOURCE ON is set: GO and STEP end with the C line of the new PC.
+extern bool sourceAfterRun;
+
+// The lines of a C file the records name, looked for beside the debug file
+// the symbols came from (as named, then by its last component), then as
+// named from the current directory; nothing when no such file is found.
+std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName);
+// "prog.c:14: for (i = 0; i < 32; i++) {" for the C line that holds
+// address, or "prog.c:14 (source file not found)"; nothing when no C line
+// holds it. Ends the line.
+void writeSourceLineAt(uint16_t address);
