@@ -333,6 +333,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
       ROW_LABELS(C), ROW_LABELS(D), ROW_LABELS(E), ROW_LABELS(F)};
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == 256);
 
+  // A parity flag out of step with A (set by a command) stays so until the
+  // first instruction ends, and that instruction may read PSW as a byte:
+  // the simulator's body runs it, on the bytes as they are.
+  if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
   goto* kHandlers[code[pc]];
 
   // ---- Row 0 ----
@@ -664,6 +668,7 @@ general : {
   // the held registers written back, and the routing state noted so far
   // settled first, since the body notes its own.
   writeBack();
+generalAsStored:
   applyRoute();
   const RunStep step = runExecutors[code[pc]](static_cast<uint16_t>(pc));
   cycles += step.cycles;
