@@ -19,7 +19,12 @@ const char* errorClassText(uint8_t code) {
   }
 }
 
+uint32_t errorsReported = 0;
+
+void resetErrorCount() { errorsReported = 0; }
+
 void reportError(uint8_t code) {
+  ++errorsReported;
   ScreenOutputScope screenOn(true);
   // End the current line, then step back onto it, so that the error line
   // takes the row and no empty line stays on the screen. The log keeps the

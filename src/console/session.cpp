@@ -1,5 +1,6 @@
 #include "console/session.h"
 
+#include "asm/asm_command.h"
 #include "console/dispatch.h"
 #include "console/editor.h"
 #include "console/errors.h"
@@ -9,14 +10,48 @@
 #include "console/params.h"
 #include "console/scripts.h"
 #include "console/state.h"
+#include "console/symbols.h"
+#include "exec/breakpoints.h"
+#include "exec/chip.h"
+#include "exec/profile.h"
+#include "exec/run_limit.h"
+#include "exec/simulator.h"
+#include "exec/trace.h"
+#include "exec/uart.h"
+#include "files/loader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/safe_files.h"
 #include "platform/screen.h"
+#include "pod/link.h"
+#include "program/program_symbols.h"
+#include "program/source_text.h"
 #include "target/target.h"
 
+// Every subsystem back to its start state, by name: the target model and
+// the chip first, then what runs on them, then the console's own stores,
+// and the writers last (their reset closes the log).
 void resetDefaults() {
-  runResetFunctions();
+  resetTargetState();
+  resetChipState();
+  resetUart();
+  resetSimulator();
+  resetBreakpoints();
+  resetTrace();
+  resetProfile();
+  resetRunLimit();
+  clearProgramSymbols();
+  resetSourceView();
+  resetAsm();
+  clearLinkFailure();
+  resetErrorCount();
+  resetParameters();
+  resetConsoleState();
+  recordOutcome(Status::Done);
+  clearMacros();
+  clearSymbols();
+  clearHistory();
+  resetOutput();
   showAboutScreen();
   screenOutput = true;
 }
@@ -32,7 +67,12 @@ void runStartupScript() {
   {
     // The script runs unseen; its errors still show.
     ScreenOutputScope unseen(false);
-    if (fileExists("korvel.ini")) {
+    // A directory without a start-up script is no error of the session's:
+    // the file test's ERROR line does not count for --fail-on-error.
+    uint32_t errorsBefore = errorsReported;
+    if (!fileExists("korvel.ini")) {
+      errorsReported = errorsBefore;
+    } else {
       // The script comes with the directory, not from the user: whoever
       // made the directory must not reach the user's other files through it.
       platform::WriteConfinement confined;
@@ -109,12 +149,34 @@ void shutDown() {
   showExitBanner();
 }
 
-int runKorvel() {
+namespace {
+
+// After korvel.ini, so that the command line has the last word: the chip
+// model, then the program (the name is the host's, used as given).
+void applyStartOptions(const StartOptions& options) {
+  if (!options.chip.empty()) selectChipModel(options.chip);
+  runLimit.maxCycles = options.maxCycles;
+  if (!options.programFile.empty()) {
+    setColour(kNormalColour);
+    loadFile(options.programFile, LoadTarget::Code);
+  }
+}
+
+int exitStatus(const StartOptions& options) {
+  if (options.maxCycles != 0 && runLimit.reached) return kExitRunLimit;
+  if (options.failOnError && errorsReported != 0) return kExitErrorReported;
+  return kExitDone;
+}
+
+}  // namespace
+
+int runKorvel(const StartOptions& options) {
   resetDefaults();
   runStartupScript();
+  applyStartOptions(options);
   runMainLoop();
   shutDown();
-  return 0;
+  return exitStatus(options);
 }
 
 Status handleNothing(const CommandRow&) { return Status::Done; }

@@ -3,16 +3,23 @@
 // mode, which looks at every hook its flags name.
 #include "exec/run_loop.h"
 
+#include "exec/chip.h"
+#include "exec/uart.h"
+
 #include "console/output.h"
+#include "console/state.h"
 #include "exec/breakpoints.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
+#include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
 #include "target/access.h"
 #include "target/target.h"
+
+RunLimit runLimit;
 
 namespace {
 
@@ -27,9 +34,21 @@ constexpr uint32_t kMaxQuietChecks = 64;
 
 constexpr uint8_t kRet = 0x22, kReti = 0x32;
 
+// The machine cycles count when the current run began, and whether it
+// stopped at the run limit.
+uint64_t runStartCycles = 0;
+bool stoppedAtLimit = false;
+
+
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
+// The run limit is looked at on every poll, before the clock: it costs the
+// run nothing per instruction.
 bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
+  if (runLimit.maxCycles != 0 && target.machineCycles - runStartCycles >= runLimit.maxCycles) {
+    stoppedAtLimit = true;
+    return true;
+  }
   uint64_t now = platform::nowMs();
   if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
   lastMs = now;
@@ -166,6 +185,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
 
 }  // namespace
 
+void resetRunLimit() { runLimit = RunLimit{}; }
+
 unsigned currentRunFlags() {
   unsigned flags = 0;
   if (trace.traceOn) flags |= runflag::kTrace;
@@ -180,6 +201,14 @@ unsigned currentRunFlags() {
 
 RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) {
   const BreakPlan& plan = currentBreakPlan();
-  if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
-  return runDemoGo(stopAddress, flags, plan);
+  runStartCycles = target.machineCycles;
+  stoppedAtLimit = false;
+  const uint32_t interruptsBefore = chip.interruptsTaken;
+  RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
+                                                 : runDemoGo(stopAddress, flags, plan);
+  uartFlush();  // the serial output of the run reaches its file before the report
+  result.interruptEntered = chip.interruptsTaken != interruptsBefore;
+  result.limitReached = stoppedAtLimit;
+  if (stoppedAtLimit) runLimit.reached = true;
+  return result;
 }

@@ -2,6 +2,9 @@
 
 #include "console/output.h"
 #include "dasm/disassembler.h"
+#include "exec/chip.h"
+#include "exec/interrupts.h"
+#include "exec/run_limit.h"
 #include "exec/trace.h"
 #include "platform/screen.h"
 #include "program/source_text.h"
@@ -50,6 +53,23 @@ void writeStatusLine() {
   newLine();
 }
 
+// After STEP in a chip model: the interrupt the step entered (it stops at
+// the vector), or the CPU's halt.
+void writeChipStepNote(bool interruptEntered) {
+  std::string note;
+  if (interruptEntered) {
+    note = std::string("Interrupt ") + interruptNameAt(chip.lastVector) + ": vector " +
+           hexWordText(chip.lastVector) + "H";
+  } else if (chip.powerDown) {
+    note = "Power-down: only a reset wakes the CPU";
+  } else if (chip.idle) {
+    note = "Idle: the CPU waits for an interrupt";
+  }
+  if (note.empty()) return;
+  newLine();
+  writeLabel(note);
+}
+
 }  // namespace
 
 void writeRunStartLine(uint16_t address) { writeIndentedInstruction(lineAt(address)); }
@@ -76,9 +96,14 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
     if (movedOn || !longRun) newLine();
     setColour(kLabelColour);
     if (screenOutput) platform::screenClearToEndOfLine();
-    writeText(run.aborted ? "Abort with Escape" : run.hit ? "Meet Break" : goalText);
+    writeText(run.limitReached ? "Stop at the run limit of " + std::to_string(runLimit.maxCycles) +
+                                     " machine cycles (--max-cycles)"
+              : run.aborted ? "Abort with Escape"
+              : run.hit     ? "Meet Break"
+                            : goalText);
     setColour(kNormalColour);
   }
+  if (!longRun && chipModelActive()) writeChipStepNote(run.interruptEntered);
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
   if (sourceAfterRun) writeSourceLineAt(target.pc);

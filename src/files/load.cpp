@@ -184,6 +184,17 @@ bool opensAsDebugFile(std::string_view name) {
 }  // namespace
 
 // LOAD and XLOAD: the row tells code memory from external data memory.
+void loadFile(std::string_view name, LoadTarget memory) {
+  if (!fileExists(name)) return;
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return;
+  }
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+}
+
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
@@ -191,15 +202,7 @@ Status handleLoad(const CommandRow& row) {
     reportError(Error::FileNotFound);
     return Status::Done;
   }
-  if (!fileExists(name)) return Status::Done;
-  if (opensAsDebugFile(name)) {
-    readDebugFile(name);
-    return Status::Done;
-  }
-  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
-  loadObjectFile(name, memory);
-  // The compiler's symbols describe the program in code memory.
-  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+  loadFile(name, row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code);
   return Status::Done;
 }
 
