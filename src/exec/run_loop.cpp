@@ -15,7 +15,9 @@
 #include "exec/simulator.h"
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
+#include "exec/waveform.h"
 #include "platform/clock.h"
+#include "report/waveform_file.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -75,6 +77,7 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 [[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         const RunGoal& goal, uint32_t& remaining, RunResult& result) {
   if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -87,13 +90,18 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
   return (flags & runflag::kSingleStep) != 0;
 }
 
-// A demo run of GO: runSlice(stopAddress, limit) runs the instructions
-// between two looks at the keyboard on its own, in the order of the general
-// loop below (a look, then the stop test, the instruction and what is
-// watched after it, kPollInterval times). Each loop is a function of its
-// own, which leaves it all the registers.
-template <typename RunSlice>
-[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, RunSlice runSlice) {
+// A demo run of GO: the simulator runs the instructions between two looks
+// at the keyboard on its own, in the order of the general loop below (a
+// look, then the stop test, the instruction and afterEach, kPollInterval
+// times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
+// and is true at a breakpoint. Each loop is a function of its own, which
+// leaves it all the registers.
+// While a waveform is recorded, its changes go to the file after each
+// stretch, before the recorder could fill.
+// runSlice(stopAddress, limit) runs one stretch: the simulator's own run
+// below, or one of the fast loops (exec/threaded_core.h).
+template <bool recording, typename RunSlice>
+[[gnu::noinline]] RunResult runStretches(uint16_t stopAddress, RunSlice runSlice) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;
@@ -103,6 +111,7 @@ template <typename RunSlice>
       break;
     }
     const DemoRun run = runSlice(stopAddress, kPollInterval);
+    if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -116,37 +125,78 @@ template <typename RunSlice>
   return result;
 }
 
-// The simulator's demo run with afterEach(lastPc, pc) after every
-// instruction, true at a breakpoint.
-template <typename AfterEach>
-RunResult runSimulatorLoop(uint16_t stopAddress, AfterEach afterEach) {
-  return runDemoLoop(stopAddress, [afterEach](uint16_t stop, uint32_t limit) {
+template <bool recording, typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+  return runStretches<recording>(stopAddress, [afterEach](uint16_t stop, uint32_t limit) {
     return runDemoInstructions(stop, limit, afterEach);
   });
 }
 
-// GO in demo mode. This is the one place that picks the loop a run takes.
-// The fast loops (exec/threaded_core.h) serve the plain run, the trace,
-// address and value breakpoints, and the chip models' events; the profile
-// and a branch breakpoint, which look at every instruction's cycles or
-// branchTaken, take the simulator's own run, with the profile counting
-// every instruction first. In demo mode the code bytes do not change while
-// the run goes on, so the opcode at lastPc is the one just executed.
+// The same loop with the profile's counting or the waveform's sampling (or
+// both) before afterEach: loops of their own, so that a run without them
+// tests nothing for them. In demo mode the code bytes do not change while
+// the run goes on, so the opcode at lastPc is the one just executed; the
+// sampling takes the run's cycles so far, which the run adds to the time
+// only at the end of each stretch.
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+  const auto cyclesAt = [](uint16_t address) { return opcodeTable[target.codeMemory[address]].cycles; };
+  switch (hooks) {
+    case 0:
+      return runDemoLoop<false>(stopAddress, afterEach);
+    case runflag::kProfile:
+      return runDemoLoop<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
+        countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+        return afterEach(lastPc, pc);
+      });
+    case runflag::kWaveform:
+      return runDemoLoop<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+        sampleWatchedBytes(cyclesOfRun);
+        return afterEach(lastPc, pc);
+      });
+    default:
+      return runDemoLoop<true>(stopAddress,
+                               [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+                                 countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+                                 sampleWatchedBytes(cyclesOfRun);
+                                 return afterEach(lastPc, pc);
+                               });
+  }
+}
+
+// GO in demo mode, with a loop of its own for each choice of tracing,
+// breakpoints, profile and waveform, so that the plain run tests nothing
+// and the others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  const bool tracing = (flags & runflag::kTrace) != 0;
+  // This is the one place that picks the loop a run takes. The fast loops
+  // serve the plain run, the trace, and address and value breakpoints; the
+  // hooks (profile, waveform) and a branch breakpoint, which look at every
+  // instruction's cycles or branchTaken, take the simulator's own run.
   const bool breaking = (flags & runflag::kBreakpoints) != 0;
-  const bool profiling = (flags & runflag::kProfile) != 0;
-  if (!profiling && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
-    const threaded_core::Watch watch{tracing, breaking ? &plan : nullptr};
-    return runDemoLoop(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+  if ((flags & runflag::kHooks) == 0 && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
+    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+    return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
       return threaded_core::run(stop, limit, watch);
     });
   }
-  return runSimulatorLoop(stopAddress, [tracing, breaking, profiling, &plan](uint16_t lastPc, uint16_t pc) {
-    if (profiling) countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
-    if (tracing) recordTrace(lastPc);
-    return breaking && breakpointMet(plan, pc);
-  });
+  const unsigned hooks = flags & runflag::kHooks;
+  switch (flags & ~runflag::kHooks) {
+    case 0:
+      return runDemoLoop(stopAddress, hooks, [](uint16_t, uint16_t) { return false; });
+    case runflag::kBreakpoints:
+      return runDemoLoop(stopAddress, hooks,
+                         [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+    case runflag::kTrace:
+      return runDemoLoop(stopAddress, hooks, [](uint16_t lastPc, uint16_t) {
+        recordTrace(lastPc);
+        return false;
+      });
+    default:  // both
+      return runDemoLoop(stopAddress, hooks, [&plan](uint16_t lastPc, uint16_t pc) {
+        recordTrace(lastPc);
+        return breakpointMet(plan, pc);
+      });
+  }
 }
 
 // STEP, the stepping commands, and GO in work mode, where an instruction
@@ -166,6 +216,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      if (flags & runflag::kWaveform) writeWaveformChanges();
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -196,6 +247,7 @@ unsigned currentRunFlags() {
     flags |= runflag::kProfile;
     profile.touched = true;
   }
+  if (waveform.on) flags |= runflag::kWaveform;
   return flags;
 }
 
@@ -204,8 +256,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
   const uint32_t interruptsBefore = chip.interruptsTaken;
+  // What the commands changed since the last run is a change from now.
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
+  if (flags & runflag::kWaveform) writeWaveformChanges();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;
