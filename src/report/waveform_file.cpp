@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/state.h"
 #include "exec/waveform.h"
 #include "report/report_file.h"
 #include "target/target.h"
@@ -102,10 +101,9 @@ void closeFile() {
   clearWatchedBytes();
 }
 
-void resetRecording() { closeFile(); }
-KORVEL_ON_RESET(resetRecording);
-
 }  // namespace
+
+void resetWaveformRecording() { closeFile(); }
 
 bool startWaveformFile(const std::string& name, const std::string& hostPath, const std::vector<WaveSignal>& signals,
                        std::string& problem) {
