@@ -147,15 +147,14 @@ Status writeRange(uint16_t first, int last) {
 Status runDumpCommand(const DumpStyle& style) {
   MemoryLocations locations;
   if (!readMemoryLocations(style.pbyte, locations)) return Status::Failed;
-  switch (locations.kind) {
-    case kSingleLocation: return showOneLocation(style, locations.first);
-    case kToRange:
-    case kLengthRange: return showRange(style, locations.first, locations.last);
-    case kSingleWithValues: return style.pbyte ? writeOneLocation(locations.first) : Status::Done;
-    case kToRangeWithValues:
-    case kLengthRangeWithValues: return style.pbyte ? writeRange(locations.first, locations.last) : Status::Done;
+  bool single = locations.form == RangeForm::Single;
+  // Only PBYTE writes: the values after a CDUMP or DDUMP location ask for
+  // nothing.
+  if (locations.withValues) {
+    if (!style.pbyte) return Status::Done;
+    return single ? writeOneLocation(locations.first) : writeRange(locations.first, locations.last);
   }
-  return Status::Done;
+  return single ? showOneLocation(style, locations.first) : showRange(style, locations.first, locations.last);
 }
 
 }  // namespace
