@@ -122,9 +122,12 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
     }
     entries.push_back(entry);
   }
-  FILE* file = std::fopen(hostPath.c_str(), "w");
+  // Like the log, the file takes its name's place at once and grows as the
+  // run goes, so that a killed session leaves what was recorded.
+  platform::FileReplacement replacement;
+  FILE* file = beginReportFile(replacement, hostPath, problem) ? replacement.commitAndKeepOpen() : nullptr;
   if (!file) {
-    problem = std::strerror(errno);
+    if (problem.empty()) problem = replacement.problem();
     clearWatchedBytes();
     return false;
   }
