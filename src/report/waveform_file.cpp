@@ -162,12 +162,20 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
 }
 
 void writeWaveformChanges() {
-  for (uint32_t i = 0; i < waveform.changeCount && recording.file; ++i) {
-    const ByteChange& change = waveform.changes[i];
-    recording.image[change.slot] = change.value;
-    const uint64_t time = change.cycle - recording.startCycle;
+  // The changes of one cycle together: an instruction that writes both
+  // bytes of a word changes the word once.
+  uint32_t i = 0;
+  while (i < waveform.changeCount && recording.file) {
+    const uint64_t cycle = waveform.changes[i].cycle;
+    uint32_t touched = 0;  // bit per slot
+    for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
+      recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
+      touched |= 1u << waveform.changes[i].slot;
+    }
+    const uint64_t time = cycle - recording.startCycle;
     for (FileSignal& entry : recording.signals) {
-      if (entry.slots[0] != change.slot && (entry.signal.width != 16 || entry.slots[1] != change.slot)) continue;
+      const bool wide = entry.signal.width == 16;
+      if (!(touched >> entry.slots[0] & 1) && !(wide && (touched >> entry.slots[1] & 1))) continue;
       const uint32_t value = currentValue(entry);
       if (value == entry.written) continue;
       if (time != recording.lastTime) {
