@@ -37,11 +37,13 @@ void eraseRunningNotice() {
   if (screenOutput && platform::screenColumn() == 1) platform::screenClearToEndOfLine();
 }
 
-void writeStatusLine() {
+// afterLine: the line before it is still open (the start line, the last
+// instruction) and is ended first.
+void writeStatusLine(bool afterLine = true) {
   // Read before anything of the line is written: link errors while the pod
   // is read then stand above the status line instead of tearing it apart.
   std::string line = lineAt(target.pc);
-  newLine();
+  if (afterLine) newLine();
   writeLabel("Next command:  ");
   writeInstructionLine(line);
   if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
@@ -51,6 +53,8 @@ void writeStatusLine() {
 }
 
 }  // namespace
+
+void writeRunStatusLine() { writeStatusLine(false); }
 
 void writeRunStartLine(uint16_t address) { writeIndentedInstruction(lineAt(address)); }
 
