@@ -3,7 +3,10 @@
 # As root it installs what is missing; otherwise it prints the one line that does.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev tmux sdcc sdcc-ucsim as31 dis51 srecord)
+# clang and libclang-rt-14-dev (its libFuzzer and sanitizer runtimes) build
+# the fuzz targets of fuzz/.
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev tmux sdcc sdcc-ucsim as31 dis51 srecord
+          clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "pod/link.h"
 #include "target/access.h"
 
 namespace {
@@ -71,7 +72,10 @@ bool readTypedLine(std::string& line) {
   }
 }
 
-void runInteractiveMode(uint16_t address) {
+// Lines until ESC or an empty line, which end the mode as a success (also
+// after an earlier line failed, or the link did), or a line that assembles
+// to nothing, which fails the command.
+Status runInteractiveMode(uint16_t address) {
   std::string line;
   for (;;) {
     resumeAddress = address;
@@ -80,8 +84,8 @@ void runInteractiveMode(uint16_t address) {
       // Nothing more goes on the screen; the log still gets its line end,
       // so that the next line of the log does not run on after the prompt.
       writeLogLine("");
-      commandFailed = false;
-      return;
+      clearLinkFailure();
+      return Status::Done;
     }
     // Key by key the line was echoed as typed; a long one has run on into
     // the rows below (and may have scrolled the screen), so the line goes
@@ -99,18 +103,15 @@ void runInteractiveMode(uint16_t address) {
         platform::screenGotoXY(1, platform::screenRow() - 1);
         platform::screenClearToEndOfLine();
       }
-      commandFailed = false;
-      return;
+      clearLinkFailure();
+      return Status::Done;
     }
     EncodedLine encoded = assembleLine(line);
     if (encoded.isOrg) {
       address = encoded.orgAddress;
       continue;
     }
-    if (encoded.length == 0) {
-      commandFailed = true;
-      return;
-    }
+    if (encoded.length == 0) return Status::Failed;
     writeBytes(address, encoded);
     address = static_cast<uint16_t>(address + encoded.length);
   }
@@ -132,10 +133,7 @@ size_t addressTextLength(std::string_view afterWord) {
 }  // namespace
 
 Status handleAsm(const CommandRow&) {
-  if (isBareInteractiveForm(commandLine)) {
-    runInteractiveMode(resumeAddress);
-    return Status::Done;
-  }
+  if (isBareInteractiveForm(commandLine)) return runInteractiveMode(resumeAddress);
   std::string_view afterWord = std::string_view(commandLine).substr(3);  // the word is ASM
   size_t addressLength = addressTextLength(afterWord);
   uint16_t address = 0;
@@ -144,20 +142,15 @@ Status handleAsm(const CommandRow&) {
     // Only the longest number is the address: a shorter one that is too big
     // (65535 before 65535T) is no error. One that is too big itself ends the
     // command with 81h rather than writing at a cut-down address.
-    if (!parseNumberWord(text.substr(text.find_first_not_of(' ')), address)) return Status::Done;
+    if (!parseNumberWord(text.substr(text.find_first_not_of(' ')), address)) return Status::Failed;
   }
   std::string_view instruction = afterWord.substr(addressLength, kInstructionLimit);
   EncodedLine encoded = assembleLine(instruction);
-  if (encoded.isOrg) {
-    runInteractiveMode(encoded.orgAddress);
-    return Status::Done;
-  }
+  if (encoded.isOrg) return runInteractiveMode(encoded.orgAddress);
   if (encoded.length == 0) {
     resumeAddress = address;
-    commandFailed = true;
-    return Status::Done;
+    return Status::Failed;
   }
-  commandFailed = false;
   writeBytes(address, encoded);
   resumeAddress = static_cast<uint16_t>(address + encoded.length);
   return Status::Done;

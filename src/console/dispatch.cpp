@@ -6,6 +6,7 @@
 #include "console/handlers.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "pod/link.h"
 #include "target/target.h"
 
 namespace {
@@ -47,13 +48,20 @@ const CommandRow* splitForCommand(const std::string& line) {
   return row;
 }
 
-void dispatchCommand() {
+Status recordOutcome(Status status) {
+  commandFailed = status == Status::Failed;
+  return status;
+}
+
+Status dispatchCommand(Status lineSoFar) {
   // The split runs before every handler.
   const CommandRow* row = splitForCommand(commandLine);
-  if (row) {
-    commandFailed = false;
-    if (row->handler(*row) == Status::Failed) commandFailed = true;
-    return;
+  if (!row) {
+    if (lineSoFar == Status::Failed) reportError(Error::Syntax);
+    return recordOutcome(lineSoFar);
   }
-  if (commandFailed) reportError(Error::Syntax);
+  clearLinkFailure();
+  Status status = row->handler(*row);
+  if (linkFailed()) status = Status::Failed;
+  return recordOutcome(status);
 }

@@ -19,9 +19,16 @@ const char* errorClassText(uint8_t code) {
   }
 }
 
+uint32_t errorsReported = 0;
+
+namespace {
+void resetErrorCount() { errorsReported = 0; }
+KORVEL_ON_RESET(resetErrorCount);
+}  // namespace
+
 void reportError(uint8_t code) {
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ++errorsReported;
+  ScreenOutputScope screenOn(true);
   // End the current line, then step back onto it, so that the error line
   // takes the row and no empty line stays on the screen. The log keeps the
   // line end. A row that already holds text (a progress line, a listing cut
@@ -37,7 +44,6 @@ void reportError(uint8_t code) {
   setColour(kErrorColour);
   writeLine(text);
   setColour(kNormalColour);
-  screenOutput = savedScreenOutput;
 }
 
 void reportError(Error error) { reportError(errorCode(error)); }
@@ -45,9 +51,4 @@ void reportError(Error error) { reportError(errorCode(error)); }
 Status fail(Error error) {
   reportError(error);
   return Status::Failed;
-}
-
-void failCommand(Error error) {
-  reportError(error);
-  commandFailed = true;
 }

@@ -38,22 +38,25 @@ void replacePinNames() {
 }
 
 // Runs one value-list item that is a command; false when the line must end.
-bool runNestedCommand(const std::string& item) {
+// lineSoFar becomes the item's status: an unknown word after an item that
+// succeeded does nothing and reports nothing.
+bool runNestedCommand(const std::string& item, Status& lineSoFar) {
   if (item.find('=') != std::string::npos) {
-    failCommand(Error::EqualsInNestedCommand);
+    reportError(Error::EqualsInNestedCommand);
     return false;
   }
   collectMode = true;
   std::string savedLine = commandLine;
   commandLine = item;
-  dispatchCommand();
+  lineSoFar = dispatchCommand(lineSoFar);
   commandLine = savedLine;
   collectMode = false;
-  return !commandFailed;
+  return lineSoFar == Status::Done;
 }
 
-// Builds the value list; false when the line ends before its command.
-bool buildValueList() {
+// Builds the value list; false when the line ends before its command. A
+// number item that failed leaves lineSoFar failed, and the line goes on.
+bool buildValueList(Status& lineSoFar) {
   valueList.count = 0;
   size_t equals = commandLine.find('=');
   if (equals == std::string::npos) return true;
@@ -67,12 +70,12 @@ bool buildValueList() {
     std::string item = values.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (isNumber(item)) {
       uint8_t high = 0, low = 0;
-      parseNumberBytes(item, high, low);
+      if (!parseNumberBytes(item, high, low)) lineSoFar = Status::Failed;
       if (!appendValue(low)) return false;
     } else if (!item.empty() && item.front() == '\'' && item.back() == '\'') {
       for (size_t i = 1; i + 1 < item.size(); ++i)
         if (!appendValue(static_cast<uint8_t>(item[i]))) return false;
-    } else if (!runNestedCommand(item)) {
+    } else if (!runNestedCommand(item, lineSoFar)) {
       return false;
     }
     if (comma == std::string::npos) break;
@@ -97,16 +100,18 @@ void expandAliases() {
   replacePinNames();
 }
 
-void executeLine() {
+Status executeLine() {
   if (lineNamesEmptySymbol) {
     lineNamesEmptySymbol = false;
-    failCommand(Error::Syntax);
-    return;
+    reportError(Error::Syntax);
+    return recordOutcome(Status::Failed);
   }
-  if (!leavesValueListAlone() && !buildValueList()) {
+  // Nothing of the line has succeeded yet.
+  Status lineSoFar = Status::Failed;
+  if (!leavesValueListAlone() && !buildValueList(lineSoFar)) {
     collectMode = false;
-    return;
+    return recordOutcome(Status::Failed);
   }
   collectMode = false;
-  dispatchCommand();
+  return dispatchCommand(lineSoFar);
 }

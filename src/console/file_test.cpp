@@ -22,21 +22,16 @@ namespace {
 // Shown even while the screen is off: the start-up script runs unseen.
 void reportOutsideWrite(const std::string& path) {
   reportError(Error::WriteOutsideStartDirectory);
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   setColour(kErrorColour);
   writeLine("KORVEL.INI writes only inside its own directory, not to " + path);
   setColour(kNormalColour);
-  screenOutput = savedScreenOutput;
 }
 
 }  // namespace
 
 bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
-  if (!fileNameUsable(name)) {
-    commandFailed = true;
-    return false;
-  }
+  if (!fileNameUsable(name)) return false;
   std::string path = platform::newFilePath(name);
   platform::WriteStart start = file.begin(path);
   if (start == platform::WriteStart::Ready) return true;
@@ -44,13 +39,12 @@ bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
     reportOutsideWrite(path);
   else
     reportError(Error::FileNotFound);
-  commandFailed = true;
   return false;
 }
 
 bool commitFileWrite(platform::FileReplacement& file) {
   if (file.commit()) return true;
-  failCommand(Error::FileNotFound);
+  reportError(Error::FileNotFound);
   return false;
 }
 

@@ -14,11 +14,12 @@
 bool fileNameUsable(std::string_view name);
 // Opens the file name is to become, written in full or not at all (see
 // platform::FileReplacement). When it cannot: reports 30h (33h and the
-// name used when the start-up script would write outside its directory),
-// marks the command as failed and returns false.
+// name used when the start-up script would write outside its directory)
+// and returns false: the command has failed.
 bool beginFileWrite(platform::FileReplacement& file, std::string_view name);
-// Puts the written file in place; reports 30h and marks the command as
-// failed when it could not be written in full (the old file then stays).
+// Puts the written file in place; reports 30h and returns false (the
+// command has failed) when it could not be written in full (the old file
+// then stays).
 bool commitFileWrite(platform::FileReplacement& file);
 
 // The first directory entry matching name (wildcards allowed). Reports 31h

@@ -1,10 +1,14 @@
 // HELP shows a topic of the help file; MEMORY the summary of the memory
 // commands.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/errors.h"
 #include "console/file_test.h"
 #include "console/handlers.h"
+#include "console/help_file.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -42,34 +46,61 @@ const char* const kMemoryPlain[] = {
     kPlainRule,
 };
 
+std::vector<std::string> helpFileDirectories;
+
+bool isRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The current directory's help file as always, else the first one of the
+// other places; when there is none, the file test reports the missing file
+// of the current directory.
+FILE* openHelpFile() {
+  std::vector<platform::DirectoryEntry> found;
+  if (platform::findFiles("HELP.TXT", found) != platform::FindResult::Found) {
+    for (const std::string& directory : helpFileDirectories) {
+      std::string path = directory + "/HELP.TXT";
+      if (!isRegularFile(path)) continue;
+      if (FILE* file = std::fopen(path.c_str(), "r")) return file;
+    }
+  }
+  return openTextFile("HELP.TXT");
+}
+
 bool isTopicEnd(const std::string& line) { return line.empty() || line == " " || line == "END"; }
 
-}  // namespace
-
-Status handleHelp(const CommandRow&) {
-  setColour(kLabelColour);
-  commandFailed = true;
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+// The topic's lines, on the screen also while screen output is off; false
+// when the topic is not found.
+bool showHelpTopic() {
+  ScreenOutputScope screenOn(true);
   std::string topic = commandParameters.extraWord.empty() ? "HELP" : commandParameters.extraWord;
   if (topic.size() <= 9) {
     std::string key = topic;
     key.resize(10, ' ');
     for (char c : topic) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (FILE* file = openTextFile("HELP.TXT")) {
+    if (FILE* file = openHelpFile()) {
       setColour(kLabelColour);
       std::string line;
       while (readTextLine(file, line) && line != "END") {
         if (line.compare(0, key.size(), key) != 0) continue;
-        commandFailed = false;
         while (readTextLine(file, line) && !isTopicEnd(line)) writeLine(line);
-        break;
+        fclose(file);
+        return true;
       }
       fclose(file);
     }
   }
-  screenOutput = savedScreenOutput;
-  if (commandFailed) reportError(Error::Syntax);
+  return false;
+}
+
+}  // namespace
+
+void setHelpFileDirectories(std::vector<std::string> directories) { helpFileDirectories = std::move(directories); }
+
+Status handleHelp(const CommandRow&) {
+  setColour(kLabelColour);
+  if (!showHelpTopic()) return fail(Error::Syntax);
   return Status::Done;
 }
 

@@ -165,20 +165,13 @@ std::string readMacroLine() {
 
 Status handleDefine(const CommandRow&) {
   const std::string& name = commandParameters.extraWord;
-  if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) {
-    failCommand(Error::Syntax);
-    return Status::Done;
-  }
+  if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) return fail(Error::Syntax);
   std::string macroName = headerName(commandLine);
-  if (macroNamed(macroName)) {
-    failCommand(Error::MacroDefined);
-    return Status::Done;
-  }
+  if (macroNamed(macroName)) return fail(Error::MacroDefined);
   // The store must hold the header and at least one line.
   if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
     if (screenOutput) reportError(Error::MacroStoreFull);
-    commandFailed = true;
-    return Status::Done;
+    return Status::Failed;
   }
   ++macroStore.linesUsed;
   ++macroStore.macroCount;
@@ -190,8 +183,7 @@ Status handleDefine(const CommandRow&) {
     if (macroStore.linesUsed >= kMacroStoreLines) {
       // The store is full: the definition ends with the lines it has.
       if (screenOutput) reportError(Error::MacroStoreFull);
-      commandFailed = true;
-      return Status::Done;
+      return Status::Failed;
     }
     if (screenOutput) {
       setColour(kLabelColour);
@@ -224,9 +216,7 @@ Status handleMacro(const CommandRow&) {
   }
   bool allLines = extra == "ALL";
   if (!extra.empty() && extra != "DIR" && !allLines) {
-    if (!listed) {
-      failCommand(Error::Syntax);
-    }
+    if (!listed) return fail(Error::Syntax);
     return Status::Done;
   }
   std::string savedLine = commandLine;
@@ -259,15 +249,15 @@ Status handleMacro(const CommandRow&) {
 }
 
 Status handlePut(const CommandRow&) {
-  commandFailed = true;
   // The name starts after the command word and its blanks, if any: a macro
   // line has lost its blanks, and PUTAB.MAC names AB.MAC as PUT AB.MAC does.
   size_t start = std::min(commandLine.find_first_not_of(' ', 3), commandLine.size());
   std::string name = commandLine.substr(start);
   name = name.substr(0, name.find_first_of(" ,"));
-  if (!directoryOfNameExists(name)) return Status::Done;
+  if (!directoryOfNameExists(name)) return Status::Failed;
   platform::FileReplacement replacement;
-  if (!beginFileWrite(replacement, name)) return Status::Done;
+  if (!beginFileWrite(replacement, name)) return Status::Failed;
+  bool written = false;  // anything at all
   FILE* file = replacement.file();
   // An empty line (an Enter at a "MAC>" prompt) would end the script where
   // INCLUDE reads it back, dropping the rest; a lone blank runs the same,
@@ -282,12 +272,12 @@ Status handlePut(const CommandRow&) {
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {
     for (int line = 1; line <= macroStore.linesUsed; ++line) put(macroStore.lines[line]);
-    commandFailed = false;
+    written = true;
   } else {
     forNamedMacros(commandLine, [&](int j) {
       for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
         put(macroStore.lines[line]);
-      commandFailed = false;
+      written = true;
       return j;
     });
     size_t colons = 0;
@@ -295,11 +285,11 @@ Status handlePut(const CommandRow&) {
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
         for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        if (symbolTable.count > 0) commandFailed = false;
+        if (symbolTable.count > 0) written = true;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
           put(symbolTable.entries[entry]);
-          commandFailed = false;
+          written = true;
           return entry;
         });
       }
@@ -307,10 +297,8 @@ Status handlePut(const CommandRow&) {
   }
   // A script that could not be written in full would read back short: the
   // old file stays.
-  bool nothingWritten = commandFailed;
-  if (!commitFileWrite(replacement)) return Status::Done;
-  commandFailed = nothingWritten;
-  if (commandFailed) reportError(Error::Syntax);
+  if (!commitFileWrite(replacement)) return Status::Failed;
+  if (!written) return fail(Error::Syntax);
   return Status::Done;
 }
 

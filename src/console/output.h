@@ -11,6 +11,19 @@
 extern bool screenOutput;
 extern bool logging;
 
+// Screen output on or off for a scope (the start-up script runs unseen,
+// errors and HELP show even then); as it was again at the scope's end.
+class ScreenOutputScope {
+ public:
+  explicit ScreenOutputScope(bool on) : saved_(screenOutput) { screenOutput = on; }
+  ~ScreenOutputScope() { screenOutput = saved_; }
+  ScreenOutputScope(const ScreenOutputScope&) = delete;
+  ScreenOutputScope& operator=(const ScreenOutputScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 struct ColourEntry {
   uint8_t foreground;
   uint8_t background;

@@ -175,10 +175,7 @@ void splitCommandLine(bool quiet) {
 
 bool refuseUnusableArguments() {
   const CommandParameters& p = commandParameters;
-  if (p.splitFailed) {
-    commandFailed = true;
-    return true;
-  }
+  if (p.splitFailed) return true;
   if (p.valueCount == 0) return false;
   // When every item is a number the value list holds one byte per item, so
   // a list of another length means items the split did not keep (past the
@@ -187,6 +184,6 @@ bool refuseUnusableArguments() {
   bool wordAmongValues = !p.extraWord.empty();
   bool valuesChanged = valueList.count != p.valueCount;
   if (!wordAmongValues && !valuesChanged) return false;
-  failCommand(Error::Syntax);
+  reportError(Error::Syntax);
   return true;
 }

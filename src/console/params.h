@@ -34,8 +34,8 @@ void splitCommandLine(bool quiet = false);
 // dropped, and after a split that failed the addresses and values are not
 // the ones typed.
 //
-// refuseUnusableArguments marks the command as failed when its arguments
-// cannot be written as typed (error 80h for values the split does not hold
-// as typed; a failed split has reported its own error); true then, and the
-// caller does nothing.
+// refuseUnusableArguments is true when the arguments cannot be written as
+// typed (error 80h for values the split does not hold as typed; a failed
+// split has reported its own error): the caller then does nothing and
+// fails.
 bool refuseUnusableArguments();

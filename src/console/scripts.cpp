@@ -113,12 +113,14 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
       if (digit < '1' || digit > '9') {
-        failCommand(Error::MacroArgumentNotDigit);
+        reportError(Error::MacroArgumentNotDigit);
+        recordOutcome(Status::Failed);
         return false;
       }
       int n = digit - '0';
       if (n > argumentCount) {
-        failCommand(Error::MacroArgumentMissing);
+        reportError(Error::MacroArgumentMissing);
+        recordOutcome(Status::Failed);
         return false;
       }
       line.replace(k, 2, hexWordText(arguments[n]));
@@ -133,13 +135,12 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     splitForCommand(dispatched);
     parseSuppressed = true;
     commandLine = removeBlanks(line);
-    commandFailed = true;
     normaliseLine(commandLine);
     expandAliases();
-    executeLine();
+    Status status = executeLine();
     j = macroStore.runningMacro;
     if (j == 0) return false;
-    if (commandFailed) {
+    if (status == Status::Failed) {
       std::string reply = line;
       if (screenOutput) {
         platform::screenWrite(commandLine);
@@ -204,16 +205,11 @@ Status handleList(const CommandRow&) {
     if (logging) closeLog();
     return Status::Done;
   }
-  if (logging) {
-    failCommand(Error::LogAlreadyOpen);
-    return Status::Done;
-  }
+  if (logging) return fail(Error::LogAlreadyOpen);
   if (!directoryOfNameExists(name)) return Status::Done;
-  if (name.empty()) {
-    failCommand(Error::FileNotFound);
-    return Status::Done;
-  }
+  if (name.empty()) return fail(Error::FileNotFound);
   platform::FileReplacement file;
-  if (beginFileWrite(file, name) && !startLog(file)) failCommand(Error::FileNotFound);
+  if (!beginFileWrite(file, name)) return Status::Failed;
+  if (!startLog(file)) return fail(Error::FileNotFound);
   return Status::Done;
 }

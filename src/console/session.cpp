@@ -9,6 +9,9 @@
 #include "console/params.h"
 #include "console/scripts.h"
 #include "console/state.h"
+#include "exec/chip.h"
+#include "exec/run_limit.h"
+#include "files/loader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/safe_files.h"
@@ -29,18 +32,25 @@ void runStartupScript() {
   history.index = 0;
   for (uint8_t& port : target.portWritten) port = 0xFF;
   commandLine.clear();
-  screenOutput = false;
-  if (fileExists("korvel.ini")) {
-    // The script comes with the directory, not from the user: whoever made
-    // the directory must not reach the user's other files through it.
-    platform::WriteConfinement confined;
-    setColour(kNormalColour);
-    commandLine = "INCLUDE KORVEL.INI";
-    dispatchCommand();
-    commandLine = ":KORVEL";
-    runMacro();
+  {
+    // The script runs unseen; its errors still show.
+    ScreenOutputScope unseen(false);
+    // A directory without a start-up script is no error of the session's:
+    // the file test's ERROR line does not count for --fail-on-error.
+    uint32_t errorsBefore = errorsReported;
+    if (!fileExists("korvel.ini")) {
+      errorsReported = errorsBefore;
+    } else {
+      // The script comes with the directory, not from the user: whoever
+      // made the directory must not reach the user's other files through it.
+      platform::WriteConfinement confined;
+      setColour(kNormalColour);
+      commandLine = "INCLUDE KORVEL.INI";
+      dispatchCommand();
+      commandLine = ":KORVEL";
+      runMacro();
+    }
   }
-  screenOutput = true;
   platform::screenClearToEndOfLine();
 }
 
@@ -73,7 +83,6 @@ bool readScriptLine(std::string& line) {
 void runMainLoop() {
   for (;;) {
     prompt = target.workMode ? "work> " : "demo> ";
-    commandFailed = true;
     if (platform::lineInput()) {
       // Nobody reads the output any more: the session ends as at the end
       // of its input, its log closed complete.
@@ -108,12 +117,34 @@ void shutDown() {
   showExitBanner();
 }
 
-int runKorvel() {
+namespace {
+
+// After korvel.ini, so that the command line has the last word: the chip
+// model, then the program (the name is the host's, used as given).
+void applyStartOptions(const StartOptions& options) {
+  if (!options.chip.empty()) selectChipModel(options.chip);
+  runLimit.maxCycles = options.maxCycles;
+  if (!options.programFile.empty()) {
+    setColour(kNormalColour);
+    loadFile(options.programFile, LoadTarget::Code);
+  }
+}
+
+int exitStatus(const StartOptions& options) {
+  if (options.maxCycles != 0 && runLimit.reached) return kExitRunLimit;
+  if (options.failOnError && errorsReported != 0) return kExitErrorReported;
+  return kExitDone;
+}
+
+}  // namespace
+
+int runKorvel(const StartOptions& options) {
   resetDefaults();
   runStartupScript();
+  applyStartOptions(options);
   runMainLoop();
   shutDown();
-  return 0;
+  return exitStatus(options);
 }
 
 Status handleNothing(const CommandRow&) { return Status::Done; }

@@ -1,6 +1,8 @@
 // Start-up, the main loop and shut-down.
 #pragma once
 
+#include "console/start_options.h"
+
 // Every subsystem to its initial state, then the title screen.
 void resetDefaults();
 // The title screen (product name in block letters, figure, maker lines) and
@@ -14,5 +16,6 @@ void runStartupScript();
 void runMainLoop();
 // Releases, closes the log, shows the exit banner.
 void shutDown();
-// The whole program on the current platform back end; returns the exit code.
-int runKorvel();
+// The whole program on the current platform back end, as the command line
+// asks; returns the exit status.
+int runKorvel(const StartOptions& options = {});

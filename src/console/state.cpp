@@ -15,7 +15,7 @@ ValueList valueList;
 
 bool appendValue(uint8_t value) {
   if (valueList.count >= kLineLimit) {
-    failCommand(Error::ValueListFull);
+    reportError(Error::ValueListFull);
     return false;
   }
   valueList.bytes[++valueList.count] = value;

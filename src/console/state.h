@@ -10,8 +10,8 @@ extern std::string commandLine;
 extern std::string prompt;
 extern std::string echoLine;
 
-// Set before every line; cleared by the dispatcher when it knows the word;
-// set again by a handler that fails. Value lists and macros stop on it.
+// The outcome of the command or line that ended last, written by
+// recordOutcome (console/dispatch.h) alone: handlers return their status.
 extern bool commandFailed;
 // On while a command named inside a value list runs: displays then append
 // their bytes to the value list instead of printing.

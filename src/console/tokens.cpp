@@ -124,7 +124,7 @@ std::optional<Error> readExactNumber(std::string_view token, uint32_t& value) {
 bool parseNumberBytes(std::string_view token, uint8_t& high, uint8_t& low) {
   uint32_t value;
   if (std::optional<Error> error = readExactNumber(token, value)) {
-    failCommand(*error);
+    reportError(*error);
     low = 0;
     return false;
   }
@@ -172,7 +172,7 @@ LocationOperands splitLocation(std::string_view text) {
   size_t position = 0;
   auto append = [&](char c) {
     if (accumulated.size() >= 8) {
-      failCommand(Error::Syntax);
+      reportError(Error::Syntax);
       result.ok = false;
       return false;
     }
@@ -223,7 +223,7 @@ LocationOperands splitLocation(std::string_view text) {
 bool lengthRangeEnd(uint16_t start, uint16_t length, int& end) {
   end = start + length - 1;
   if (end > 0xFFFF) {
-    failCommand(Error::NumberTooBig);
+    reportError(Error::NumberTooBig);
     return false;
   }
   return true;

@@ -16,8 +16,8 @@ bool isNumber(std::string_view token);
 // The value modulo 65536 (only the last digits count); 0 when not a number.
 uint16_t numberValue(std::string_view token);
 // The exact value as high and low byte. Reports 80h for a bad digit and 81h
-// above FFFFh, sets the command-failed flag and returns false (low := 0,
-// high untouched).
+// above FFFFh and returns false, which fails the command (low := 0, high
+// untouched).
 bool parseNumberBytes(std::string_view token, uint8_t& high, uint8_t& low);
 // parseNumberBytes as one 16-bit value; value := low byte result on failure.
 bool parseNumberWord(std::string_view token, uint16_t& value);
@@ -52,5 +52,5 @@ struct LocationOperands {
 LocationOperands splitLocation(std::string_view text);
 // The last address of a "start LEN length" location: start + length - 1,
 // which lies below start for a length of 0 (and is -1 from 0000h). Reports
-// 81h and marks the command as failed when the end lies beyond FFFFh.
+// 81h and returns false (the command fails) when the end lies beyond FFFFh.
 bool lengthRangeEnd(uint16_t start, uint16_t length, int& end);

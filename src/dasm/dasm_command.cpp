@@ -53,8 +53,7 @@ Status handleDasm(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (p.splitFailed) return Status::Done;
   if (!p.extraWord.empty()) {
-    failCommand(Error::Syntax);
-    return Status::Done;
+    return fail(Error::Syntax);
   }
   // Instructions still to show: one for a single address, the count for a
   // length (0 lists on until ESC, bounded by one pass over the memory), and

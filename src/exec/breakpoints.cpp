@@ -155,16 +155,14 @@ void allBreakpoints(const std::string& word) {
 }
 
 // BR0..BR3.
-void oneBreakpoint(int n, bool withValues) {
+Status oneBreakpoint(int n, bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   if (word == "OFF") {
     clearFlag(addressBit(n));
   } else if (word == "ON") {
-    if (breakpoints.breakAddress[n] == kNoAddress)
-      failCommand(Error::AddressOutOfRange);
-    else
-      setFlag(addressBit(n));
+    if (breakpoints.breakAddress[n] == kNoAddress) return fail(Error::AddressOutOfRange);
+    setFlag(addressBit(n));
   } else if (word == "REMOVE") {
     clearFlag(addressBit(n));
     breakpoints.breakAddress[n] = kNoAddress;
@@ -179,9 +177,10 @@ void oneBreakpoint(int n, bool withValues) {
     writeAddressEntry(n);
     newLine();
   }
+  return Status::Done;
 }
 
-void rangeBreakpoint(bool withValues) {
+Status rangeBreakpoint(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   bool fromAddresses = p.firstGiven && p.secondGiven;
@@ -203,7 +202,7 @@ void rangeBreakpoint(bool withValues) {
     else if (rangeUsable())
       setFlag(breakflag::kRange);
     else
-      failCommand(Error::AddressOutOfRange);
+      return fail(Error::AddressOutOfRange);
   } else if (!word.empty()) {
     // an unknown word sets nothing
   } else if (supplied) {
@@ -212,6 +211,7 @@ void rangeBreakpoint(bool withValues) {
     writeRangeEntry();
     newLine();
   }
+  return Status::Done;
 }
 
 void valueBreakpoint() {
@@ -280,7 +280,7 @@ Status handleBreak(const CommandRow&) {
   if (withValues) word.pop_back();
   if (word == "BREAK" || word == "BR") {
     if (p.registerDigit <= 3) {
-      oneBreakpoint(p.registerDigit, withValues);
+      return oneBreakpoint(p.registerDigit, withValues);
     } else if (p.registerDigit == 255 && !withValues) {
       if (p.extraWord.empty()) {
         if (screenOutput) writeOverview();
@@ -289,7 +289,7 @@ Status handleBreak(const CommandRow&) {
       }
     }
   } else if (word == "BRR") {
-    rangeBreakpoint(withValues);
+    return rangeBreakpoint(withValues);
   } else if (word == "BRV") {
     valueBreakpoint();
   } else if (word == "BRB") {

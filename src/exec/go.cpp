@@ -18,8 +18,7 @@ Status handleGo(const CommandRow&) {
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.
   if ((!isGo && word != "STEP" && word != "S") || p.registerDigit != 255 || !p.extraWord.empty()) {
-    failCommand(Error::Syntax);
-    return Status::Done;
+    return fail(Error::Syntax);
   }
   if (p.firstGiven) target.pc = p.firstAddress;
   uint16_t stopAddress = isGo && p.secondGiven ? p.secondAddress : kNoStopAddress;

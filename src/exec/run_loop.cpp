@@ -4,14 +4,18 @@
 #include "exec/run_loop.h"
 
 #include "console/output.h"
+#include "console/state.h"
 #include "exec/breakpoints.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
+#include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
 #include "platform/clock.h"
 #include "target/access.h"
 #include "target/target.h"
+
+RunLimit runLimit;
 
 namespace {
 
@@ -26,9 +30,23 @@ constexpr uint32_t kMaxQuietChecks = 64;
 
 constexpr uint8_t kRet = 0x22, kReti = 0x32;
 
+// The machine cycles count when the current run began, and whether it
+// stopped at the run limit.
+uint64_t runStartCycles = 0;
+bool stoppedAtLimit = false;
+
+void resetRunLimit() { runLimit = RunLimit{}; }
+KORVEL_ON_RESET(resetRunLimit);
+
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
+// The run limit is looked at on every poll, before the clock: it costs the
+// run nothing per instruction.
 bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
+  if (runLimit.maxCycles != 0 && target.machineCycles - runStartCycles >= runLimit.maxCycles) {
+    stoppedAtLimit = true;
+    return true;
+  }
   uint64_t now = platform::nowMs();
   if (now == lastMs && ++quietChecks < kMaxQuietChecks) return false;
   lastMs = now;
@@ -184,6 +202,11 @@ unsigned currentRunFlags() {
 
 RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) {
   const BreakPlan& plan = currentBreakPlan();
-  if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
-  return runDemoGo(stopAddress, flags, plan);
+  runStartCycles = target.machineCycles;
+  stoppedAtLimit = false;
+  RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
+                                                 : runDemoGo(stopAddress, flags, plan);
+  result.limitReached = stoppedAtLimit;
+  if (stoppedAtLimit) runLimit.reached = true;
+  return result;
 }

@@ -36,7 +36,8 @@ struct RunResult {
   uint16_t lastPc = 0;
   bool executed = false;
   bool hit = false;          // a breakpoint condition held
-  bool aborted = false;      // ESC
+  bool aborted = false;      // ESC, or the run limit (--max-cycles)
+  bool limitReached = false; // the run limit stopped it
   bool goalReached = false;  // the RunGoal held
   uint32_t instructions = 0; // executed in the general loop (saturating)
 };

@@ -2,6 +2,7 @@
 
 #include "console/output.h"
 #include "dasm/disassembler.h"
+#include "exec/run_limit.h"
 #include "exec/trace.h"
 #include "platform/screen.h"
 #include "program/source_text.h"
@@ -80,7 +81,11 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
     if (movedOn || !longRun) newLine();
     setColour(kLabelColour);
     if (screenOutput) platform::screenClearToEndOfLine();
-    writeText(run.aborted ? "Abort with Escape" : run.hit ? "Meet Break" : goalText);
+    writeText(run.limitReached ? "Stop at the run limit of " + std::to_string(runLimit.maxCycles) +
+                                     " machine cycles (--max-cycles)"
+              : run.aborted ? "Abort with Escape"
+              : run.hit     ? "Meet Break"
+                            : goalText);
     setColour(kNormalColour);
   }
   if (echoMode & echobit::kOn) writeEchoBlock();

@@ -86,14 +86,11 @@ void showEchoSettings() {
 
 // TRACE= on column j: the buffer starts again, and the values or the
 // register word choose the columns from j on.
-void setColumns(uint16_t column) {
+Status setColumns(uint16_t column) {
   const CommandParameters& p = commandParameters;
   uint8_t code = 0;
   bool named = registerCodeOfWord(p.extraWord, code);
-  if (column > 3 || (!p.extraWord.empty() && !named)) {
-    failCommand(Error::Syntax);
-    return;
-  }
+  if (column > 3 || (!p.extraWord.empty() && !named)) return fail(Error::Syntax);
   trace.traceOn = true;
   trace.traceCount = 0;
   if (p.valueCount != 0 && p.values[1] == 0x0ACC) {
@@ -105,14 +102,14 @@ void setColumns(uint16_t column) {
   if (named) trace.traceColumns[column] = code;
   planColumns();
   showTraceSettings();
+  return Status::Done;
 }
 
-void traceCommand(bool withValues) {
+Status traceCommand(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
-  if (withValues) {
-    setColumns(p.firstAddress);
-  } else if (word == "ON") {
+  if (withValues) return setColumns(p.firstAddress);
+  if (word == "ON") {
     trace.traceOn = true;
     showTraceSettings();
   } else if (word == "OFF") {
@@ -120,19 +117,20 @@ void traceCommand(bool withValues) {
   } else if (word.empty()) {
     showTraceSettings();
   } else {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   }
+  return Status::Done;
 }
 
-void echoCommand(bool withValues) {
+Status echoCommand(bool withValues) {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
   using namespace echobit;
   if (withValues) {
-    if (p.valueCount != 1 || !word.empty()) return failCommand(Error::Syntax);
+    if (p.valueCount != 1 || !word.empty()) return fail(Error::Syntax);
     echoMode = static_cast<uint8_t>(p.values[1]);
   } else if (word.empty() && p.firstGiven) {
-    if (p.firstAddress != 0x0ACC) return failCommand(Error::Syntax);
+    if (p.firstAddress != 0x0ACC) return fail(Error::Syntax);
     echoMode |= kOn | kAcc;
   } else if (word == "ON") {
     echoMode = (echoMode & 0x7F) ? (echoMode | kOn) : (kOn | kAcc);
@@ -140,10 +138,10 @@ void echoCommand(bool withValues) {
     echoMode = 0xBF;
   } else if (word == "OFF") {
     echoMode &= static_cast<uint8_t>(~kOn);
-    return;
+    return Status::Done;
   } else if (word == "REMOVE") {
     echoMode = 0;
-    return;
+    return Status::Done;
   } else if (word == "PSW") {
     echoMode |= kOn | kPsw;
   } else if (word == "SP") {
@@ -155,9 +153,10 @@ void echoCommand(bool withValues) {
   } else if (word == "PORT") {
     echoMode |= kOn | kPort;
   } else if (!word.empty()) {
-    return failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   }
   showEchoSettings();
+  return Status::Done;
 }
 
 // The header of the listing; after a page it is laid out a little apart.
@@ -231,16 +230,10 @@ Status handleTrace(const CommandRow&) {
   std::string word = p.commandWord;
   bool withValues = !word.empty() && word.back() == '=';
   if (withValues) word.pop_back();
-  if (p.registerDigit != 255) {
-    failCommand(Error::Syntax);
-  } else if (word == "TRACE") {
-    traceCommand(withValues);
-  } else if (word == "ECHO") {
-    echoCommand(withValues);
-  } else {
-    failCommand(Error::Syntax);
-  }
-  return Status::Done;
+  if (p.registerDigit != 255) return fail(Error::Syntax);
+  if (word == "TRACE") return traceCommand(withValues);
+  if (word == "ECHO") return echoCommand(withValues);
+  return fail(Error::Syntax);
 }
 
 Status handleView(const CommandRow&) {

@@ -8,6 +8,7 @@
 #include "console/state.h"
 #include "console/tokens.h"
 #include "platform/screen.h"
+#include "pod/link.h"
 #include "target/access.h"
 
 namespace {
@@ -34,10 +35,10 @@ void checkOneAddress(uint16_t address) {
 bool sumRange(uint16_t first, int last, uint16_t& sum) {
   sum = 0;
   setAccessAddress(first);
-  if (commandFailed) return false;
+  if (linkFailed()) return false;
   for (int address = first; address <= last; ++address) {
     uint32_t total = sum + readCodeNext();
-    if (commandFailed) return false;
+    if (linkFailed()) return false;
     sum = static_cast<uint16_t>(total + (total >> 16));
     if (escapePressed()) return false;
   }
@@ -58,14 +59,15 @@ void checkRange(uint16_t first, int last) {
 Status handleCheck(const CommandRow&) {
   std::string text = removeBlanks(commandLine);
   LocationOperands operands = splitLocation(text.size() > 5 ? std::string_view(text).substr(5) : "");
-  if (!operands.ok || commandFailed) return Status::Done;
+  if (!operands.ok) return Status::Failed;
   uint16_t first = 0, second = 0;
-  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return Status::Done;
+  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return Status::Failed;
   int last = second;
   switch (operands.kind) {
     case kSingleLocation: checkOneAddress(first); return Status::Done;
     case kLengthRange:
-      if (lengthRangeEnd(first, second, last)) checkRange(first, last);
+      if (!lengthRangeEnd(first, second, last)) return Status::Failed;
+      checkRange(first, last);
       return Status::Done;
     case kToRange: checkRange(first, last); return Status::Done;
     default: return Status::Done;  // a location followed by "=" asks for nothing

@@ -41,7 +41,9 @@ std::string debugFileNameBeside(std::string_view objectName) {
   size_t dot = objectName.rfind('.');
   size_t directory = objectName.find_last_of("\\/:");
   if (dot == std::string_view::npos || (directory != std::string_view::npos && dot < directory)) dot = objectName.size();
-  return std::string(objectName.substr(0, dot)) + ".CDB";
+  // A name typed in lower case (on the command line, say) keeps its case.
+  bool lower = dot + 1 < objectName.size() && objectName[dot + 1] >= 'a' && objectName[dot + 1] <= 'z';
+  return std::string(objectName.substr(0, dot)) + (lower ? ".cdb" : ".CDB");
 }
 
 bool looksLikeDebugFile(const char* head, size_t count) {

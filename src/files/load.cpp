@@ -184,6 +184,17 @@ bool opensAsDebugFile(std::string_view name) {
 }  // namespace
 
 // LOAD and XLOAD: the row tells code memory from external data memory.
+void loadFile(std::string_view name, LoadTarget memory) {
+  if (!fileExists(name)) return;
+  if (opensAsDebugFile(name)) {
+    readDebugFile(name);
+    return;
+  }
+  loadObjectFile(name, memory);
+  // The compiler's symbols describe the program in code memory.
+  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+}
+
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.
@@ -191,15 +202,7 @@ Status handleLoad(const CommandRow& row) {
     reportError(Error::FileNotFound);
     return Status::Done;
   }
-  if (!fileExists(name)) return Status::Done;
-  if (opensAsDebugFile(name)) {
-    readDebugFile(name);
-    return Status::Done;
-  }
-  LoadTarget memory = row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code;
-  loadObjectFile(name, memory);
-  // The compiler's symbols describe the program in code memory.
-  if (memory == LoadTarget::Code) readDebugFileBeside(name);
+  loadFile(name, row.word[0] == 'X' ? LoadTarget::Data : LoadTarget::Code);
   return Status::Done;
 }
 
@@ -218,17 +221,17 @@ bool splitLoaddLine(std::string& name, std::string& range) {
   return true;
 }
 
-// The range as first and last address; false (with the error reported and
-// the command-failed flag set) when it cannot be read.
+// The range as first and last address; false (with the error reported)
+// when it cannot be read: the command fails.
 bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
   // Without a range the whole of memory above address 0 would be taken:
   // the line is refused rather than guessed at.
   if (range.empty()) {
-    failCommand(Error::Syntax);
+    reportError(Error::Syntax);
     return false;
   }
   LocationOperands operands = splitLocation(range);
-  if (!operands.ok || commandFailed) return false;
+  if (!operands.ok) return false;
   uint16_t second = 0;
   if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return false;
   switch (operands.kind % 10) {
@@ -240,24 +243,16 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
 
 // Copies the file byte for byte from the first address upward, up to the
 // last address or the end of the file, whichever comes first.
-void loadRawFile() {
+Status loadRawFile() {
   std::string name, range;
-  if (!splitLoaddLine(name, range)) {
-    failCommand(Error::Syntax);
-    return;
-  }
-  if (!fileNameUsable(name)) {
-    commandFailed = true;
-    return;
-  }
+  if (!splitLoaddLine(name, range)) return fail(Error::Syntax);
+  if (!fileNameUsable(name)) return Status::Failed;
   FILE* file = openByteFile(name);
-  if (!file) {
-    failCommand(Error::FileNotFound);
-    return;
-  }
+  if (!file) return fail(Error::FileNotFound);
   uint16_t first = 0;
   int last = 0;
-  if (readLoaddRange(range, first, last)) {
+  bool rangeRead = readLoaddRange(range, first, last);
+  if (rangeRead) {
     for (int address = first; address <= last; ++address) {
       int c = std::getc(file);
       if (c == EOF) break;
@@ -265,8 +260,9 @@ void loadRawFile() {
     }
   }
   std::fclose(file);
+  return rangeRead ? Status::Done : Status::Failed;
 }
 
 }  // namespace
 
-Status handleLoadd(const CommandRow&) { loadRawFile(); return Status::Done; }
+Status handleLoadd(const CommandRow&) { return loadRawFile(); }

@@ -15,6 +15,11 @@ enum class LoadTarget { Code, Data };
 // the file ends before its end record or cannot be read on.
 void loadObjectFile(std::string_view fileName, LoadTarget memory);
 
+// LOAD and XLOAD of a named file: the file test, then a debug file (read
+// into the program symbols), or an object file and, for code memory, the
+// debug file beside it.
+void loadFile(std::string_view name, LoadTarget memory);
+
 // The Intel HEX half of loadObjectFile, from the open file's start. Returns
 // whether the loader's line is still open (no error has ended it).
 bool loadHexRecords(FILE* file, LoadTarget memory, std::string_view fileName);

@@ -104,10 +104,7 @@ bool writeObjectFile(FILE* file, const std::string& name) {
 Status handleSave(const CommandRow&) {
   // The split has reported the line as malformed: its words are no name and
   // range to write (SAVE P.OBJ 100 TO 200 would take TO as the file name).
-  if (commandParameters.splitFailed) {
-    commandFailed = true;
-    return Status::Done;
-  }
+  if (commandParameters.splitFailed) return Status::Failed;
   // A progress notice: the screen only, and the next line takes its row.
   if (screenOutput) {
     setColour(kLabelColour);
@@ -115,12 +112,9 @@ Status handleSave(const CommandRow&) {
     platform::screenGotoXY(1, platform::screenRow());
   }
   const std::string& name = commandParameters.extraWord;
-  if (name.empty()) {
-    failCommand(Error::Syntax);
-    return Status::Done;
-  }
+  if (name.empty()) return fail(Error::Syntax);
   platform::FileReplacement replacement;
-  if (!beginFileWrite(replacement, name)) return Status::Done;
+  if (!beginFileWrite(replacement, name)) return Status::Failed;
   FILE* file = replacement.file();
   bool written = namesHexFile(name)
                      ? writeHexFile(file, commandParameters.firstAddress, commandParameters.secondAddress)
@@ -129,9 +123,7 @@ Status handleSave(const CommandRow&) {
   // takes the old file's place.
   if (!written) {
     replacement.abandon();
-    failCommand(Error::FileNotFound);
-    return Status::Done;
+    return fail(Error::FileNotFound);
   }
-  commitFileWrite(replacement);
-  return Status::Done;
+  return commitFileWrite(replacement) ? Status::Done : Status::Failed;
 }

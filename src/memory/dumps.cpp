@@ -8,6 +8,7 @@
 #include "console/state.h"
 #include "memory/dump_row.h"
 #include "memory/locations.h"
+#include "pod/link.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -38,13 +39,10 @@ void appendAddress(DumpRow& row, uint16_t address) {
   row.appendHex(static_cast<uint8_t>(address));
 }
 
-void showOneLocation(const DumpStyle& style, uint16_t location) {
+Status showOneLocation(const DumpStyle& style, uint16_t location) {
   aimUnlessCurrent(location);
   uint8_t value = style.code ? readCodeNext() : readDataHere();
-  if (collectMode) {
-    appendValue(value);
-    return;
-  }
+  if (collectMode) return appendValue(value) ? Status::Done : Status::Failed;
   DumpRow row;
   appendAddress(row, location);
   row.append("H:   ");
@@ -57,6 +55,7 @@ void showOneLocation(const DumpStyle& style, uint16_t location) {
     row.append(dumpCharacter(value));
   }
   writeDataLine(row.view());
+  return Status::Done;
 }
 
 void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uint16_t rowAddress) {
@@ -68,10 +67,10 @@ void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uin
 
 // The rows of a range: sixteen cells each, a first row that starts inside
 // its sixteen shown with blank cells in front, a page prompt after every 23
-// printed rows and ESC tested at every row end.
-void showRange(const DumpStyle& style, uint16_t first, int last) {
+// printed rows and ESC tested at every row end. A link that fails ends it.
+Status showRange(const DumpStyle& style, uint16_t first, int last) {
   setAccessAddress(first);
-  if (commandFailed) return;
+  if (linkFailed()) return Status::Failed;
   uint8_t rowsShown = 0;
   DumpRow hexPart, characters;
   startRow(style, hexPart, characters, first & 0xFFF0);
@@ -85,9 +84,9 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
   }
   for (int address = first; address <= last; ++address) {
     uint8_t value = style.code ? readCodeNext() : readDataNext();
-    if (commandFailed) return;
+    if (linkFailed()) return Status::Failed;
     if (collectMode) {
-      if (!appendValue(value)) return;
+      if (!appendValue(value)) return Status::Failed;
       continue;
     }
     if (style.pbyte) {
@@ -100,15 +99,16 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
     }
     if ((address + 1) % 16 != 0 && address != last) continue;
     if (!style.pbyte) hexPart.padTo(kHexPartWidth);
-    if (escapePressed()) return;
+    if (escapePressed()) return Status::Done;
     hexPart.append(characters.view());
     writeDataLine(hexPart.view());
     startRow(style, hexPart, characters, static_cast<uint16_t>(address + 1));
     if (++rowsShown >= kRowsPerScreen) {
-      if (pagePrompt()) return;
+      if (pagePrompt()) return Status::Done;
       rowsShown = 0;
     }
   }
+  return Status::Done;
 }
 
 // A write needs at least one value: an "=" whose items produced no byte
@@ -116,52 +116,51 @@ void showRange(const DumpStyle& style, uint16_t first, int last) {
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
   if (valueList.count > 0) return true;
-  failCommand(Error::Syntax);
+  reportError(Error::Syntax);
   return false;
 }
 
-void writeOneLocation(uint16_t location) {
-  if (!haveValues()) return;
+Status writeOneLocation(uint16_t location) {
+  if (!haveValues()) return Status::Failed;
   aimUnlessCurrent(location);
   uint8_t value = valueList.bytes[1];
   writeDataHere(value);
+  return Status::Done;
 }
 
 // The values repeat over the range as typed: the pod's reply to a write
 // changes the model's byte but not the list used by the following passes.
-void writeRange(uint16_t first, int last) {
-  if (!haveValues()) return;
+Status writeRange(uint16_t first, int last) {
+  if (!haveValues()) return Status::Failed;
   setAccessAddress(first);
-  if (commandFailed) return;
+  if (linkFailed()) return Status::Failed;
   int entry = 0;
   for (int address = first; address <= last; ++address) {
     entry = entry % valueList.count + 1;
-    if (escapePressed()) return;
+    if (escapePressed()) return Status::Done;
     uint8_t value = valueList.bytes[entry];
     writeDataNext(value);
-    if (commandFailed) return;
+    if (linkFailed()) return Status::Failed;
   }
+  return Status::Done;
 }
 
-void runDumpCommand(const DumpStyle& style) {
+Status runDumpCommand(const DumpStyle& style) {
   MemoryLocations locations;
-  if (!readMemoryLocations(style.pbyte, locations)) return;
+  if (!readMemoryLocations(style.pbyte, locations)) return Status::Failed;
   switch (locations.kind) {
-    case kSingleLocation: showOneLocation(style, locations.first); break;
+    case kSingleLocation: return showOneLocation(style, locations.first);
     case kToRange:
-    case kLengthRange: showRange(style, locations.first, locations.last); break;
-    case kSingleWithValues:
-      if (style.pbyte) writeOneLocation(locations.first);
-      break;
+    case kLengthRange: return showRange(style, locations.first, locations.last);
+    case kSingleWithValues: return style.pbyte ? writeOneLocation(locations.first) : Status::Done;
     case kToRangeWithValues:
-    case kLengthRangeWithValues:
-      if (style.pbyte) writeRange(locations.first, locations.last);
-      break;
+    case kLengthRangeWithValues: return style.pbyte ? writeRange(locations.first, locations.last) : Status::Done;
   }
+  return Status::Done;
 }
 
 }  // namespace
 
-Status handleCdump(const CommandRow&) { runDumpCommand(kCdump); return Status::Done; }
-Status handleDdump(const CommandRow&) { runDumpCommand(kDdump); return Status::Done; }
-Status handlePbyte(const CommandRow&) { runDumpCommand(kPbyte); return Status::Done; }
+Status handleCdump(const CommandRow&) { return runDumpCommand(kCdump); }
+Status handleDdump(const CommandRow&) { return runDumpCommand(kDdump); }
+Status handlePbyte(const CommandRow&) { return runDumpCommand(kPbyte); }

@@ -23,7 +23,7 @@ void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
 
 Status handleFill(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (refuseUnusableArguments()) return Status::Done;
+  if (refuseUnusableArguments()) return Status::Failed;
   setAccessAddress(p.firstAddress);
   static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);

@@ -29,7 +29,7 @@ bool readMemoryLocations(bool pbyteWord, MemoryLocations& locations) {
   std::string text = removeBlanks(commandLine);
   size_t start = argumentStart(text, pbyteWord);
   LocationOperands operands = splitLocation(start < text.size() ? std::string_view(text).substr(start) : "");
-  if (!operands.ok || commandFailed) return false;
+  if (!operands.ok) return false;
   uint16_t second = 0;
   if (!parseNumberWord(operands.operand1, locations.first)) return false;
   if (!parseNumberWord(operands.operand2, second)) return false;

@@ -15,6 +15,6 @@ struct MemoryLocations {
 
 // The command word's letters after the first two ("UMP" for CDUMP and
 // DDUMP, "YTE" for PBYTE) tell where the arguments start. Reads the
-// operands and, for a "LEN" form, the end. False (with the error reported
-// and the command-failed flag set) when the command must stop.
+// operands and, for a "LEN" form, the end. False (with the error reported)
+// when the command must stop: it has failed.
 bool readMemoryLocations(bool pbyteWord, MemoryLocations& locations);

@@ -112,7 +112,7 @@ void writeAndCompare(uint16_t first, uint16_t end) {
 
 Status handleXbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
-  if (refuseUnusableArguments()) return Status::Done;
+  if (refuseUnusableArguments()) return Status::Failed;
   setAccessAddress(p.firstAddress);
   if (p.valueCount > 0)
     writeAndCompare(p.firstAddress, p.secondAddress);

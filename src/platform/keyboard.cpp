@@ -17,6 +17,10 @@ namespace {
 std::deque<int> virtualKeys;
 bool virtualLines = true;
 bool ended = false;
+// Virtual line input: after this many polls within one line an ESC is
+// pressed (0: never), and the polls counted since the last line.
+unsigned virtualPatience = 0;
+unsigned pollsSinceLine = 0;
 
 // Batch input: bytes read from standard input and not yet taken.
 std::deque<int> batchBytes;
@@ -62,7 +66,13 @@ bool keyWaiting() {
   switch (backend()) {
     case Backend::Terminal: return terminalKeyWaiting();
     case Backend::Virtual:
-      if (virtualLines) return !virtualKeys.empty() && virtualKeys.front() == kKeyEscape;
+      if (virtualLines) {
+        if (virtualPatience && ++pollsSinceLine >= virtualPatience) {
+          pollsSinceLine = 0;
+          virtualKeys.push_front(kKeyEscape);
+        }
+        return !virtualKeys.empty() && virtualKeys.front() == kKeyEscape;
+      }
       return !virtualKeys.empty();
     case Backend::Batch:
       if (batchBytes.empty()) fillBatch(false);
@@ -84,6 +94,7 @@ int readKey() {
 bool readInputLine(std::string& line, size_t maxLength, bool* cut) {
   screenFlush();
   line.clear();
+  pollsSinceLine = 0;
   bool lost = false;
   if (cut) *cut = false;
   if (backend() == Backend::Terminal) {
@@ -168,5 +179,10 @@ void clearKeys() {
 }
 
 void setVirtualLineInput(bool on) { virtualLines = on; }
+
+void setVirtualPatience(unsigned polls) {
+  virtualPatience = polls;
+  pollsSinceLine = 0;
+}
 
 }  // namespace platform

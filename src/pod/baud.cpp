@@ -87,23 +87,22 @@ int runSpeedMenu() {
   platform::screenGotoXY(1, promptRow);
   platform::screenClearToEndOfLine();
   // The choice stays visible in the box; the log gets it as a line.
-  screenOutput = false;
-  writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
-  screenOutput = true;
+  {
+    ScreenOutputScope logOnly(false);
+    writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
+  }
   if (position != kNonePosition) linkInit(kSpeeds[position - 1].parameterByte);
   return position;
 }
 
 void menuForm() {
   // The menu shows even while a script runs with screen output off.
-  bool savedScreenOutput = screenOutput;
-  screenOutput = true;
+  ScreenOutputScope screenOn(true);
   target.workMode = true;
   if (runSpeedMenu() != kNonePosition)
     linkCheck();
   else
     target.workMode = false;
-  screenOutput = savedScreenOutput;
 }
 
 void searchAllSpeeds() {
@@ -132,6 +131,7 @@ void rewriteBlockMaps() {
 
 Status handleBaud(const CommandRow&) {
   const std::string& extraWord = commandParameters.extraWord;
+  Status status = Status::Done;
   if (commandLine == "BAUD" || commandLine == "BAUD ") {
     menuForm();
   } else if (!extraWord.empty() && extraWord[0] == 'M') {
@@ -143,8 +143,8 @@ Status handleBaud(const CommandRow&) {
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {
-    failCommand(Error::Syntax);
+    status = fail(Error::Syntax);
   }
   rewriteBlockMaps();
-  return Status::Done;
+  return status;
 }

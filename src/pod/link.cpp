@@ -30,17 +30,23 @@ bool awaitLine(uint8_t bit, bool& timedOut) {
 
 bool dataWaiting() { return platform::serialLineStatus() & platform::kLineDataReady; }
 
+bool lineFailed = false;
+
 // The line service's own receive with its built-in time-out; the byte, if
 // any, is not wanted.
 void discardBlockingReceive() { platform::serialBlockingReceive(); }
 
 }  // namespace
 
+bool linkFailed() { return lineFailed; }
+
+void clearLinkFailure() { lineFailed = false; }
+
 void linkInit(uint8_t parameterByte) {
   platform::serialInit(parameterByte);
   if (platform::serialLineStatus() & platform::kLineBreak) {
     target.workMode = false;
-    commandFailed = true;
+    lineFailed = true;
   }
 }
 
@@ -51,7 +57,8 @@ bool linkSend(uint8_t byte) {
     return true;
   }
   if (timedOut) {
-    failCommand(Error::TransmitterNotReady);
+    reportError(Error::TransmitterNotReady);
+    lineFailed = true;
     target.workMode = false;
   }
   return false;
@@ -64,7 +71,7 @@ bool linkReceive(uint8_t& byte) {
     return true;
   }
   if (timedOut) {
-    if (!parseSuppressed) commandFailed = true;
+    if (!parseSuppressed) lineFailed = true;
     target.workMode = false;
   }
   return false;
@@ -75,7 +82,7 @@ void linkFlushInput() {
   for (int discarded = 0; dataWaiting();) {
     platform::serialReceive();
     if (++discarded == kLinkFlushLimit) {
-      commandFailed = true;
+      lineFailed = true;
       return;
     }
   }

@@ -27,6 +27,14 @@ constexpr int kLinkPollLimit = 100;
 // Stale bytes linkFlushInput discards at most before it marks the command.
 constexpr int kLinkFlushLimit = 6;
 
+// Whether the line has failed the running command since the dispatcher
+// cleared the mark before it: a break at set-up, a transmitter that stays
+// busy, a silent line (not during a macro line), a flood of stale input.
+// The dispatcher turns it into the command's failure; a command that goes on
+// after a link access looks at it to stop.
+bool linkFailed();
+void clearLinkFailure();
+
 // Sets up COM1 with the parameter byte; a break on the line ends work mode
 // and marks the command as failed.
 void linkInit(uint8_t parameterByte);

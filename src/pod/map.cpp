@@ -125,8 +125,7 @@ void editMap(int topRow) {
 
 // The map as text lines, for the log only.
 void logMap() {
-  bool savedScreenOutput = screenOutput;
-  screenOutput = false;
+  ScreenOutputScope logOnly(false);
   writeText("             CODE segment                            DATA segment             ");
   for (int i = 0; i < kHalfBlocks; ++i) {
     int upper = i + kHalfBlocks;
@@ -136,7 +135,6 @@ void logMap() {
     line += blockRangeLabel(upper) + ownerText(target.dataBlockMap[upper]);
     writeLine(line);
   }
-  screenOutput = savedScreenOutput;
 }
 
 void showMap() {
@@ -148,7 +146,7 @@ void showMap() {
 }
 
 // MAPCODEn=ON, MAPDATAn=OFF and the like, blanks already removed.
-void setOneBlock(const std::string& line) {
+Status setOneBlock(const std::string& line) {
   size_t equals = line.find('=', 8);
   bool wellPlaced = equals != std::string::npos && equals <= 10;
   std::string memory = line.substr(3, 4);
@@ -162,8 +160,9 @@ void setOneBlock(const std::string& line) {
   } else if (known && memory == "DATA" && block >= 0 && block < kBlockCount) {
     target.dataBlockMap[block] = on;
   } else {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   }
+  return Status::Done;
 }
 
 }  // namespace
@@ -173,7 +172,7 @@ Status handleMap(const CommandRow&) {
   if (line == "MAP") {
     showMap();
   } else if (target.workMode) {
-    setOneBlock(line);
+    return setOneBlock(line);
   }
   return Status::Done;
 }

@@ -89,7 +89,7 @@ bool readRange(TestRun& run) {
   size_t wordLength = commandParameters.registerDigit != 255 ? 5 : 4;
   std::string location = line == "TEST" ? "0TO100" : line.size() > wordLength ? line.substr(wordLength) : "";
   LocationOperands operands = splitLocation(location);
-  if (!operands.ok || commandFailed) return false;
+  if (!operands.ok) return false;
   uint16_t second = 0;
   if (!parseNumberWord(operands.operand1, run.start) || !parseNumberWord(operands.operand2, second)) return false;
   switch (operands.kind % 10) {
@@ -251,7 +251,7 @@ void showSummary(const TestRun& run) {
 Status handleTest(const CommandRow&) {
   drawForm();
   TestRun run{};
-  if (!readRange(run)) return Status::Done;
+  if (!readRange(run)) return Status::Failed;
   putText(42, 1, hexWordText(run.start));
   putText(49, 1, hexWordText(static_cast<uint16_t>(run.end)));
   // TEST runs all three sections, TEST1, TEST2 and TEST3 their own only.

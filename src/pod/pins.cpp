@@ -137,14 +137,12 @@ void editLatches(PortState& ports, int top) {
 
 void logPorts(const PortState& ports) {
   if (!logging) return;
-  bool savedScreenOutput = screenOutput;
-  screenOutput = false;
+  ScreenOutputScope logOnly(false);
   for (int port = 0; port < 4; ++port) {
     std::string digit(1, static_cast<char>('0' + port));
     writeLine("write P" + digit + "=" + hexByteText(ports.latches[port]) + "H, read P" + digit + "=" +
               hexByteText(ports.pins[port]) + "H");
   }
-  screenOutput = savedScreenOutput;
 }
 
 }  // namespace

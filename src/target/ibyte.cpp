@@ -83,21 +83,24 @@ void writeOneByte(uint8_t address) {
 bool rangeInRam(const CommandParameters& p) {
   if (p.firstAddress > lastRamAddress() || p.secondAddress > lastRamAddress() ||
       p.firstAddress > p.secondAddress) {
-    failCommand(Error::AddressOutOfRange);
+    reportError(Error::AddressOutOfRange);
     return false;
   }
   return true;
 }
 
-// The values in turn, the list starting again after its last value.
-void fillRange(const CommandParameters& p) {
+// The values in turn, the list starting again after its last value; each
+// one above FFh reports 87h (its low byte is written) and fails the command.
+Status fillRange(const CommandParameters& p) {
+  Status status = Status::Done;
   int next = 1;
   for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
     uint16_t value = p.values[next];
-    if (value > 0xFF) failCommand(Error::ValueOutOfRange);
+    if (value > 0xFF) status = fail(Error::ValueOutOfRange);
     ramByte(address) = static_cast<uint8_t>(value);
     next = next == p.valueCount ? 1 : next + 1;
   }
+  return status;
 }
 
 }  // namespace
@@ -105,15 +108,15 @@ void fillRange(const CommandParameters& p) {
 Status handleIbyte(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (isSetForm()) {
-    if (refuseUnusableArguments()) return Status::Done;
-    if (p.valueCount == 0) {
-      failCommand(Error::NoValues);
-    } else if (rangeInRam(p)) {
-      fillRange(p);
-    }
+    if (refuseUnusableArguments()) return Status::Failed;
+    if (p.valueCount == 0) return fail(Error::NoValues);
+    if (!rangeInRam(p)) return Status::Failed;
+    return fillRange(p);
   } else if (!p.firstGiven) {
     writeFullDump();
-  } else if (rangeInRam(p)) {
+  } else if (!rangeInRam(p)) {
+    return Status::Failed;
+  } else {
     if (p.secondAddress > p.firstAddress) {
       writeRangeDump(p.firstAddress, p.secondAddress);
     } else {

@@ -40,17 +40,26 @@ std::string commandName() {
 bool wordValue(uint16_t& value) {
   if (refuseUnusableArguments()) return false;
   if (commandParameters.valueCount == 0) {
-    failCommand(Error::Syntax);
+    reportError(Error::Syntax);
     return false;
   }
   value = commandParameters.values[1];
   return true;
 }
 
-bool byteValue(uint8_t& value) {
+bool byteValue(uint8_t& value, Status& status) {
   uint16_t word;
   if (!wordValue(word)) return false;
-  if (word > 0xFF) failCommand(Error::ValueOutOfRange);
+  status = Status::Done;
+  if (word > 0xFF) status = fail(Error::ValueOutOfRange);
   value = static_cast<uint8_t>(word);
   return true;
 }
+
+Status setByte(uint8_t& destination) {
+  Status status = Status::Failed;
+  byteValue(destination, status);
+  return status;
+}
+
+Status setWord(uint16_t& destination) { return wordValue(destination) ? Status::Done : Status::Failed; }

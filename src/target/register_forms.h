@@ -22,10 +22,15 @@ void writeFlagList(uint8_t psw);
 std::string commandName();
 // True when the command word ends in "=".
 bool isSetForm();
-// The first parameter value as a byte register takes it: 80h and false when
-// there is none, 87h (and true) above FFh, where the low byte is kept.
-bool byteValue(uint8_t& value);
+// The first parameter value as a byte register takes it: false after 80h
+// when there is none; above FFh the low byte is taken and status is Failed
+// (87h reported), otherwise Done.
+bool byteValue(uint8_t& value, Status& status);
 // The first parameter value whole; 80h and false when there is none, or
 // when a text or a nested command stands among the values (the split would
 // give 0 for it).
 bool wordValue(uint16_t& value);
+// A set form of a byte or 16-bit register: the value into destination as
+// byteValue and wordValue take it, and the command's status.
+Status setByte(uint8_t& destination);
+Status setWord(uint16_t& destination);

@@ -58,7 +58,9 @@ Status portCommand() {
     return fail(Error::Syntax);
   } else {
     uint8_t value;
-    if (byteValue(value)) writePort(p.registerDigit, value);
+    Status status = Status::Failed;
+    if (byteValue(value, status)) writePort(p.registerDigit, value);
+    return status;
   }
   return Status::Done;
 }
@@ -102,30 +104,29 @@ Status handleRegisters(const CommandRow&) {
   }
   if ((p.commandWord == "R" || p.commandWord == "R=") && p.registerDigit <= 9) {
     if (p.registerDigit > 7) {
-      failCommand(Error::ValueOutOfRange);
+      // R8 and R9: 87h, then the 80h of a form nobody takes.
+      reportError(Error::ValueOutOfRange);
     } else if (isSetForm()) {
-      byteValue(workingRegister(p.registerDigit));
-      return Status::Done;
+      return setByte(workingRegister(p.registerDigit));
     } else {
       writeLabelled(commandName() + "=", byteFormText(workingRegister(p.registerDigit)));
       newLine();
       return Status::Done;
     }
   }
-  failCommand(Error::Syntax);
-  return Status::Done;
+  return fail(Error::Syntax);
 }
 
 Status handleRbank(const CommandRow&) {
   if (commandName() != "RBANK") {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("BANK", " " + hexByteText(activeBank()));
     newLine();
   } else if (refuseUnusableArguments()) {
-    return Status::Done;
+    return Status::Failed;
   } else if (commandParameters.valueCount == 0 || commandParameters.values[1] > 3) {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   } else {
     reg(sfr::PSW) = static_cast<uint8_t>((reg(sfr::PSW) & ~0x18) | commandParameters.values[1] << 3);
   }
@@ -134,9 +135,9 @@ Status handleRbank(const CommandRow&) {
 
 Status handlePc(const CommandRow&) {
   if (commandName() != "PC") {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   } else if (isSetForm()) {
-    wordValue(target.pc);
+    return setWord(target.pc);
   } else {
     writeLabelled("PC=", wordFormText(target.pc));
     newLine();
@@ -153,12 +154,11 @@ Status handleRegister(const CommandRow& row) {
     showRegister(row);
   } else if (row.width == 2) {
     uint16_t value;
-    if (wordValue(value)) {
-      reg(row.highAddress) = static_cast<uint8_t>(value >> 8);
-      reg(row.address) = static_cast<uint8_t>(value);
-    }
+    if (!wordValue(value)) return Status::Failed;
+    reg(row.highAddress) = static_cast<uint8_t>(value >> 8);
+    reg(row.address) = static_cast<uint8_t>(value);
   } else {
-    byteValue(reg(row.address));
+    return setByte(reg(row.address));
   }
   return Status::Done;
 }

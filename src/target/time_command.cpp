@@ -15,12 +15,9 @@ namespace {
 // failed, or values the split did not keep as typed (in TIME SEC=CD 0 the
 // nested display's word CD would be the number CDh).
 bool unitValueUsable() {
-  if (commandParameters.splitFailed) {
-    commandFailed = true;
-    return false;
-  }
+  if (commandParameters.splitFailed) return false;
   if (valueList.count != commandParameters.valueCount) {
-    failCommand(Error::Syntax);
+    reportError(Error::Syntax);
     return false;
   }
   return true;
@@ -32,20 +29,18 @@ Status handleTime(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   ElapsedTime& time = target.elapsedTime;
   if (commandName() != "TIME") {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   } else if (!isSetForm()) {
     writeLabelled("Time=", elapsedTimeText());
     newLine();
-  } else if (p.extraWord == "SEC") {
-    if (unitValueUsable()) time.seconds = p.values[1];
-  } else if (p.extraWord == "MS") {
-    if (unitValueUsable()) time.milliseconds = p.values[1];
-  } else if (p.extraWord == "MKS") {
-    if (unitValueUsable()) time.microseconds = p.values[1];
+  } else if (p.extraWord == "SEC" || p.extraWord == "MS" || p.extraWord == "MKS") {
+    if (!unitValueUsable()) return Status::Failed;
+    uint16_t& unit = p.extraWord == "SEC" ? time.seconds : p.extraWord == "MS" ? time.milliseconds : time.microseconds;
+    unit = p.values[1];
   } else if (refuseUnusableArguments()) {
-    return Status::Done;
+    return Status::Failed;
   } else if (p.valueCount == 0) {
-    failCommand(Error::Syntax);
+    return fail(Error::Syntax);
   } else if (p.valueCount == 1) {
     time = {p.values[1], 0, 0};
   } else if (p.valueCount == 2) {

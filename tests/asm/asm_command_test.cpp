@@ -203,14 +203,14 @@ class AsmKeys : public AsmCommand {
   void runAsm(const char* line, const char* keys) {
     platform::pushKeys(keys);
     commandLine = line;
-    commandFailed = false;
-    handleAsm(*findCommandRow("ASM"));
+    failed = handleAsm(*findCommandRow("ASM")) == Status::Failed;
   }
+  bool failed = false;
 };
 
 TEST_F(AsmKeys, EscEndsAtOnceAndSucceeds) {
   runAsm("ASM ORG 2000", "nop\rmov a,#5\x1b");
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(failed);
   EXPECT_EQ(codeBytes(0x2000, 2), "00 A5");  // the line ended by ESC is dropped
   int row = platform::screenRow();
   EXPECT_EQ(platform::screenRowText(row - 1), "               2000H ......... NOP");
@@ -220,7 +220,7 @@ TEST_F(AsmKeys, EscEndsAtOnceAndSucceeds) {
 
 TEST_F(AsmKeys, AnEmptyLineLeavesTheCursorOnThePromptRow) {
   runAsm("ASM ORG 2000", " \r\r");
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(failed);
   EXPECT_EQ(codeBytes(0x2000, 1), "00");
   int row = platform::screenRow();
   EXPECT_EQ(platform::screenColumn(), 1);
@@ -258,7 +258,7 @@ TEST_F(AsmKeys, ALongTypedLineIsShownOnceFromColumn32OfItsPromptRow) {
 
 TEST_F(AsmKeys, BackspaceIsNoEditingKey) {
   runAsm("ASM ORG 2000", "NOPX\bP\r");
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(codeBytes(0x2000, 1), "A5");
 }
 

@@ -49,11 +49,9 @@ TEST(Numbers, ExactReaderReportsBadDigitsAndOverflow) {
                {"65535T", true, 0xFFFF}, {"10000", false, 0}, {"65536T", false, 0},
                {"1G", false, 0},   {"1fH", false, 0},      {"12H", true, 0x12}};
   for (const auto& c : cases) {
-    commandFailed = false;
     uint16_t value = 0x5555;
     EXPECT_EQ(parseNumberWord(c.token, value), c.ok) << c.token;
     EXPECT_EQ(value, c.value) << c.token;
-    EXPECT_EQ(commandFailed, !c.ok) << c.token;
   }
   EXPECT_EQ(korvel_test::output(""),
             "ERROR 81: Syntax error\nERROR 81: Syntax error\nERROR 80: Syntax error\nERROR 80: Syntax error\n");

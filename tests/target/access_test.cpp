@@ -38,7 +38,7 @@ class Access : public ::testing::Test {
       standIn.code[i] = static_cast<uint8_t>(0xC0 | (i & 0x0F));
       standIn.data[i] = static_cast<uint8_t>(0xD0 | (i & 0x0F));
     }
-    commandFailed = false;
+    clearLinkFailure();
     platform::resetVirtualClock();
   }
   void TearDown() override { korvel_test::detachPod(); }
@@ -156,7 +156,7 @@ TEST_F(Access, DataWritesStoreWhatThePodHolds) {
   EXPECT_EQ(readDataHere(), 0xD5);
   EXPECT_EQ(standIn.exchanges,
             (Exchanges{"41 04 18 > 18", "4A 11 > D4", "52 22 > D5", "51 > D5"}));
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(linkFailed());
   EXPECT_EQ(shown(), "");
 }
 
@@ -248,7 +248,7 @@ TEST_F(Access, ADeadLineDropsToDemoMode) {
   standIn.silent = true;
   setAccessAddress(0x00, 0x10);
   EXPECT_FALSE(target.workMode);
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(linkFailed());
   EXPECT_EQ(platform::virtualDelayTotalMs(), 100u);
   EXPECT_EQ(shown(), "ERROR 06: Serial link error\n");
   EXPECT_EQ(readDataNext(), 0x55);
@@ -261,7 +261,7 @@ TEST_F(Access, ASilentLineMarksNoMacroLine) {
   parseSuppressed = true;
   readPortPins(0);
   parseSuppressed = false;
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(linkFailed());
   EXPECT_FALSE(target.workMode);
   EXPECT_EQ(shown(), "");
 }
@@ -272,7 +272,7 @@ TEST_F(Access, AStuckTransmitterEndsWorkMode) {
   target.dataBlockMap[2] = true;
   setAccessAddress(0x00, 0x10);
   EXPECT_FALSE(target.workMode);
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(linkFailed());
   EXPECT_EQ(platform::virtualDelayTotalMs(), 100u);
   EXPECT_EQ(shown(), "ERROR 05: Serial link error\nERROR 06: Serial link error\n");
   EXPECT_TRUE(standIn.exchanges.empty());
@@ -283,7 +283,7 @@ TEST_F(Access, ABreakGivesUpSilently) {
   standIn.lineBreak = true;
   EXPECT_EQ(readPortPins(2), 0xFF);
   EXPECT_TRUE(target.workMode);
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(linkFailed());
   EXPECT_EQ(platform::virtualDelayTotalMs(), 0u);
   EXPECT_EQ(shown(), "");
 }
@@ -331,7 +331,7 @@ TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
     workMode();
     for (int i = 0; i < c.stale; ++i) standIn.waiting.push_back(0xEE);
     setAccessAddress(0x34, 0x12);
-    EXPECT_EQ(commandFailed, c.failed) << c.stale;
+    EXPECT_EQ(linkFailed(), c.failed) << c.stale;
     EXPECT_EQ(target.podAddress, 0x1234) << c.stale;
     EXPECT_TRUE(standIn.waiting.empty());
     EXPECT_EQ(shown(), "");
@@ -341,7 +341,7 @@ TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
   workMode();
   for (int i = 0; i < 7; ++i) standIn.waiting.push_back(0xEE);
   setAccessAddress(0x34, 0x12);
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(linkFailed());
   EXPECT_EQ(shown(), "ERROR 06: Serial link error\n");
 }
 
@@ -349,11 +349,11 @@ TEST_F(Access, ABreakAtInitialisationEndsWorkMode) {
   workMode();
   linkInit(0xF7);
   EXPECT_TRUE(target.workMode);
-  EXPECT_FALSE(commandFailed);
+  EXPECT_FALSE(linkFailed());
   standIn.lineBreak = true;
   linkInit(0xF7);
   EXPECT_FALSE(target.workMode);
-  EXPECT_TRUE(commandFailed);
+  EXPECT_TRUE(linkFailed());
   EXPECT_EQ(shown(), "");
 }
 

@@ -1,0 +1,28 @@
+// The object-file reader on the fuzzer's bytes: the file is loaded into
+// code memory and again into external data memory (LOAD and XLOAD), which
+// reads it as OMF-51 or Intel HEX as its first byte says.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "files/loader.h"
+#include "fuzz_home.h"
+#include "platform/screen.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::makeHome();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::enterEmptyHome();
+  fuzz::startCleanSystem();
+  FILE* file = std::fopen("F.OMF", "wb");
+  if (!file) return 0;
+  bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) return 0;
+  loadObjectFile("F.OMF", LoadTarget::Code);
+  loadObjectFile("F.OMF", LoadTarget::Data);
+  platform::plainViewTake();
+  return 0;
+}
