@@ -6,6 +6,8 @@
 
 #include "console/state.h"
 #include "exec/interrupts.h"
+#include "exec/pins.h"
+#include "exec/serial_port.h"
 #include "exec/simulator.h"
 #include "exec/timers.h"
 
@@ -34,6 +36,8 @@ void schedule(uint64_t now) {
     return;
   }
   uint64_t next = nextTimerEvent(now);
+  const uint64_t serial = nextSerialEvent(now);
+  if (serial < next) next = serial;
   const uint64_t interrupt = nextInterruptCheck(now);
   if (interrupt < next) next = interrupt;
   chipNextEvent = next;
@@ -86,6 +90,7 @@ void resetChip() {
 
 void chipEnterRun(uint64_t now) {
   startTimers(now);
+  startSerialPort(now);
   startInterrupts(now);
   schedule(now);
 }
@@ -93,12 +98,14 @@ void chipEnterRun(uint64_t now) {
 void chipLeaveRun(uint64_t now) { syncTimers(now); }
 
 void chipBeforeAccess(uint8_t address, uint64_t now) {
-  // Every access sees the counts as they stand when the instruction starts.
+  // Every access sees the counts as they stand when the instruction ends.
   syncTimers(now);
+  syncSerialPort(now);
   chip.byteBeforeWrite = target.directSpace[address];
+  if ((address & 0x0F) == 0 && address < 0xC0) chip.pinsBeforeWrite = portPins((address >> 4) & 3);
 }
 
-void chipAfterWrite(uint8_t address, uint64_t start, uint64_t end) {
+void chipAfterWrite(uint8_t address, uint64_t end) {
   const uint8_t value = target.directSpace[address];
   switch (address) {
     case sfr::IE:
@@ -112,12 +119,25 @@ void chipAfterWrite(uint8_t address, uint64_t start, uint64_t end) {
         chip.idle = true;
       }
       break;
+    case sfr::P1:
+    case sfr::P3: {
+      const int port = (address >> 4) & 3;
+      // The latch changes in the instruction's last cycle.
+      pinsChanged(port, chip.pinsBeforeWrite, portPins(port), end - 1);
+    } break;
+    case sfr::TCON:
+      followLevelRequests(end - 1);
+      break;
+    case sfr::SBUF:
+    case sfr::SCON:
+      serialSfrWritten(address, end);
+      break;
     default:
       break;
   }
-  timerSfrWritten(address, start);
+  timerSfrWritten(address, end);
   interruptFlagsWritten(address, chip.byteBeforeWrite, end);
-  schedule(start);
+  schedule(end);
 }
 
 void chipReturnFromInterrupt() {
@@ -126,9 +146,9 @@ void chipReturnFromInterrupt() {
 }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
-  ChipStep step{pc, 0};
   syncTimers(now);
-  step = serveInterrupts(pc, now);
+  syncSerialPort(now);
+  const ChipStep step = serveInterrupts(pc, now);
   schedule(now + step.cycles);
   return step;
 }

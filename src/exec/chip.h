@@ -20,11 +20,12 @@
 //  2. runs each instruction with the chip bodies, which
 //     - reach internal RAM through chipIndirect() for @Ri and the stack;
 //     - for a direct or bit operand whose byte kPeripheralSfr marks, call
-//       chipBeforeAccess(address, start) before the instruction touches it
-//       and, when the instruction writes it, chipAfterWrite(address, start,
-//       end) after (start and end: the cycles the instruction begins and
-//       ends at). The instruction acts on the timers as of its start; a
-//       flag it sets is polled as set in its last cycle;
+//       chipBeforeAccess(address, end) before the instruction touches it
+//       and, when the instruction writes it, chipAfterWrite(address, end)
+//       after (end: the cycle the instruction ends at). The instruction
+//       reads and writes the peripherals as of its end: its own cycles
+//       count under the state it found, and a flag it sets counts as set
+//       in its last cycle;
 //     - end RETI with chipReturnFromInterrupt().
 //  3. after each instruction compares now (its end) with chipNextEvent and,
 //     when it is reached, calls chipService(pc, now): timers, the serial
@@ -72,8 +73,9 @@ struct ChipState {
   uint64_t requestReady[6];
   // Timers: the cycle up to which the counts in directSpace are brought.
   uint64_t timersSyncedTo;
-  // Timer 2's T2EX and timer 0/1's INTx, T0, T1: the pin levels last seen.
-  uint8_t pinsSeen;
+  // Overflows counted since start: the serial port's baud clocks.
+  uint64_t timer1Overflows;
+  uint64_t timer2Overflows;
   // The serial port.
   uint8_t receiveBuffer;  // what a read of SBUF gives
   bool transmitting;
@@ -83,6 +85,7 @@ struct ChipState {
   bool receiving;
   uint64_t receiveDone;
   uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
+  uint8_t pinsBeforeWrite;  // of the port it is about to write
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
   uint8_t lastVector;
@@ -130,7 +133,7 @@ inline uint8_t& chipIndirect(uint8_t address) {
 void chipEnterRun(uint64_t now);
 void chipLeaveRun(uint64_t now);
 void chipBeforeAccess(uint8_t address, uint64_t now);
-void chipAfterWrite(uint8_t address, uint64_t start, uint64_t end);
+void chipAfterWrite(uint8_t address, uint64_t end);
 void chipReturnFromInterrupt();
 
 struct ChipStep {

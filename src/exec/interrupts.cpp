@@ -1,5 +1,6 @@
 #include "exec/interrupts.h"
 
+#include "exec/pins.h"
 #include "target/target.h"
 
 namespace {
@@ -79,7 +80,7 @@ void noteInterruptRequest(int source, uint64_t ready) {
     chip.requestReady[source] = ready;
 }
 
-void startInterrupts(uint64_t) {}
+void startInterrupts(uint64_t now) { followLevelRequests(now); }
 
 void interruptControlWritten() { chip.holdOff = true; }
 
@@ -153,4 +154,10 @@ uint64_t nextInterruptCheck(uint64_t now) {
   const int source = candidateSource();
   if (source < 0) return kNoChipEvent;
   return chip.requestReady[source] > now ? chip.requestReady[source] : now;
+}
+
+const char* interruptNameAt(uint16_t vector) {
+  for (int source = 0; source < kInterruptSources; ++source)
+    if (kInterruptVector[source] == vector) return kInterruptName[source];
+  return "?";
 }

@@ -36,3 +36,6 @@ ChipStep serveInterrupts(uint16_t pc, uint64_t now);
 // The first cycle at or after now at which serveInterrupts could enter an
 // interrupt; kNoChipEvent when none can come without an SFR change.
 uint64_t nextInterruptCheck(uint64_t now);
+
+// The source whose vector is at address ("TIMER0"), or "?".
+const char* interruptNameAt(uint16_t vector);

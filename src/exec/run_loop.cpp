@@ -3,6 +3,9 @@
 // mode, which looks at every hook its flags name.
 #include "exec/run_loop.h"
 
+#include "exec/chip.h"
+#include "exec/uart.h"
+
 #include "console/output.h"
 #include "console/state.h"
 #include "exec/breakpoints.h"
@@ -204,8 +207,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const BreakPlan& plan = currentBreakPlan();
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
+  const uint32_t interruptsBefore = chip.interruptsTaken;
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
+  uartFlush();  // the serial output of the run reaches its file before the report
+  result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;
   if (stoppedAtLimit) runLimit.reached = true;
   return result;

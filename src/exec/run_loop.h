@@ -40,6 +40,7 @@ struct RunResult {
   bool limitReached = false; // the run limit stopped it
   bool goalReached = false;  // the RunGoal held
   uint32_t instructions = 0; // executed in the general loop (saturating)
+  bool interruptEntered = false;  // chip models: the run entered an interrupt
 };
 
 // Runs from target.pc. The stop address is not executed (kNoStopAddress:

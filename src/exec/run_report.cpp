@@ -2,6 +2,8 @@
 
 #include "console/output.h"
 #include "dasm/disassembler.h"
+#include "exec/chip.h"
+#include "exec/interrupts.h"
 #include "exec/run_limit.h"
 #include "exec/trace.h"
 #include "platform/screen.h"
@@ -53,6 +55,23 @@ void writeStatusLine(bool afterLine = true) {
   newLine();
 }
 
+// After STEP in a chip model: the interrupt the step entered (it stops at
+// the vector), or the CPU's halt.
+void writeChipStepNote(bool interruptEntered) {
+  std::string note;
+  if (interruptEntered) {
+    note = std::string("Interrupt ") + interruptNameAt(chip.lastVector) + ": vector " +
+           hexWordText(chip.lastVector) + "H";
+  } else if (chip.powerDown) {
+    note = "Power-down: only a reset wakes the CPU";
+  } else if (chip.idle) {
+    note = "Idle: the CPU waits for an interrupt";
+  }
+  if (note.empty()) return;
+  newLine();
+  writeLabel(note);
+}
+
 }  // namespace
 
 void writeRunStatusLine() { writeStatusLine(false); }
@@ -88,6 +107,7 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
                             : goalText);
     setColour(kNormalColour);
   }
+  if (!longRun && chipModelActive()) writeChipStepNote(run.interruptEntered);
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
   if (sourceAfterRun) writeSourceLineAt(target.pc);

@@ -275,16 +275,18 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
 
   // The peripheral SFR the instruction reaches by its direct or bit
   // operand (MOV direct,direct: the source here, the destination below).
+  // The peripherals see the access at the instruction's end: its own
+  // cycles count under the state it found.
   constexpr DirectUse firstUse = firstOperandUse(opcode);
   [[maybe_unused]] uint8_t peripheralByte = 0;
   [[maybe_unused]] bool touchesPeripheral = false;
   if constexpr (chipModel && firstUse != DirectUse::kNone) {
     peripheralByte = firstOperandIsBit(opcode) ? bitByteAddress(o1) : o1;
     touchesPeripheral = kPeripheralSfr(peripheralByte);
-    if (touchesPeripheral) [[unlikely]] chipBeforeAccess(peripheralByte, now);
+    if (touchesPeripheral) [[unlikely]] chipBeforeAccess(peripheralByte, now + info.cycles);
   }
   if constexpr (chipModel && opcode == 0x85) {
-    if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now);
+    if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now + info.cycles);
   }
 
   // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
@@ -482,10 +484,10 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
     d[sfr::PSW] ^= kParity;
   }
   if constexpr (chipModel && firstUse == DirectUse::kWrite) {
-    if (touchesPeripheral) [[unlikely]] chipAfterWrite(peripheralByte, now, now + info.cycles);
+    if (touchesPeripheral) [[unlikely]] chipAfterWrite(peripheralByte, now + info.cycles);
   }
   if constexpr (chipModel && opcode == 0x85) {
-    if (kPeripheralSfr(o2)) [[unlikely]] chipAfterWrite(o2, now, now + info.cycles);
+    if (kPeripheralSfr(o2)) [[unlikely]] chipAfterWrite(o2, now + info.cycles);
   }
   branchTaken = flow.jumped;
   return flow.pc;

@@ -10,9 +10,26 @@
 void startTimers(uint64_t now);
 // Brings the counts, the overflow flags and their requests up to now.
 void syncTimers(uint64_t now);
-// An instruction that began at start wrote the SFR at address (the counts
-// were brought up to start before it).
-void timerSfrWritten(uint8_t address, uint64_t start);
+// An instruction that ended at end wrote the SFR at address (the counts
+// were brought up to end before it).
+void timerSfrWritten(uint8_t address, uint64_t end);
 // The first cycle after now at which a timer overflows; kNoChipEvent when
 // none runs.
 uint64_t nextTimerEvent(uint64_t now);
+
+// T0 or T1 (bits 4 and 5 of fallen, P3's pins) went from 1 to 0 in cycle
+// at: a timer in counter mode counts it.
+void countPinEdges(uint8_t fallen, uint64_t at);
+// T2 (bit 0) or T2EX (bit 1) of P1 fell in cycle at.
+void timer2PinsFell(uint8_t fallen, uint64_t at);
+
+// For the serial port and the overview.
+bool timerRuns(int timer);
+// Timer 1 in mode 2, running: cycles between overflows (0 otherwise), and
+// counts to its next one.
+uint64_t timer1OverflowPeriod();
+uint64_t timer1CountsToOverflow();
+// Timer 2 as a baud-rate generator: states between overflows (0 when it is
+// not one), and states to its next one.
+uint64_t timer2OverflowPeriodStates();
+uint64_t timer2StatesToOverflow();

@@ -1,0 +1,139 @@
+// The interrupt system against the data sheet: a flag set in machine cycle
+// c is polled in c + 1 and taken at the end of the instruction running
+// then, through a 2-cycle LCALL; priorities, the polling order, the one
+// more instruction after RETI and after writes to IE or IP, which flags the
+// vector clears; idle and power-down.
+#include <gtest/gtest.h>
+
+#include "chip_fixture.h"
+#include "exec/chip.h"
+
+using chip_test::place;
+using chip_test::runProgram;
+using chip_test::sfrByte;
+using korvel_test::output;
+
+namespace {
+
+uint16_t returnAddress() {
+  const uint8_t sp = sfrByte(0x81);
+  return static_cast<uint16_t>(target.directSpace[sp] << 8 | target.directSpace[sp - 1]);
+}
+
+struct ResponseCase {
+  const char* what;
+  std::vector<uint8_t> program;  // at 0100h, with IE = 82h set first
+  uint16_t returnTo;             // where the handler returns to
+};
+
+TEST(Interrupts, TakenAtTheEndOfTheInstructionThatPollsTheFlag) {
+  // MOV IE,#82; MOV TMOD,#01; MOV TH0,#FF; MOV TL0,#xx; SETB TR0; ...
+  auto program = [](uint8_t tl0, std::vector<uint8_t> tail) {
+    std::vector<uint8_t> p = {0x75, 0xA8, 0x82, 0x75, 0x89, 0x01, 0x75, 0x8C, 0xFF, 0x75, 0x8A, tl0, 0xD2, 0x8C};
+    p.insert(p.end(), tail.begin(), tail.end());
+    return p;
+  };
+  const ResponseCase cases[] = {
+      // Overflow in the second NOP's cycle, polled in the third's.
+      {"after NOPs", program(0xFE, {0x00, 0x00, 0x00, 0x00, 0x00}), 0x0111},
+      // Overflow in MOV 30h,31h's first cycle, polled in its second.
+      {"inside a 2-cycle instruction", program(0xFF, {0x85, 0x31, 0x30, 0x00, 0x00}), 0x0111},
+      // Overflow in its last cycle: polled during the NOP after it.
+      {"in the last cycle of a 2-cycle instruction", program(0xFE, {0x85, 0x31, 0x30, 0x00, 0x00}), 0x0112},
+      {"inside MUL AB", program(0xFD, {0xA4, 0x00, 0x00}), 0x010F},
+      {"in MUL AB's last cycle", program(0xFC, {0xA4, 0x00, 0x00}), 0x0110},
+  };
+  for (const ResponseCase& c : cases) {
+    korvel_test::startSession();
+    output("CHIP 8051\nBR0=B\n");
+    place(0x000B, {0x32});
+    place(0x0100, c.program);
+    output("GO 100\n");
+    EXPECT_EQ(target.pc, 0x000B) << c.what;
+    EXPECT_EQ(returnAddress(), c.returnTo) << c.what;
+    EXPECT_EQ(sfrByte(0x88) & 0x20, 0) << c.what << ": the vector clears TF0";
+    EXPECT_EQ(chip.inProgress, 1) << c.what;
+  }
+}
+
+TEST(Interrupts, PrioritiesNestingAndTheInstructionAfterReti) {
+  korvel_test::startSession();
+  output("CHIP 8051\n");
+  // Vectors: INT0 0300h, timer 0 0200h, timer 1 0400h.
+  place(0x0003, {0x02, 0x03, 0x00});
+  place(0x000B, {0x02, 0x02, 0x00});
+  place(0x001B, {0x02, 0x04, 0x00});
+  // Timer 0 (low): log 0B, raise IE0 (high), NOP, log AA, RETI.
+  place(0x0200, {0x77, 0x0B, 0x09, 0xD2, 0x89, 0x00, 0x77, 0xAA, 0x09, 0x32});
+  // INT0 (high): log 03, raise TF1 (low, must wait for both RETIs), RETI.
+  place(0x0300, {0x77, 0x03, 0x09, 0xD2, 0x8F, 0x32});
+  // Timer 1: log A, RETI.
+  place(0x0400, {0xF7, 0x09, 0x32});
+  // MOV R1,#40; SETB IT0; MOV IP,#01; MOV IE,#8B; SETB TF0; NOP;
+  // MOV A,#55; NOP; NOP.
+  place(0x0100, {0x79, 0x40, 0xD2, 0x88, 0x75, 0xB8, 0x01, 0x75, 0xA8, 0x8B, 0xD2, 0x8D, 0x00, 0x74, 0x55,
+                 0x00, 0x00, 0x80, 0xFE});
+  output("GO 100 TO 111\n");
+  EXPECT_EQ(target.pc, 0x0111);
+  const uint8_t* log = &target.directSpace[0x40];
+  EXPECT_EQ(log[0], 0x0B);
+  EXPECT_EQ(log[1], 0x03);  // high interrupts low
+  EXPECT_EQ(log[2], 0xAA);  // low waits for the high handler and for the low one
+  EXPECT_EQ(log[3], 0x55);  // one main instruction ran after the last RETI
+  EXPECT_EQ(target.directSpace[0x44], 0x00);
+  EXPECT_EQ(sfrByte(0x89 - 1) & 0x0A, 0);  // IE0 (edge) and TF0 cleared by their vectors
+  EXPECT_EQ(chip.inProgress, 0);
+}
+
+TEST(Interrupts, PollingOrderWithinALevelAndFlagsTheVectorLeaves) {
+  korvel_test::startSession();
+  output("CHIP 8051\nBR0=3\n");
+  // Every flag at once, level-triggered INT0 held low through P3.2:
+  // INT0 comes first and its flag stays (level), TI and RI stay too.
+  // CLR P3.2; MOV SCON,#03; MOV TCON,#0A0h; MOV IE,#9F; NOP
+  place(0x0100, {0xC2, 0xB2, 0x75, 0x98, 0x03, 0x75, 0x88, 0xA0, 0x75, 0xA8, 0x9F, 0x00, 0x00});
+  output("GO 100\n");
+  EXPECT_EQ(target.pc, 0x0003);
+  EXPECT_EQ(sfrByte(0x88), 0xA2);  // IE0 follows the pin
+  output("BR0=23\nIP=10\nPC=10B\nGO\n");
+  EXPECT_EQ(target.pc, 0x0023);  // a high-level request goes first
+  EXPECT_EQ(sfrByte(0x98), 0x03);
+}
+
+TEST(Interrupts, IdleWaitsForTheInterruptAndPowerDownForNothing) {
+  // MOV TMOD,#02; MOV TH0,#9C; MOV TL0,#9C; MOV IE,#82; SETB TR0;
+  // ORL PCON,#01; NOP. The handler: INC R7; RETI.
+  korvel_test::startSession();
+  output("CHIP 8051\n");
+  place(0x000B, {0x0F, 0x32});
+  place(0x0100, {0x75, 0x89, 0x02, 0x75, 0x8C, 0x9C, 0x75, 0x8A, 0x9C, 0x75, 0xA8, 0x82, 0xD2, 0x8C, 0x43,
+                 0x87, 0x01, 0x00, 0x00, 0x80, 0xFE});
+  output("GO 100 TO 112\n");
+  // Timer start 9, overflow in cycle 108, taken at 110: LCALL, INC, RETI,
+  // then the NOP after ORL.
+  EXPECT_EQ(target.machineCycles, 116u);
+  EXPECT_EQ(target.directSpace[0x07], 1);
+  EXPECT_EQ(sfrByte(0x87) & 1, 0);
+  EXPECT_FALSE(chipHalted());
+
+  korvel_test::startSession();
+  output("CHIP 8051\n");
+  place(0x0100, {0x43, 0x87, 0x02, 0x00});
+  EXPECT_EQ(output("STEP 100\nSTEP\n").find("Power-down: only a reset wakes the CPU") != std::string::npos, true);
+  EXPECT_EQ(target.pc, 0x0103);
+  EXPECT_TRUE(chip.powerDown);
+}
+
+TEST(Interrupts, StepStopsAtTheVectorAndSaysSo) {
+  korvel_test::startSession();
+  output("CHIP 8051\n");
+  place(0x000B, {0x32});
+  // MOV IE,#82; SETB TF0; NOP
+  place(0x0100, {0x75, 0xA8, 0x82, 0xD2, 0x8D, 0x00, 0x00});
+  output("STEP 100\nSTEP\n");
+  const std::string shown = output("STEP\n");
+  EXPECT_NE(shown.find("Interrupt TIMER0: vector 000BH"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Next command:  000BH"), std::string::npos) << shown;
+}
+
+}  // namespace
