@@ -65,8 +65,6 @@ const char* completionName(std::string_view typed, size_t minimumLength, bool wi
 
 namespace {
 
-KORVEL_ON_RESET(clearHistory);
-
 constexpr int kPromptWidth = 6;
 constexpr int kFirstTextColumn = kPromptWidth + 1;
 constexpr int kScanF6 = platform::kScanF1 + 5;

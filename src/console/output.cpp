@@ -45,13 +45,13 @@ void logLineEnd() {
   }
 }
 
+}  // namespace
+
 void resetOutput() {
   resetColourTable();
   screenOutput = true;
   closeLog();
 }
-KORVEL_ON_RESET(resetOutput);
-}  // namespace
 
 void resetColourTable() {
   static const uint8_t kForegrounds[8] = {14, 14, 12, 3, 14, 7, 15, 11};

@@ -1,13 +1,10 @@
 #include "console/state.h"
 
-#include <vector>
-
 #include "console/errors.h"
 
 std::string commandLine;
 std::string prompt = "demo> ";
 std::string echoLine;
-bool commandFailed = false;
 bool collectMode = false;
 bool parseSuppressed = false;
 bool commandLineCut = false;
@@ -31,27 +28,12 @@ void cutCommandLine() {
   cutToLine(commandLine);
 }
 
-namespace {
-std::vector<ResetFunction>& resetFunctions() {
-  static std::vector<ResetFunction> functions;
-  return functions;
-}
-
 void resetConsoleState() {
   commandLine.clear();
   prompt = "demo> ";
   echoLine.clear();
-  commandFailed = false;
   collectMode = false;
   parseSuppressed = false;
   commandLineCut = false;
   valueList = ValueList{};
-}
-KORVEL_ON_RESET(resetConsoleState);
-}  // namespace
-
-ResetRegistration::ResetRegistration(ResetFunction function) { resetFunctions().push_back(function); }
-
-void runResetFunctions() {
-  for (ResetFunction function : resetFunctions()) function();
 }

@@ -38,15 +38,10 @@ extern bool commandLineCut;
 // cutToLine for commandLine, noting a cut in commandLineCut.
 void cutCommandLine();
 
-// Every subsystem registers the function that brings its globals back to
-// their start values; resetDefaults calls them all, in the order they were
-// registered.
-using ResetFunction = void (*)();
-struct ResetRegistration {
-  explicit ResetRegistration(ResetFunction function);
-};
-void runResetFunctions();
-#define KORVEL_RESET_CONCAT2(a, b) a##b
-#define KORVEL_RESET_CONCAT(a, b) KORVEL_RESET_CONCAT2(a, b)
+// The console's own globals back to their start values (resetDefaults).
+void resetConsoleState();
+
+// Resets are called by name from resetDefaults (console/session.cpp), in
+// the order written there; nothing registers itself.
 #define KORVEL_ON_RESET(function) \
-  static ResetRegistration KORVEL_RESET_CONCAT(resetRegistration_, __LINE__)(function)
+  static_assert(false, "call the reset from resetDefaults in console/session.cpp instead")

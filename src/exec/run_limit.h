@@ -10,3 +10,5 @@ struct RunLimit {
   bool reached = false;    // a run has stopped at it since start
 };
 extern RunLimit runLimit;
+// No limit (resetDefaults).
+void resetRunLimit();

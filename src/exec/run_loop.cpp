@@ -38,8 +38,6 @@ constexpr uint8_t kRet = 0x22, kReti = 0x32;
 uint64_t runStartCycles = 0;
 bool stoppedAtLimit = false;
 
-void resetRunLimit() { runLimit = RunLimit{}; }
-KORVEL_ON_RESET(resetRunLimit);
 
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
@@ -190,6 +188,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
 }
 
 }  // namespace
+
+void resetRunLimit() { runLimit = RunLimit{}; }
 
 unsigned currentRunFlags() {
   unsigned flags = 0;

@@ -152,3 +152,6 @@ template <typename AfterEach>
 
 // The same with nothing to look at between instructions.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit);
+
+// branchTaken back to its start value (resetDefaults).
+void resetSimulator();

@@ -72,12 +72,6 @@ void closeIn() {
   uart.inName.clear();
 }
 
-void resetUart() {
-  closeOut();
-  closeIn();
-  uart = Uart{};
-}
-KORVEL_ON_RESET(resetUart);
 
 // Writes as much of pending as the descriptor takes now. False when the
 // descriptor is gone (a reader that went away, a device removed).
@@ -283,6 +277,12 @@ std::string typedLine() {
 }
 
 }  // namespace
+
+void resetUart() {
+  closeOut();
+  closeIn();
+  uart = Uart{};
+}
 
 const std::string& uartOutput() { return uart.output; }
 

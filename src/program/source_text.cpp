@@ -12,9 +12,6 @@ bool sourceAfterRun = false;
 
 namespace {
 
-void resetSourceView() { sourceAfterRun = false; }
-KORVEL_ON_RESET(resetSourceView);
-
 // A source file larger than this is no C file of an 8051 program.
 constexpr uintmax_t kLargestSourceFile = 16u << 20;
 
@@ -25,6 +22,8 @@ bool isReadableFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+void resetSourceView() { sourceAfterRun = false; }
 
 std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName) {
   namespace fs = std::filesystem;

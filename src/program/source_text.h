@@ -9,6 +9,8 @@
 
 // On while SOURCE ON is set: GO and STEP end with the C line of the new PC.
 extern bool sourceAfterRun;
+// SOURCE ON switched off (resetDefaults).
+void resetSourceView();
 
 // The lines of a C file the records name, looked for beside the debug file
 // the symbols came from (as named, then by its last component), then as
