@@ -97,7 +97,9 @@ void expandAliases() {
   if (!startsWith(commandLine, "DEF") && !startsWith(commandLine, "PUT") && !startsWith(commandLine, "INC") &&
       !startsWith(commandLine, "REM"))
     substituteSymbols();
-  replacePinNames();
+  // VCD names its signals as they stand: P1.0 there is the port bit, not
+  // the bit read the other commands take it for.
+  if (!startsWith(commandLine, "VCD")) replacePinNames();
 }
 
 Status executeLine() {

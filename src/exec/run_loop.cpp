@@ -14,7 +14,9 @@
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/waveform.h"
 #include "platform/clock.h"
+#include "report/waveform_file.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -74,6 +76,7 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 [[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         const RunGoal& goal, uint32_t& remaining, RunResult& result) {
   if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -92,7 +95,9 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 // times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
 // and is true at a breakpoint. Each loop is a function of its own, which
 // leaves it all the registers.
-template <typename AfterEach>
+// While a waveform is recorded, its changes go to the file after each
+// stretch, before the recorder could fill.
+template <bool recording, typename AfterEach>
 [[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
@@ -103,6 +108,7 @@ template <typename AfterEach>
       break;
     }
     const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
+    if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -116,37 +122,56 @@ template <typename AfterEach>
   return result;
 }
 
-// The same loop counting every instruction into the profile first: a
-// second set of loops, so that a run without the profile tests nothing for
-// it. In demo mode the code bytes do not change while the run goes on, so
-// the opcode at lastPc is the one just executed.
+// The same loop with the profile's counting or the waveform's sampling (or
+// both) before afterEach: loops of their own, so that a run without them
+// tests nothing for them. In demo mode the code bytes do not change while
+// the run goes on, so the opcode at lastPc is the one just executed; the
+// sampling takes the run's cycles so far, which the run adds to the time
+// only at the end of each stretch.
 template <typename AfterEach>
-RunResult runDemoLoop(uint16_t stopAddress, bool profiling, AfterEach afterEach) {
-  if (!profiling) return runDemoLoop(stopAddress, afterEach);
-  return runDemoLoop(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc) {
-    countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
-    return afterEach(lastPc, pc);
-  });
+RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+  const auto cyclesAt = [](uint16_t address) { return opcodeTable[target.codeMemory[address]].cycles; };
+  switch (hooks) {
+    case 0:
+      return runDemoLoop<false>(stopAddress, afterEach);
+    case runflag::kProfile:
+      return runDemoLoop<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
+        countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+        return afterEach(lastPc, pc);
+      });
+    case runflag::kWaveform:
+      return runDemoLoop<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+        sampleWatchedBytes(cyclesOfRun);
+        return afterEach(lastPc, pc);
+      });
+    default:
+      return runDemoLoop<true>(stopAddress,
+                               [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+                                 countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+                                 sampleWatchedBytes(cyclesOfRun);
+                                 return afterEach(lastPc, pc);
+                               });
+  }
 }
 
 // GO in demo mode, with a loop of its own for each choice of tracing,
-// breakpoints and profile, so that the plain run tests nothing and the
-// others only what they need.
+// breakpoints, profile and waveform, so that the plain run tests nothing
+// and the others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  const bool profiling = flags & runflag::kProfile;
-  switch (flags & ~runflag::kProfile) {
+  const unsigned hooks = flags & runflag::kHooks;
+  switch (flags & ~runflag::kHooks) {
     case 0:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t, uint16_t) { return false; });
+      return runDemoLoop(stopAddress, hooks, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, profiling,
+      return runDemoLoop(stopAddress, hooks,
                          [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t lastPc, uint16_t) {
+      return runDemoLoop(stopAddress, hooks, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:  // both
-      return runDemoLoop(stopAddress, profiling, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runDemoLoop(stopAddress, hooks, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -170,6 +195,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      if (flags & runflag::kWaveform) writeWaveformChanges();
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -200,6 +226,7 @@ unsigned currentRunFlags() {
     flags |= runflag::kProfile;
     profile.touched = true;
   }
+  if (waveform.on) flags |= runflag::kWaveform;
   return flags;
 }
 
@@ -208,8 +235,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
   const uint32_t interruptsBefore = chip.interruptsTaken;
+  // What the commands changed since the last run is a change from now.
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
+  if (flags & runflag::kWaveform) writeWaveformChanges();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

@@ -11,6 +11,9 @@
 namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
+constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
+// The hooks that the demo loops take in loops of their own.
+constexpr unsigned kHooks = kProfile | kWaveform;
 // Any of these needs the general loop, one instruction at a time.
 constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
 }  // namespace runflag
@@ -48,5 +51,5 @@ struct RunResult {
 RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal = {});
 
 // The flags of today's settings: tracing, breakpoints, the pod's code, the
-// profile (which then counts as touched).
+// profile (which then counts as touched), the waveform recording.
 unsigned currentRunFlags();
