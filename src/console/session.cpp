@@ -26,6 +26,7 @@
 #include "pod/link.h"
 #include "program/program_symbols.h"
 #include "program/source_text.h"
+#include "report/waveform_file.h"
 #include "target/target.h"
 
 // Every subsystem back to its start state, by name: the target model and
@@ -39,6 +40,7 @@ void resetDefaults() {
   resetBreakpoints();
   resetTrace();
   resetProfile();
+  resetWaveformRecording();
   resetRunLimit();
   clearProgramSymbols();
   resetSourceView();

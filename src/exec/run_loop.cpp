@@ -13,6 +13,7 @@
 #include "exec/profile.h"
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
+#include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "exec/waveform.h"
 #include "platform/clock.h"
@@ -97,8 +98,10 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 // leaves it all the registers.
 // While a waveform is recorded, its changes go to the file after each
 // stretch, before the recorder could fill.
-template <bool recording, typename AfterEach>
-[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+// runSlice(stopAddress, limit) runs one stretch: the simulator's own run
+// below, or one of the fast loops (exec/threaded_core.h).
+template <bool recording, typename RunSlice>
+[[gnu::noinline]] RunResult runStretches(uint16_t stopAddress, RunSlice runSlice) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;
@@ -107,7 +110,7 @@ template <bool recording, typename AfterEach>
       result.aborted = true;
       break;
     }
-    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
+    const DemoRun run = runSlice(stopAddress, kPollInterval);
     if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
@@ -120,6 +123,13 @@ template <bool recording, typename AfterEach>
     if (run.executed < kPollInterval) break;
   }
   return result;
+}
+
+template <bool recording, typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+  return runStretches<recording>(stopAddress, [afterEach](uint16_t stop, uint32_t limit) {
+    return runDemoInstructions(stop, limit, afterEach);
+  });
 }
 
 // The same loop with the profile's counting or the waveform's sampling (or
@@ -158,6 +168,17 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 // breakpoints, profile and waveform, so that the plain run tests nothing
 // and the others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  // This is the one place that picks the loop a run takes. The fast loops
+  // serve the plain run, the trace, and address and value breakpoints; the
+  // hooks (profile, waveform) and a branch breakpoint, which look at every
+  // instruction's cycles or branchTaken, take the simulator's own run.
+  const bool breaking = (flags & runflag::kBreakpoints) != 0;
+  if ((flags & runflag::kHooks) == 0 && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
+    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+    return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
+  }
   const unsigned hooks = flags & runflag::kHooks;
   switch (flags & ~runflag::kHooks) {
     case 0:

@@ -40,9 +40,3 @@ void waveform_detail::noteChanges(int group, uint64_t packed, unsigned cyclesOfR
                                                 static_cast<uint8_t>(packed >> (8 * i))};
   }
 }
-
-namespace {
-
-KORVEL_ON_RESET(clearWatchedBytes);
-
-}  // namespace

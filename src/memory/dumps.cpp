@@ -42,7 +42,7 @@ void appendAddress(DumpRow& row, uint16_t address) {
 Status showOneLocation(const DumpStyle& style, uint16_t location) {
   aimUnlessCurrent(location);
   uint8_t value = style.code ? readCodeNext() : readDataHere();
-  if (collectMode) return appendValue(value) ? Status::Done : Status::Failed;
+  if (dataSink) return dataSink->push(value) ? Status::Done : Status::Failed;
   DumpRow row;
   appendAddress(row, location);
   row.append("H:   ");
@@ -85,8 +85,8 @@ Status showRange(const DumpStyle& style, uint16_t first, int last) {
   for (int address = first; address <= last; ++address) {
     uint8_t value = style.code ? readCodeNext() : readDataNext();
     if (linkFailed()) return Status::Failed;
-    if (collectMode) {
-      if (!appendValue(value)) return Status::Failed;
+    if (dataSink) {
+      if (!dataSink->push(value)) return Status::Failed;
       continue;
     }
     if (style.pbyte) {
@@ -115,7 +115,7 @@ Status showRange(const DumpStyle& style, uint16_t first, int last) {
 // (two quotes with nothing between them, a nested command that collected
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
-  if (valueList.count > 0) return true;
+  if (!valueList.empty()) return true;
   reportError(Error::Syntax);
   return false;
 }
@@ -123,7 +123,7 @@ bool haveValues() {
 Status writeOneLocation(uint16_t location) {
   if (!haveValues()) return Status::Failed;
   aimUnlessCurrent(location);
-  uint8_t value = valueList.bytes[1];
+  uint8_t value = valueList[0];
   writeDataHere(value);
   return Status::Done;
 }
@@ -134,11 +134,10 @@ Status writeRange(uint16_t first, int last) {
   if (!haveValues()) return Status::Failed;
   setAccessAddress(first);
   if (linkFailed()) return Status::Failed;
-  int entry = 0;
-  for (int address = first; address <= last; ++address) {
-    entry = entry % valueList.count + 1;
+  size_t entry = 0;
+  for (int address = first; address <= last; ++address, entry = (entry + 1) % valueList.size()) {
     if (escapePressed()) return Status::Done;
-    uint8_t value = valueList.bytes[entry];
+    uint8_t value = valueList[entry];
     writeDataNext(value);
     if (linkFailed()) return Status::Failed;
   }
@@ -148,15 +147,14 @@ Status writeRange(uint16_t first, int last) {
 Status runDumpCommand(const DumpStyle& style) {
   MemoryLocations locations;
   if (!readMemoryLocations(style.pbyte, locations)) return Status::Failed;
-  switch (locations.kind) {
-    case kSingleLocation: return showOneLocation(style, locations.first);
-    case kToRange:
-    case kLengthRange: return showRange(style, locations.first, locations.last);
-    case kSingleWithValues: return style.pbyte ? writeOneLocation(locations.first) : Status::Done;
-    case kToRangeWithValues:
-    case kLengthRangeWithValues: return style.pbyte ? writeRange(locations.first, locations.last) : Status::Done;
+  bool single = locations.form == RangeForm::Single;
+  // Only PBYTE writes: the values after a CDUMP or DDUMP location ask for
+  // nothing.
+  if (locations.withValues) {
+    if (!style.pbyte) return Status::Done;
+    return single ? writeOneLocation(locations.first) : writeRange(locations.first, locations.last);
   }
-  return Status::Done;
+  return single ? showOneLocation(style, locations.first) : showRange(style, locations.first, locations.last);
 }
 
 }  // namespace

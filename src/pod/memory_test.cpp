@@ -88,14 +88,13 @@ bool readRange(TestRun& run) {
   std::string line = removeBlanks(commandLine);
   size_t wordLength = commandParameters.registerDigit != 255 ? 5 : 4;
   std::string location = line == "TEST" ? "0TO100" : line.size() > wordLength ? line.substr(wordLength) : "";
-  LocationOperands operands = splitLocation(location);
-  if (!operands.ok) return false;
-  uint16_t second = 0;
-  if (!parseNumberWord(operands.operand1, run.start) || !parseNumberWord(operands.operand2, second)) return false;
-  switch (operands.kind % 10) {
-    case kToRange: run.end = second; break;
-    case kLengthRange: run.end = std::min(run.start + second - 1, 0xFFFF); break;
-    default: run.end = 0; break;
+  Location read;
+  if (!readLocation(location, read)) return false;
+  run.start = read.first;
+  switch (read.form) {
+    case RangeForm::To: run.end = read.second; break;
+    case RangeForm::Length: run.end = std::min(run.start + read.second - 1, 0xFFFF); break;
+    case RangeForm::Single: run.end = 0; break;
   }
   return true;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "platform/safe_files.h"
+
 // The host path of the name, or empty with problem set when no file can be
 // made under that name.
 std::string reportPath(const std::string& dosName, std::string& problem);
@@ -14,6 +16,9 @@ std::string absoluteHostPath(const std::string& hostPath);
 // Writes text to the file at hostPath; on failure false, with the reason in
 // problem, and the file as it was before.
 bool writeReportFile(const std::string& hostPath, const std::string& text, std::string& problem);
+// Begins the replacement of the file at hostPath (see platform/safe_files.h);
+// false with the reason in problem when it cannot.
+bool beginReportFile(platform::FileReplacement& file, const std::string& hostPath, std::string& problem);
 
 #include "console/errors.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/state.h"
 #include "exec/waveform.h"
 #include "report/report_file.h"
 #include "target/target.h"
@@ -102,10 +101,9 @@ void closeFile() {
   clearWatchedBytes();
 }
 
-void resetRecording() { closeFile(); }
-KORVEL_ON_RESET(resetRecording);
-
 }  // namespace
+
+void resetWaveformRecording() { closeFile(); }
 
 bool startWaveformFile(const std::string& name, const std::string& hostPath, const std::vector<WaveSignal>& signals,
                        std::string& problem) {
@@ -124,9 +122,12 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
     }
     entries.push_back(entry);
   }
-  FILE* file = std::fopen(hostPath.c_str(), "w");
+  // Like the log, the file takes its name's place at once and grows as the
+  // run goes, so that a killed session leaves what was recorded.
+  platform::FileReplacement replacement;
+  FILE* file = beginReportFile(replacement, hostPath, problem) ? replacement.commitAndKeepOpen() : nullptr;
   if (!file) {
-    problem = std::strerror(errno);
+    if (problem.empty()) problem = replacement.problem();
     clearWatchedBytes();
     return false;
   }

@@ -36,3 +36,6 @@ struct WaveformStatus {
   uint64_t changes;  // value changes written
 };
 WaveformStatus waveformStatus();
+
+// No recording: an open file is closed as it stands (resetDefaults).
+void resetWaveformRecording();
