@@ -9,6 +9,7 @@
 #include "report/waveform_file.h"
 #include "platform/screen.h"
 #include "program/source_text.h"
+#include "exec/watchpoints.h"
 #include "target/target.h"
 
 namespace {
@@ -97,14 +98,15 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
     writeIndentedInstruction(lineAt(run.lastPc));
   }
   const bool goalShown = run.goalReached && !goalText.empty();
-  if (run.hit || run.aborted || goalShown) {
+  if (run.hit || run.aborted || run.watchHit || goalShown) {
     if (movedOn || !longRun) newLine();
     setColour(kLabelColour);
     if (screenOutput) platform::screenClearToEndOfLine();
     writeText(run.limitReached ? "Stop at the run limit of " + std::to_string(runLimit.maxCycles) +
                                      " machine cycles (--max-cycles)"
-              : run.aborted ? "Abort with Escape"
-              : run.hit     ? "Meet Break"
+              : run.aborted  ? "Abort with Escape"
+              : run.watchHit ? watchHitText(lastWatchHit())
+              : run.hit      ? "Meet Break"
                             : goalText);
     setColour(kNormalColour);
   }
