@@ -3,6 +3,8 @@
 // mode, which looks at every hook its flags name.
 #include "exec/run_loop.h"
 
+#include <algorithm>
+
 #include "exec/chip.h"
 #include "exec/uart.h"
 
@@ -59,6 +61,17 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   return escapePressed();
 }
 
+// The instructions of the next stretch between two polls: kPollInterval,
+// fewer as the run limit comes near (no instruction takes more than 4
+// cycles), so that a run stops within one instruction of the limit. Asked
+// once a stretch: the run pays nothing per instruction for it.
+uint32_t stretchLength() {
+  if (runLimit.maxCycles == 0) return kPollInterval;
+  const uint64_t used = target.machineCycles - runStartCycles;
+  const uint64_t left = used < runLimit.maxCycles ? runLimit.maxCycles - used : 0;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(left / 4, 1, kPollInterval));
+}
+
 // The end condition of a stepping command, after the instruction whose
 // opcode was opcode; remaining counts down the instructions of kCount.
 bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
@@ -111,7 +124,8 @@ template <bool recording, typename RunSlice>
       result.aborted = true;
       break;
     }
-    const DemoRun run = runSlice(stopAddress, kPollInterval);
+    const uint32_t stretch = stretchLength();
+    const DemoRun run = runSlice(stopAddress, stretch);
     if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
@@ -121,7 +135,7 @@ template <bool recording, typename RunSlice>
       result.hit = true;
       break;
     }
-    if (run.executed < kPollInterval) break;
+    if (run.executed < stretch) break;
   }
   return result;
 }
@@ -216,7 +230,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     // where the block is the user's.
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
-      countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      countdown = (flags & runflag::kPodCode) ? 1 : stretchLength();
       if (flags & runflag::kWaveform) writeWaveformChanges();
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
