@@ -381,7 +381,12 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   // What the commands changed since the last run is a change from now.
   if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
-  if (flags & runflag::kWaveform) writeWaveformChanges();
+  // The chip models bring the timer bytes up to date as the run ends: their
+  // values then count from the end.
+  if (flags & runflag::kWaveform) {
+    sampleWatchedBytes();
+    writeWaveformChanges();
+  }
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;
