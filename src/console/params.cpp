@@ -12,6 +12,7 @@ CommandParameters commandParameters;
 namespace {
 
 struct Splitter {
+  Splitter(const std::string& text, uint16_t pcValue) : line(text), pc(pcValue) {}
   const std::string& line;
   uint16_t pc;  // what the word PC stands for
   LineSplit result{};
@@ -158,7 +159,7 @@ struct Splitter {
 }  // namespace
 
 LineSplit splitLine(const std::string& line, uint16_t pc) {
-  Splitter splitter{line, pc};
+  Splitter splitter(line, pc);
   splitter.run();
   return splitter.result;
 }
@@ -191,7 +192,7 @@ bool refuseUnusableArguments() {
   // 33rd) or read otherwise (the words of a nested display that all look
   // like numbers, as in FILL 0 TO 3 = CD 100).
   bool wordAmongValues = !p.extraWord.empty();
-  bool valuesChanged = valueList.count != p.valueCount;
+  bool valuesChanged = valueList.size() != p.valueCount;
   if (!wordAmongValues && !valuesChanged) return false;
   reportError(Error::Syntax);
   return true;

@@ -5,19 +5,10 @@
 std::string commandLine;
 std::string prompt = "demo> ";
 std::string echoLine;
-bool collectMode = false;
+ValueList* dataSink = nullptr;
 bool parseSuppressed = false;
 bool commandLineCut = false;
 ValueList valueList;
-
-bool appendValue(uint8_t value) {
-  if (valueList.count >= kLineLimit) {
-    reportError(Error::ValueListFull);
-    return false;
-  }
-  valueList.bytes[++valueList.count] = value;
-  return true;
-}
 
 void cutToLine(std::string& text) {
   if (text.size() > kLineLimit) text.resize(kLineLimit);
@@ -32,8 +23,8 @@ void resetConsoleState() {
   commandLine.clear();
   prompt = "demo> ";
   echoLine.clear();
-  collectMode = false;
+  dataSink = nullptr;
   parseSuppressed = false;
   commandLineCut = false;
-  valueList = ValueList{};
+  valueList.clear();
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/bounded_list.h"
+
 constexpr size_t kLineLimit = 122;  // command lines, value lists, echo lines
 
 extern std::string commandLine;
@@ -13,21 +15,30 @@ extern std::string echoLine;
 // The outcome of the command or line that ended last, written by
 // recordOutcome (console/dispatch.h) alone: handlers return their status.
 extern bool commandFailed;
-// On while a command named inside a value list runs: displays then append
-// their bytes to the value list instead of printing.
-extern bool collectMode;
 // On while one line of a macro runs: the command-line split leaves
 // CommandParameters alone.
 extern bool parseSuppressed;
 
-struct ValueList {
-  uint8_t bytes[kLineLimit + 1];  // entries 1..count
-  uint16_t count;
-};
+// The bytes of the text after "=": numbers, quoted texts and what the
+// displays named there collect. Its push reports 82h when it is full.
+using ValueList = BoundedList<uint8_t, kLineLimit, Error::ValueListFull>;
 extern ValueList valueList;
 
-// Appends one byte; reports error 82h and returns false when the list is full.
-bool appendValue(uint8_t value);
+// Where a display's data bytes go. Null: on the screen and into the log, as
+// rows. A list: onto it, and nothing is printed; a command named inside a
+// value list runs with the value list as its sink (CollectInto).
+extern ValueList* dataSink;
+
+class CollectInto {
+ public:
+  explicit CollectInto(ValueList& list) : saved_(dataSink) { dataSink = &list; }
+  ~CollectInto() { dataSink = saved_; }
+  CollectInto(const CollectInto&) = delete;
+  CollectInto& operator=(const CollectInto&) = delete;
+
+ private:
+  ValueList* saved_;
+};
 
 // Cuts a text to the line limit.
 void cutToLine(std::string& text);

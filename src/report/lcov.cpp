@@ -54,7 +54,7 @@ void appendFileRecord(Tracefile& tracefile, const SourceFileCode& file) {
   for (const LineStretch& stretch : file.stretches) {
     uint64_t& count = lineCounts[stretch.line];
     count = std::max(count, mostExecuted(stretch));
-    collectBranches(stretch, branches);
+    if (stretch.branches) collectBranches(stretch, branches);
   }
   std::stable_sort(branches.begin(), branches.end(), [](const Branch& a, const Branch& b) {
     return a.line != b.line ? a.line < b.line : a.address < b.address;

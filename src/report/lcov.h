@@ -13,6 +13,9 @@ struct LineStretch {
   uint32_t line;
   uint16_t start;
   uint32_t end;
+  // Several lines whose code starts at one address (a function's head and
+  // its first statement) share it; only one of them takes its branches.
+  bool branches = true;
 };
 
 struct SourceFunction {

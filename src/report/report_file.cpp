@@ -7,9 +7,16 @@
 
 #include "console/errors.h"
 #include "console/output.h"
+#include "console/state.h"
+#include "console/tokens.h"
 #include "platform/files.h"
 
 std::string reportPath(const std::string& dosName, std::string& problem) {
+  // A name the line's length limit cut short is not the name typed.
+  if (commandLineCut && endsWith(commandLine, dosName)) {
+    problem = "the name was cut short by the line's length";
+    return "";
+  }
   std::string path = platform::newFilePath(dosName);
   if (path.empty()) problem = "not a name a file can have";
   return path;
@@ -22,31 +29,22 @@ std::string absoluteHostPath(const std::string& hostPath) {
 }
 
 bool writeReportFile(const std::string& hostPath, const std::string& text, std::string& problem) {
-  // Into a file beside it, renamed over the old one only once all of it is
-  // written.
-  const std::string temporary = hostPath + ".korvel-tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    problem = std::strerror(errno);
-    return false;
+  platform::FileReplacement file;
+  if (!beginReportFile(file, hostPath, problem)) return false;
+  std::fwrite(text.data(), 1, text.size(), file.file());
+  if (file.commit()) return true;
+  problem = file.problem();
+  return false;
+}
+
+bool beginReportFile(platform::FileReplacement& file, const std::string& hostPath, std::string& problem) {
+  switch (file.begin(hostPath)) {
+    case platform::WriteStart::Ready: return true;
+    case platform::WriteStart::NotRegular: problem = "not a regular file"; return false;
+    case platform::WriteStart::Outside: problem = "KORVEL.INI writes only inside its own directory"; return false;
+    case platform::WriteStart::Failed: problem = file.problem(); return false;
   }
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    problem = std::strerror(error != 0 ? error : EIO);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
-    problem = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return false;
 }
 
 Status reportUnwritableFile(const std::string& dosName, const std::string& problem) {

@@ -6,7 +6,9 @@
 
 #include "console/commands.h"
 #include "console/handlers.h"
+#include "console/output.h"
 #include "exec/profile.h"
+#include "program/program_symbols.h"
 #include "run/program.h"
 #include "support/session.h"
 
@@ -86,6 +88,69 @@ TEST_F(CoverageTest, BadForms) {
   // Nothing counted and no line table: no report to make.
   EXPECT_EQ(output("COVERAGE COV.INFO\n"), "Nothing has run with the profile on: PROFILE ON, then GO\n");
   EXPECT_FALSE(std::filesystem::exists(workDirectory() + "/COV.INFO"));
+}
+
+bool sdccAvailable() { return std::system("sdcc -v >/dev/null 2>&1") == 0; }
+
+// A C program whose input (port 1) decides a branch: with P1 = 5 the
+// value is never above 10, and line 9 never runs.
+constexpr char kClassify[] = R"(#include <8051.h>
+
+unsigned char result;
+unsigned char count;
+
+void classify(unsigned char value)
+{
+    if (value > 10)
+        result = 1;
+    else
+        result = 2;
+    count++;
+}
+
+void main(void)
+{
+    unsigned char i;
+    for (i = 0; i < 3; i++)
+        classify(P1);
+    while (1)
+        ;
+}
+)";
+
+// The lines and branches of a C program through its line table, and
+// genhtml's report of them.
+TEST(CoverageOfC, LinesAndBranchesOfAnSdccProgram) {
+  if (!sdccAvailable() || !genhtmlAvailable()) {
+    if (std::getenv("CI")) FAIL() << "sdcc and genhtml are needed for this test (Debian packages sdcc, lcov)";
+    GTEST_SKIP() << "sdcc or genhtml is not installed";
+  }
+  korvel_test::startSession();
+  korvel_test::writeFile(workDirectory() + "/prog.c", kClassify);
+  ASSERT_EQ(std::system("sdcc -mmcs51 --debug --iram-size 128 prog.c >sdcc.out 2>&1"), 0)
+      << readFile(workDirectory() + "/sdcc.out");
+  // Run to the endless loop of line 20.
+  output("LOAD PROG.IHX\n");
+  const std::vector<AddressRange> loop = addressesOfLine("prog.c", 20);
+  ASSERT_EQ(loop.size(), 1u);
+  output("PROFILE ON\nP1=5\nGO 0 TO " + hexWordText(loop[0].first) + "\n");
+  EXPECT_EQ(output("COVERAGE PROG.INFO\n"), "COVERAGE=PROG.INFO  8 of 11 lines, 5 of 6 branches\n");
+  const std::string tracefile = readFile(workDirectory() + "/PROG.INFO");
+  const std::string head = "TN:korvel\nSF:" + std::filesystem::canonical(workDirectory() + "/prog.c").string() + "\n";
+  EXPECT_EQ(tracefile.substr(0, head.size()), head);
+  // Three calls; the test at line 8 jumps every time (to the else), so line
+  // 9 has 0 and its branch not taken 0; the for loop's CJNE and JC decide
+  // twice one way and once the other.
+  for (const char* record : {"FN:6,classify\n", "FN:15,main\n", "FNDA:3,classify\n", "FNDA:1,main\n",
+                             "DA:8,3\n", "DA:9,0\n", "DA:11,3\n", "DA:12,3\n", "DA:19,3\n", "DA:20,0\n",
+                             "BRDA:8,0,0,3\nBRDA:8,0,1,0\n", "BRDA:18,0,0,2\nBRDA:18,0,1,1\n",
+                             "LF:11\nLH:8\nend_of_record\n"})
+    EXPECT_NE(tracefile.find(record), std::string::npos) << record << tracefile;
+  // The function's head shares its first statement's code, not its branch.
+  EXPECT_EQ(tracefile.find("BRDA:6,"), std::string::npos) << tracefile;
+  ASSERT_EQ(std::system("genhtml -q --branch-coverage -o html PROG.INFO >genhtml.out 2>&1"), 0)
+      << readFile(workDirectory() + "/genhtml.out");
+  EXPECT_NE(readFile(workDirectory() + "/html/index.html").find("72.7 %"), std::string::npos);
 }
 
 TEST(CoverageDispatch, TheWordReachesItsHandler) {
