@@ -188,7 +188,7 @@ void recall(int step) {
 // F1 to F10: the frequent commands, entered at once. The screen shows the
 // text of the key; F6 shows "PC" where the line has the program counter.
 void hotKey(int scanCode) {
-  static const char* const kShown[10] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
+  static const char* const kShown[] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
                                          "DASM PC LEN 6", "REGS +", "IBYTE", "TIME",  "EXIT"};
   editor.text = kShown[scanCode - platform::kScanF1];
   editor.column = endColumn();

@@ -274,7 +274,12 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
-  if (flags & runflag::kWaveform) writeWaveformChanges();
+  // The chip models bring the timer bytes up to date as the run ends: their
+  // values then count from the end.
+  if (flags & runflag::kWaveform) {
+    sampleWatchedBytes();
+    writeWaveformChanges();
+  }
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

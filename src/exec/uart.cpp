@@ -124,6 +124,12 @@ bool inputWaiting() {
   return uart.inputTaken < uart.input.size();
 }
 
+bool peekInput(uint8_t& byte) {
+  if (!inputWaiting()) return false;
+  byte = static_cast<uint8_t>(uart.input[uart.inputTaken]);
+  return true;
+}
+
 bool nextInput(uint8_t& byte) {
   if (!inputWaiting()) return false;
   byte = static_cast<uint8_t>(uart.input[uart.inputTaken++]);
@@ -135,7 +141,7 @@ bool nextInput(uint8_t& byte) {
 }
 
 [[maybe_unused]] const bool hostInstalled = [] {
-  serialHost = {transmitted, nextInput, inputWaiting};
+  serialHost = {transmitted, nextInput, inputWaiting, peekInput};
   return true;
 }();
 

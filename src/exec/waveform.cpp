@@ -14,8 +14,11 @@ const uint8_t kUnwatched = 0;
 
 void clearWatchedBytes() {
   waveform.on = false;
+  waveform.watchesLines = false;
   waveform.count = 0;
   waveform.changeCount = 0;
+  waveform.frameCount = 0;
+  waveform.framesLost = false;
   for (const uint8_t*& watched : waveform.watched) watched = &kUnwatched;
   for (uint64_t& last : waveform.last) last = 0;
 }

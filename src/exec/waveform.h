@@ -24,8 +24,26 @@ struct ByteChange {
 // changes.
 constexpr int kWatchGroups = kMaxWatchedBytes / 8;
 
+// A frame of the serial port on its line, TXD or RXD, as the recording
+// draws it: the cycle each bit begins at and its level, the start bit
+// first and the stop bit last; the line is idle (1) after it.
+constexpr int kMaxFrameBits = 11;
+struct LineFrame {
+  bool transmit;  // on TXD; false: on RXD
+  uint8_t bits;
+  uint16_t levels;  // bit i: the level of the frame's bit i
+  uint64_t at[kMaxFrameBits];
+};
+// A run notes a frame at most every few machine cycles: room for the
+// frames of one stretch of a run and then some.
+constexpr uint32_t kFrameCapacity = 1024;
+
 struct WaveformRecorder {
   bool on;
+  bool watchesLines;  // the serial port notes its frames
+  uint32_t frameCount;
+  bool framesLost;  // more frames than room in one stretch
+  LineFrame frames[kFrameCapacity];
   uint8_t count;
   const uint8_t* watched[kMaxWatchedBytes];
   uint64_t last[kWatchGroups];  // the bytes of each group as last seen, slot 8g + i in byte i
@@ -60,7 +78,17 @@ void noteChanges(int group, uint64_t packed, unsigned cyclesOfRun);
   }
 }
 
-// Watches no byte.
+// Called by the serial port for each frame it puts on a line while
+// watchesLines is set.
+inline void noteLineFrame(const LineFrame& frame) {
+  if (waveform.frameCount == kFrameCapacity) {
+    waveform.framesLost = true;
+    return;
+  }
+  waveform.frames[waveform.frameCount++] = frame;
+}
+
+// Watches no byte and no line.
 void clearWatchedBytes();
 // The slot of a byte to watch, added when it is new; -1 when every slot is
 // taken. Its last value is the one it has now.

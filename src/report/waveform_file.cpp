@@ -1,6 +1,7 @@
 #include "report/waveform_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,16 @@ struct Recording {
   uint64_t changes = 0;
   std::string problem;  // the first write that failed
   std::string pending;  // text not yet handed to the file
+  // The serial lines: their levels as the file has them, and the edges of
+  // the frames noted that lie ahead of the changes written.
+  bool lineLevel[2] = {true, true};  // RXD, TXD
+  struct Edge {
+    uint64_t cycle;
+    bool transmit;
+    bool level;
+  };
+  std::vector<Edge> edges;  // by cycle
+  bool framesLost = false;
 };
 Recording recording;
 
@@ -52,10 +63,15 @@ std::string referenceName(const std::string& name) {
   return reference;
 }
 
+bool isLine(const WaveSignal& signal) {
+  return signal.kind == SignalKind::TxdLine || signal.kind == SignalKind::RxdLine;
+}
+
 uint32_t currentValue(const FileSignal& entry) {
   const uint8_t* bytes[2] = {&recording.image[entry.slots[0]], &recording.image[entry.slots[1]]};
-  return signalValue(entry.signal, bytes);
+  return signalValue(entry.signal, bytes, recording.lineLevel[entry.signal.kind == SignalKind::TxdLine]);
 }
+
 
 // Hands the text gathered so far to the file.
 void flushPending() {
@@ -95,6 +111,68 @@ void putTime(uint64_t time) {
   put("\n");
 }
 
+// The frames the serial port noted become edges of their lines.
+void takeFrames() {
+  for (uint32_t f = 0; f < waveform.frameCount; ++f) {
+    const LineFrame& frame = waveform.frames[f];
+    for (unsigned bit = 0; bit < frame.bits; ++bit)
+      recording.edges.push_back({frame.at[bit], frame.transmit, static_cast<bool>(frame.levels >> bit & 1)});
+  }
+  if (waveform.framesLost) recording.framesLost = true;
+  waveform.frameCount = 0;
+  waveform.framesLost = false;
+  std::stable_sort(recording.edges.begin(), recording.edges.end(),
+                   [](const Recording::Edge& a, const Recording::Edge& b) { return a.cycle < b.cycle; });
+}
+
+// Writes the values that changed at cycle: the signals on a touched slot,
+// and the lines when lineTouched.
+void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
+  const uint64_t time = cycle - recording.startCycle;
+  for (FileSignal& entry : recording.signals) {
+    const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
+    if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
+    const uint32_t value = currentValue(entry);
+    if (value == entry.written) continue;
+    if (time != recording.lastTime) {
+      putTime(time);
+      recording.lastTime = time;
+    }
+    entry.written = value;
+    putValue(entry, value);
+    ++recording.changes;
+  }
+}
+
+// The recorder's changes and the lines' edges up to limit, in the order of
+// their cycles. The changes of one cycle go together: an instruction that
+// writes both bytes of a word changes the word once.
+void writeChangesUpTo(uint64_t limit) {
+  takeFrames();
+  uint32_t i = 0;
+  size_t edge = 0;
+  std::vector<Recording::Edge>& edges = recording.edges;
+  while (recording.file) {
+    const uint64_t byteCycle = i < waveform.changeCount ? waveform.changes[i].cycle : UINT64_MAX;
+    const uint64_t edgeCycle = edge < edges.size() && edges[edge].cycle <= limit ? edges[edge].cycle : UINT64_MAX;
+    const uint64_t cycle = std::min(byteCycle, edgeCycle);
+    if (cycle == UINT64_MAX) break;
+    uint32_t touched = 0;  // bit per slot
+    for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
+      recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
+      touched |= 1u << waveform.changes[i].slot;
+    }
+    bool lineTouched = false;
+    for (; edge < edges.size() && edges[edge].cycle == cycle; ++edge) {
+      recording.lineLevel[edges[edge].transmit] = edges[edge].level;
+      lineTouched = true;
+    }
+    writeValuesAt(cycle, touched, lineTouched);
+  }
+  edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
+  waveform.changeCount = 0;
+}
+
 void closeFile() {
   if (recording.file) std::fclose(recording.file);
   recording = Recording();
@@ -111,7 +189,7 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   std::vector<FileSignal> entries;
   for (const WaveSignal& signal : signals) {
     FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0};
-    for (int i = 0; i < (signal.width == 16 ? 2 : 1); ++i) {
+    for (int i = 0; i < (signal.bytes[1] ? 2 : 1); ++i) {
       const int slot = watchByte(signal.bytes[i]);
       if (slot < 0) {
         problem = "more than " + std::to_string(kMaxWatchedBytes) + " bytes to watch";
@@ -157,38 +235,13 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
     return false;
   }
   waveform.changeCount = 0;
+  for (const FileSignal& entry : recording.signals)
+    if (isLine(entry.signal)) waveform.watchesLines = true;
   waveform.on = true;
   return true;
 }
 
-void writeWaveformChanges() {
-  // The changes of one cycle together: an instruction that writes both
-  // bytes of a word changes the word once.
-  uint32_t i = 0;
-  while (i < waveform.changeCount && recording.file) {
-    const uint64_t cycle = waveform.changes[i].cycle;
-    uint32_t touched = 0;  // bit per slot
-    for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
-      recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
-      touched |= 1u << waveform.changes[i].slot;
-    }
-    const uint64_t time = cycle - recording.startCycle;
-    for (FileSignal& entry : recording.signals) {
-      const bool wide = entry.signal.width == 16;
-      if (!(touched >> entry.slots[0] & 1) && !(wide && (touched >> entry.slots[1] & 1))) continue;
-      const uint32_t value = currentValue(entry);
-      if (value == entry.written) continue;
-      if (time != recording.lastTime) {
-        putTime(time);
-        recording.lastTime = time;
-      }
-      entry.written = value;
-      putValue(entry, value);
-      ++recording.changes;
-    }
-  }
-  waveform.changeCount = 0;
-}
+void writeWaveformChanges() { writeChangesUpTo(target.machineCycles); }
 
 void reportWaveformProblem() {
   flushPending();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "dasm/disassembler.h"
+#include "exec/chip.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -22,15 +23,19 @@ bool hexAddress(std::string_view text, uint32_t limit, uint32_t& value) {
   return true;
 }
 
-// The pins of a port. Without a model of what drives them from outside,
-// each pin shows what its latch drives.
-const uint8_t* portPins(int port) { return &target.directSpace[portLatchAddress(port)]; }
+// A port's pins: its latch and the drive from outside.
+void pinsOf(int port, WaveSignal& signal) {
+  signal.kind = SignalKind::Pins;
+  signal.bytes[0] = &target.directSpace[portLatchAddress(port)];
+  signal.bytes[1] = &chip.pinDrive[port];
+}
 
 bool byteSignal(std::string_view name, WaveSignal& signal) {
   signal.width = 8;
+  signal.kind = SignalKind::Bytes;
   signal.bytes[1] = nullptr;
   if (name.size() == 4 && name.substr(0, 3) == "PIN" && name[3] >= '0' && name[3] <= '3') {
-    signal.bytes[0] = portPins(name[3] - '0');
+    pinsOf(name[3] - '0', signal);
     return true;
   }
   if (name == "DPTR") {
@@ -61,6 +66,7 @@ bool byteSignal(std::string_view name, WaveSignal& signal) {
 void bitAddressSignal(uint8_t bitAddress, WaveSignal& signal) {
   const uint8_t byte = bitAddress < 0x80 ? static_cast<uint8_t>(0x20 + bitAddress / 8) : (bitAddress & 0xF8);
   signal.width = 1;
+  signal.kind = SignalKind::Bytes;
   signal.bytes[0] = &target.directSpace[byte];
   signal.bytes[1] = nullptr;
   signal.bit = bitAddress & 7;
@@ -69,7 +75,15 @@ void bitAddressSignal(uint8_t bitAddress, WaveSignal& signal) {
 }  // namespace
 
 bool parseSignal(const std::string& token, WaveSignal& signal) {
-  signal = {token, 0, {nullptr, nullptr}, 0};
+  signal = {token, 0, SignalKind::Bytes, {nullptr, nullptr}, 0};
+  // The serial port's pins, with its frames on them.
+  if (token == "TXD" || token == "RXD") {
+    pinsOf(3, signal);
+    signal.width = 1;
+    signal.kind = token == "TXD" ? SignalKind::TxdLine : SignalKind::RxdLine;
+    signal.bit = token == "TXD" ? 1 : 0;
+    return true;
+  }
   // Bit names first: P1.0 and ACC.7 are names of their own.
   for (const NameEntry& entry : bitNames) {
     if (token == entry.name) {

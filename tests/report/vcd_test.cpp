@@ -230,3 +230,48 @@ TEST(VcdDispatch, TheWordReachesItsHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level of a line at each bit time from a first edge on: the frame
+// read back from its edges.
+std::string levelsAt(const std::vector<Change>& changes, uint64_t first, uint64_t bitCycles, int bits) {
+  std::string levels;
+  for (int bit = 0; bit < bits; ++bit) {
+    const uint64_t middle = first + bitCycles * static_cast<uint64_t>(bit) + bitCycles / 2;
+    std::string level = "1";
+    for (const Change& change : changes)
+      if (change.time <= middle) level = change.value;
+    levels += level;
+  }
+  return levels;
+}
+
+// With a chip model the serial port's frames are drawn on TXD and RXD: the
+// start bit, the data bits from bit 0, the stop bit, each one bit time
+// (here 32 cycles: timer 1 overflowing every cycle, SMOD 0).
+TEST(VcdSerialLines, FramesOnTxdAndRxd) {
+  korvel_test::startSession();
+  // Timer 1 in mode 2 reloading FFh, running; SCON mode 1 with REN; then
+  // SBUF = 55h and wait for TI.
+  placeCode(0x0000, {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFF, 0x75, 0x8B, 0xFF, 0xD2, 0x8E, 0x75, 0x98, 0x50,
+                     0x75, 0x99, 0x55, 0x30, 0x99, 0xFD, 0x00});
+  output("CHIP 8051\nUART SEND A\nVCD S.VCD TXD RXD TI RI\nGO 0 TO 14\nVCD OFF\n");
+  const Dump dump = parseVcd(readFile(workDirectory() + "/S.VCD"));
+  const std::vector<Change>& txd = dump.changes.at("TXD");
+  ASSERT_EQ(txd.size(), 11u) << "the idle level and ten edges (55h alternates)";
+  for (size_t i = 2; i < txd.size(); ++i) EXPECT_EQ(txd[i].time - txd[i - 1].time, 32u) << i;
+  // Start bit, 55h from bit 0, stop bit; TI is seen the cycle after the
+  // stop bit begins.
+  EXPECT_EQ(levelsAt(txd, txd[1].time, 32, 10), std::string("0") + "10101010" + "1");
+  const std::vector<Change>& ti = dump.changes.at("TI");
+  ASSERT_EQ(ti.size(), 2u);
+  EXPECT_EQ(ti[1].time, txd.back().time + 1);
+  // 'A' (41h) came in on RXD: bit 1 starts 32 cycles after bit 0.
+  const std::vector<Change>& rxd = dump.changes.at("RXD");
+  ASSERT_GE(rxd.size(), 2u);
+  EXPECT_EQ(rxd[1].value, "0");
+  EXPECT_EQ(levelsAt(rxd, rxd[2].time, 32, 9), std::string("10000010") + "1");
+}
+
+}  // namespace
