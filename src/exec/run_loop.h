@@ -11,8 +11,11 @@
 namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
+// Chip models: the value breakpoint watches a timer's count, which only the
+// general loop brings up to date after every instruction.
+constexpr unsigned kTimerWatch = 64;
 // Any of these needs the general loop, one instruction at a time.
-constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
+constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
 }  // namespace runflag
 
 constexpr uint16_t kNoStopAddress = 0xFFFF;
