@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #ifndef ROUNDS
-#define ROUNDS 1000
+#define ROUNDS 2200
 #endif
 
 __xdata uint8_t block[256];

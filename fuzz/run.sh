@@ -13,9 +13,9 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_session fuzz_object
+cmake --build "$build" -j"$(nproc)" --target fuzz_session fuzz_object fuzz_debug_file
 mkdir -p "$build/artifacts"
-for target in session object; do
+for target in session object debug_file; do
   # The seeds stay as committed; what the run finds grows a copy of them.
   work="$build/corpus-$target"
   mkdir -p "$work"

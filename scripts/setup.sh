@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # clang and libclang-rt-14-dev (its libFuzzer and sanitizer runtimes) build
-# the fuzz targets of fuzz/.
+# the fuzz targets of fuzz/. lcov's genhtml reads the coverage tracefiles
+# and gtkwave's vcd2fst the waveforms in the tests.
 packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev tmux sdcc sdcc-ucsim as31 dis51 srecord
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev lcov gtkwave)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "asm/asm_command.h"
 #include "asm/encoder.h"
 #include "console/handlers.h"
 #include "console/output.h"
@@ -25,9 +26,6 @@ constexpr int kTypedColumn = 32;  // after the prompt of 31 characters
 // Where the last ASM command stopped: the bare interactive forms go on
 // from here, so the user can come back to the code being typed in.
 uint16_t resumeAddress = 0;
-
-void resetAsm() { resumeAddress = 0; }
-KORVEL_ON_RESET(resetAsm);
 
 bool isBareInteractiveForm(const std::string& text) {
   return text == "ASM" || text == "ASM " || text == "ASM ORG" || text == "ASM ORG " || text == "ASM  ORG";
@@ -131,6 +129,8 @@ size_t addressTextLength(std::string_view afterWord) {
 }
 
 }  // namespace
+
+void resetAsm() { resumeAddress = 0; }
 
 Status handleAsm(const CommandRow&) {
   if (isBareInteractiveForm(commandLine)) return runInteractiveMode(resumeAddress);

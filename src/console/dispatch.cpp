@@ -29,6 +29,8 @@ constexpr CommandRow kCommandTable[] = {
 
 }  // namespace
 
+bool commandFailed = false;
+
 std::span<const CommandRow> commandTable() { return kCommandTable; }
 
 const CommandRow* findCommandRow(std::string_view line) {

@@ -65,8 +65,6 @@ const char* completionName(std::string_view typed, size_t minimumLength, bool wi
 
 namespace {
 
-KORVEL_ON_RESET(clearHistory);
-
 constexpr int kPromptWidth = 6;
 constexpr int kFirstTextColumn = kPromptWidth + 1;
 constexpr int kScanF6 = platform::kScanF1 + 5;
@@ -190,7 +188,7 @@ void recall(int step) {
 // F1 to F10: the frequent commands, entered at once. The screen shows the
 // text of the key; F6 shows "PC" where the line has the program counter.
 void hotKey(int scanCode) {
-  static const char* const kShown[10] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
+  static const char* const kShown[] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
                                          "DASM PC LEN 6", "REGS +", "IBYTE", "TIME",  "EXIT"};
   editor.text = kShown[scanCode - platform::kScanF1];
   editor.column = endColumn();

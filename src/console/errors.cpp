@@ -21,10 +21,7 @@ const char* errorClassText(uint8_t code) {
 
 uint32_t errorsReported = 0;
 
-namespace {
 void resetErrorCount() { errorsReported = 0; }
-KORVEL_ON_RESET(resetErrorCount);
-}  // namespace
 
 void reportError(uint8_t code) {
   ++errorsReported;

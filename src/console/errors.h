@@ -61,6 +61,8 @@ Status fail(Error error);
 // Every ERROR line reported since start (for the exit status of
 // --fail-on-error); resetDefaults sets it back to 0.
 extern uint32_t errorsReported;
+// Back to no error reported (resetDefaults).
+void resetErrorCount();
 
 // The class text of a code ("Serial link", "File", ..., "Unknown").
 const char* errorClassText(uint8_t code);

@@ -45,19 +45,20 @@ bool runNestedCommand(const std::string& item, Status& lineSoFar) {
     reportError(Error::EqualsInNestedCommand);
     return false;
   }
-  collectMode = true;
   std::string savedLine = commandLine;
   commandLine = item;
-  lineSoFar = dispatchCommand(lineSoFar);
+  {
+    CollectInto collect(valueList);
+    lineSoFar = dispatchCommand(lineSoFar);
+  }
   commandLine = savedLine;
-  collectMode = false;
   return lineSoFar == Status::Done;
 }
 
 // Builds the value list; false when the line ends before its command. A
 // number item that failed leaves lineSoFar failed, and the line goes on.
 bool buildValueList(Status& lineSoFar) {
-  valueList.count = 0;
+  valueList.clear();
   size_t equals = commandLine.find('=');
   if (equals == std::string::npos) return true;
   size_t firstAfter = commandLine.find_first_not_of(' ', equals + 1);
@@ -71,10 +72,10 @@ bool buildValueList(Status& lineSoFar) {
     if (isNumber(item)) {
       uint8_t high = 0, low = 0;
       if (!parseNumberBytes(item, high, low)) lineSoFar = Status::Failed;
-      if (!appendValue(low)) return false;
+      if (!valueList.push(low)) return false;
     } else if (!item.empty() && item.front() == '\'' && item.back() == '\'') {
       for (size_t i = 1; i + 1 < item.size(); ++i)
-        if (!appendValue(static_cast<uint8_t>(item[i]))) return false;
+        if (!valueList.push(static_cast<uint8_t>(item[i]))) return false;
     } else if (!runNestedCommand(item, lineSoFar)) {
       return false;
     }
@@ -97,7 +98,9 @@ void expandAliases() {
   if (!startsWith(commandLine, "DEF") && !startsWith(commandLine, "PUT") && !startsWith(commandLine, "INC") &&
       !startsWith(commandLine, "REM"))
     substituteSymbols();
-  replacePinNames();
+  // VCD names its signals as they stand: P1.0 there is the port bit, not
+  // the bit read the other commands take it for.
+  if (!startsWith(commandLine, "VCD")) replacePinNames();
 }
 
 Status executeLine() {
@@ -108,10 +111,6 @@ Status executeLine() {
   }
   // Nothing of the line has succeeded yet.
   Status lineSoFar = Status::Failed;
-  if (!leavesValueListAlone() && !buildValueList(lineSoFar)) {
-    collectMode = false;
-    return recordOutcome(Status::Failed);
-  }
-  collectMode = false;
+  if (!leavesValueListAlone() && !buildValueList(lineSoFar)) return recordOutcome(Status::Failed);
   return dispatchCommand(lineSoFar);
 }

@@ -222,8 +222,7 @@ Status handleMacro(const CommandRow&) {
   std::string savedLine = commandLine;
   // Inside a running macro the split is switched off; the listing needs it
   // for every stored line all the same.
-  bool savedSuppressed = parseSuppressed;
-  parseSuppressed = false;
+  SplitSuppression splitOn(false);
   int shown = 0;
   for (int line = 1; line <= macroStore.endLine[macroStore.macroCount]; ++line) {
     const std::string& stored = macroStore.lines[line];
@@ -244,7 +243,6 @@ Status handleMacro(const CommandRow&) {
   }
   if (shown % 3 != 0) newLine();
   commandLine = savedLine;
-  parseSuppressed = savedSuppressed;
   return Status::Done;
 }
 

@@ -1,6 +1,7 @@
 #include "console/output.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "console/errors.h"
 #include "console/state.h"
@@ -27,7 +28,7 @@ void logText(std::string_view text) {
   for (size_t start = 0; start <= text.size();) {
     size_t tab = text.find('\t', start);
     if (tab == std::string_view::npos) tab = text.size();
-    utf8 += platform::pcTextToUtf8(text.substr(start, tab - start));
+    utf8 += platform::cp437TextToUtf8(text.substr(start, tab - start));
     if (tab < text.size()) utf8 += '\t';
     start = tab + 1;
   }
@@ -45,17 +46,18 @@ void logLineEnd() {
   }
 }
 
+}  // namespace
+
 void resetOutput() {
   resetColourTable();
   screenOutput = true;
   closeLog();
 }
-KORVEL_ON_RESET(resetOutput);
-}  // namespace
 
 void resetColourTable() {
-  static const uint8_t kForegrounds[8] = {14, 14, 12, 3, 14, 7, 15, 11};
-  for (int i = 0; i < 8; ++i) colourTable[i] = {kForegrounds[i], 1};
+  static constexpr uint8_t kForegrounds[] = {14, 14, 12, 3, 14, 7, 15, 11};
+  static_assert(std::size(kForegrounds) == std::size(colourTable), "one start colour for every entry");
+  for (size_t i = 0; i < std::size(kForegrounds); ++i) colourTable[i] = {kForegrounds[i], 1};
 }
 
 void setColour(int entry) {

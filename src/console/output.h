@@ -85,3 +85,6 @@ void closeLog();
 // A whole line straight into the log (when logging), for the main loop's
 // echo of the command line and the other lines that only the log gets.
 void writeLogLine(std::string_view text);
+
+// The start colours, the screen on, the log closed (resetDefaults).
+void resetOutput();

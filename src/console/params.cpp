@@ -11,12 +11,12 @@ CommandParameters commandParameters;
 
 namespace {
 
-void resetParameters() { commandParameters = CommandParameters{}; }
-KORVEL_ON_RESET(resetParameters);
-
 struct Splitter {
-  CommandParameters& p = commandParameters;
-  bool quiet = false;  // no error lines (an ASM line reads its own operands)
+  Splitter(const std::string& text, uint16_t pcValue) : line(text), pc(pcValue) {}
+  const std::string& line;
+  uint16_t pc;  // what the word PC stands for
+  LineSplit result{};
+  CommandParameters& p = result.parameters;
   size_t position = 0;
   bool toSeen = false, lengthSeen = false, equalsSeen = false, failed = false;
   std::string token;
@@ -25,10 +25,10 @@ struct Splitter {
   // separator that ends the line leaves no further operand: a blank, a
   // comma or an "=" there is nothing (TRACE= and COLOR= alone only show
   // their settings).
-  bool moreText() const { return position + 1 < commandLine.size(); }
+  bool moreText() const { return position + 1 < line.size(); }
 
   void take() {
-    token = nextToken(commandLine, position);
+    token = nextToken(line, position);
     if (token == "=") {
       if (equalsSeen) {
         failed = true;
@@ -41,7 +41,7 @@ struct Splitter {
 
   void values() {
     int i = 1;
-    while (position < commandLine.size()) {
+    while (position < line.size()) {
       take();
       bool lastRound = false;
       if (isNumber(token)) {
@@ -60,8 +60,7 @@ struct Splitter {
   }
 
   void run() {
-    p = CommandParameters{};
-    p.commandWord = nextToken(commandLine, position);
+    p.commandWord = nextToken(line, position);
     if (!p.commandWord.empty() && p.commandWord[0] == ':') p.commandWord.erase(0, 1);
     if (!p.commandWord.empty() && p.commandWord.back() == '=') {
       values();
@@ -96,7 +95,7 @@ struct Splitter {
       break;
     }
     if (token == "PC") {
-      p.firstAddress = target.pc;
+      p.firstAddress = pc;
       p.firstGiven = true;
       p.extraWord.clear();
     }
@@ -117,11 +116,7 @@ struct Splitter {
     if (!moreText()) return false;
     take();
     if ((toSeen || lengthSeen) && equalsSeen) {
-      // Straight to the screen, whether or not screen output is on.
-      if (!quiet) {
-        platform::screenWrite(" TO without ADR2 ");
-        platform::screenNewLine();
-      }
+      result.toWithoutSecond = true;
       failed = true;
       return false;
     }
@@ -134,7 +129,7 @@ struct Splitter {
     }
     if (token == "PC") {
       p.secondGiven = true;
-      n = target.pc;
+      n = pc;
       p.extraWord.clear();
     }
     if (toSeen) p.secondAddress = n;
@@ -153,25 +148,40 @@ struct Splitter {
     if (!moreText()) return false;
     take();
     if (token == "=") return true;
-    if (!quiet) reportError(Error::WordAfterOperands);
+    result.wordAfterOperands = true;
     failed = true;
     return false;
   }
 
-  void finish() {
-    p.splitFailed = failed;
-    if (failed && !quiet) reportError(Error::MalformedOperands);
-  }
+  void finish() { p.splitFailed = failed; }
 };
 
 }  // namespace
 
+LineSplit splitLine(const std::string& line, uint16_t pc) {
+  Splitter splitter(line, pc);
+  splitter.run();
+  return splitter.result;
+}
+
+void showSplitErrors(const LineSplit& split) {
+  if (split.toWithoutSecond) {
+    // Straight to the screen, whether or not screen output is on.
+    platform::screenWrite(" TO without ADR2 ");
+    platform::screenNewLine();
+  }
+  if (split.wordAfterOperands) reportError(Error::WordAfterOperands);
+  if (split.parameters.splitFailed) reportError(Error::MalformedOperands);
+}
+
 void splitCommandLine(bool quiet) {
   if (parseSuppressed) return;
-  Splitter splitter;
-  splitter.quiet = quiet;
-  splitter.run();
+  LineSplit split = splitLine(commandLine, target.pc);
+  if (!quiet) showSplitErrors(split);
+  commandParameters = split.parameters;
 }
+
+void resetParameters() { commandParameters = CommandParameters{}; }
 
 bool refuseUnusableArguments() {
   const CommandParameters& p = commandParameters;
@@ -182,7 +192,7 @@ bool refuseUnusableArguments() {
   // 33rd) or read otherwise (the words of a nested display that all look
   // like numbers, as in FILL 0 TO 3 = CD 100).
   bool wordAmongValues = !p.extraWord.empty();
-  bool valuesChanged = valueList.count != p.valueCount;
+  bool valuesChanged = valueList.size() != p.valueCount;
   if (!wordAmongValues && !valuesChanged) return false;
   reportError(Error::Syntax);
   return true;

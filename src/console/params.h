@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/state.h"
+
 constexpr int kMaxParameterValues = 33;
 
 struct CommandParameters {
@@ -22,9 +24,38 @@ struct CommandParameters {
 
 extern CommandParameters commandParameters;
 
-// Splits commandLine into commandParameters; does nothing while
-// parseSuppressed is on. Reports 8Eh and 8Fh unless quiet.
+// What the split makes of one line: the parameters and the errors it found.
+struct LineSplit {
+  CommandParameters parameters;
+  bool toWithoutSecond = false;    // TO or LEN straight before "="
+  bool wordAfterOperands = false;  // 8Eh
+};
+
+// The command-line split as a pure function of the line and the PC (the
+// word PC stands for it as an address). Prints nothing.
+LineSplit splitLine(const std::string& line, uint16_t pc);
+// The split's errors as the user sees them: " TO without ADR2 " or 8Eh,
+// then 8Fh when the split failed.
+void showSplitErrors(const LineSplit& split);
+
+// commandParameters := the split of commandLine, its errors shown unless
+// quiet; nothing while a macro line runs (SplitSuppression).
 void splitCommandLine(bool quiet = false);
+
+// The split switched off for a scope (a macro line runs: its commands, the
+// nested ones of its value list too, take the parameters of the line as
+// stored) or on again inside one (MACRO's listing splits the stored lines);
+// as it was again at the scope's end.
+class SplitSuppression {
+ public:
+  explicit SplitSuppression(bool suppressed) : saved_(parseSuppressed) { parseSuppressed = suppressed; }
+  ~SplitSuppression() { parseSuppressed = saved_; }
+  SplitSuppression(const SplitSuppression&) = delete;
+  SplitSuppression& operator=(const SplitSuppression&) = delete;
+
+ private:
+  bool saved_;
+};
 
 // The writes of XBYTE, FILL, IBYTE and the register set forms (ACC=, R3=,
 // TIME= ...) take their addresses and values from the command-line split,
@@ -39,3 +70,6 @@ void splitCommandLine(bool quiet = false);
 // split has reported its own error): the caller then does nothing and
 // fails.
 bool refuseUnusableArguments();
+
+// The parameters of no line (resetDefaults).
+void resetParameters();

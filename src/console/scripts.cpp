@@ -28,10 +28,6 @@ void clearMacros() {
   macroStore.runningMacro = 0;
 }
 
-namespace {
-KORVEL_ON_RESET(clearMacros);
-}  // namespace
-
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
@@ -125,7 +121,6 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       }
       line.replace(k, 2, hexWordText(arguments[n]));
     }
-    parseSuppressed = false;
     commandLine = line;
     cutCommandLine();
     // Quiet for the same commands as at the prompt: those that read their
@@ -133,11 +128,14 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
     std::string dispatched = removeBlanks(line);
     normaliseLine(dispatched);
     splitForCommand(dispatched);
-    parseSuppressed = true;
     commandLine = removeBlanks(line);
     normaliseLine(commandLine);
     expandAliases();
-    Status status = executeLine();
+    Status status;
+    {
+      SplitSuppression macroLine(true);
+      status = executeLine();
+    }
     j = macroStore.runningMacro;
     if (j == 0) return false;
     if (status == Status::Failed) {
@@ -172,10 +170,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
 }  // namespace
 
 void runMacro() {
-  bool savedSuppressed = parseSuppressed;
-  parseSuppressed = false;
   splitCommandLine();
-  parseSuppressed = savedSuppressed;
   uint8_t argumentCount = commandParameters.valueCount;
   uint16_t arguments[kMaxParameterValues + 1];
   for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
@@ -188,7 +183,6 @@ void runMacro() {
   for (int j = 1; j <= macroStore.macroCount; ++j)
     if (macroStore.names[j] == name && !runMacroBody(j, arguments, argumentCount)) break;
   macroStore.runningMacro = 0;
-  parseSuppressed = false;
 }
 
 Status handleList(const CommandRow&) {

@@ -1,5 +1,6 @@
 #include "console/session.h"
 
+#include "asm/asm_command.h"
 #include "console/dispatch.h"
 #include "console/editor.h"
 #include "console/errors.h"
@@ -9,17 +10,50 @@
 #include "console/params.h"
 #include "console/scripts.h"
 #include "console/state.h"
+#include "console/symbols.h"
+#include "exec/breakpoints.h"
 #include "exec/chip.h"
+#include "exec/profile.h"
 #include "exec/run_limit.h"
+#include "exec/simulator.h"
+#include "exec/trace.h"
+#include "exec/uart.h"
 #include "files/loader.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/safe_files.h"
 #include "platform/screen.h"
+#include "pod/link.h"
+#include "program/program_symbols.h"
+#include "program/source_text.h"
+#include "report/waveform_file.h"
 #include "target/target.h"
 
+// Every subsystem back to its start state, by name: the target model and
+// the chip first, then what runs on them, then the console's own stores,
+// and the writers last (their reset closes the log).
 void resetDefaults() {
-  runResetFunctions();
+  resetTargetState();
+  resetChipState();
+  resetUart();
+  resetSimulator();
+  resetBreakpoints();
+  resetTrace();
+  resetProfile();
+  resetWaveformRecording();
+  resetRunLimit();
+  clearProgramSymbols();
+  resetSourceView();
+  resetAsm();
+  clearLinkFailure();
+  resetErrorCount();
+  resetParameters();
+  resetConsoleState();
+  recordOutcome(Status::Done);
+  clearMacros();
+  clearSymbols();
+  clearHistory();
+  resetOutput();
   showAboutScreen();
   screenOutput = true;
 }

@@ -1,26 +1,14 @@
 #include "console/state.h"
 
-#include <vector>
-
 #include "console/errors.h"
 
 std::string commandLine;
 std::string prompt = "demo> ";
 std::string echoLine;
-bool commandFailed = false;
-bool collectMode = false;
+ValueList* dataSink = nullptr;
 bool parseSuppressed = false;
 bool commandLineCut = false;
 ValueList valueList;
-
-bool appendValue(uint8_t value) {
-  if (valueList.count >= kLineLimit) {
-    reportError(Error::ValueListFull);
-    return false;
-  }
-  valueList.bytes[++valueList.count] = value;
-  return true;
-}
 
 void cutToLine(std::string& text) {
   if (text.size() > kLineLimit) text.resize(kLineLimit);
@@ -31,27 +19,12 @@ void cutCommandLine() {
   cutToLine(commandLine);
 }
 
-namespace {
-std::vector<ResetFunction>& resetFunctions() {
-  static std::vector<ResetFunction> functions;
-  return functions;
-}
-
 void resetConsoleState() {
   commandLine.clear();
   prompt = "demo> ";
   echoLine.clear();
-  commandFailed = false;
-  collectMode = false;
+  dataSink = nullptr;
   parseSuppressed = false;
   commandLineCut = false;
-  valueList = ValueList{};
-}
-KORVEL_ON_RESET(resetConsoleState);
-}  // namespace
-
-ResetRegistration::ResetRegistration(ResetFunction function) { resetFunctions().push_back(function); }
-
-void runResetFunctions() {
-  for (ResetFunction function : resetFunctions()) function();
+  valueList.clear();
 }

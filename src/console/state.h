@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/bounded_list.h"
+
 constexpr size_t kLineLimit = 122;  // command lines, value lists, echo lines
 
 extern std::string commandLine;
@@ -13,21 +15,30 @@ extern std::string echoLine;
 // The outcome of the command or line that ended last, written by
 // recordOutcome (console/dispatch.h) alone: handlers return their status.
 extern bool commandFailed;
-// On while a command named inside a value list runs: displays then append
-// their bytes to the value list instead of printing.
-extern bool collectMode;
 // On while one line of a macro runs: the command-line split leaves
 // CommandParameters alone.
 extern bool parseSuppressed;
 
-struct ValueList {
-  uint8_t bytes[kLineLimit + 1];  // entries 1..count
-  uint16_t count;
-};
+// The bytes of the text after "=": numbers, quoted texts and what the
+// displays named there collect. Its push reports 82h when it is full.
+using ValueList = BoundedList<uint8_t, kLineLimit, Error::ValueListFull>;
 extern ValueList valueList;
 
-// Appends one byte; reports error 82h and returns false when the list is full.
-bool appendValue(uint8_t value);
+// Where a display's data bytes go. Null: on the screen and into the log, as
+// rows. A list: onto it, and nothing is printed; a command named inside a
+// value list runs with the value list as its sink (CollectInto).
+extern ValueList* dataSink;
+
+class CollectInto {
+ public:
+  explicit CollectInto(ValueList& list) : saved_(dataSink) { dataSink = &list; }
+  ~CollectInto() { dataSink = saved_; }
+  CollectInto(const CollectInto&) = delete;
+  CollectInto& operator=(const CollectInto&) = delete;
+
+ private:
+  ValueList* saved_;
+};
 
 // Cuts a text to the line limit.
 void cutToLine(std::string& text);
@@ -38,15 +49,10 @@ extern bool commandLineCut;
 // cutToLine for commandLine, noting a cut in commandLineCut.
 void cutCommandLine();
 
-// Every subsystem registers the function that brings its globals back to
-// their start values; resetDefaults calls them all, in the order they were
-// registered.
-using ResetFunction = void (*)();
-struct ResetRegistration {
-  explicit ResetRegistration(ResetFunction function);
-};
-void runResetFunctions();
-#define KORVEL_RESET_CONCAT2(a, b) a##b
-#define KORVEL_RESET_CONCAT(a, b) KORVEL_RESET_CONCAT2(a, b)
+// The console's own globals back to their start values (resetDefaults).
+void resetConsoleState();
+
+// Resets are called by name from resetDefaults (console/session.cpp), in
+// the order written there; nothing registers itself.
 #define KORVEL_ON_RESET(function) \
-  static ResetRegistration KORVEL_RESET_CONCAT(resetRegistration_, __LINE__)(function)
+  static_assert(false, "call the reset from resetDefaults in console/session.cpp instead")

@@ -21,10 +21,6 @@ void clearSymbols() {
 }
 
 namespace {
-KORVEL_ON_RESET(clearSymbols);
-}
-
-namespace {
 
 bool isNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';

@@ -187,15 +187,15 @@ LocationOperands splitLocation(std::string_view text) {
     }
     if (text[position] == '=') {
       result.operand1 = accumulated;
-      result.kind += 10;
+      result.withValues = true;
       return result;
     }
     if (text.substr(position, 2) == "TO") {
-      result.kind = kToRange;
+      result.form = RangeForm::To;
       position += 2;
       second = true;
     } else if (text.substr(position, 3) == "LEN") {
-      result.kind = kLengthRange;
+      result.form = RangeForm::Length;
       position += 3;
       second = true;
     } else {
@@ -212,12 +212,20 @@ LocationOperands splitLocation(std::string_view text) {
     }
     if (text[position] == '=') {
       result.operand2 = accumulated;
-      result.kind += 10;
+      result.withValues = true;
       return result;
     }
     if (!append(text[position])) return result;
     ++position;
   }
+}
+
+bool readLocation(std::string_view text, Location& location) {
+  LocationOperands operands = splitLocation(text);
+  if (!operands.ok) return false;
+  location.form = operands.form;
+  location.withValues = operands.withValues;
+  return parseNumberWord(operands.operand1, location.first) && parseNumberWord(operands.operand2, location.second);
 }
 
 bool lengthRangeEnd(uint16_t start, uint16_t length, int& end) {

@@ -31,20 +31,15 @@ bool endsWith(std::string_view text, std::string_view tail);
 // Every blank removed, cut to the line limit.
 std::string removeBlanks(std::string_view text);
 
-enum LocationKind {
-  kSingleLocation = 1,
-  kToRange = 2,
-  kLengthRange = 3,
-  kSingleWithValues = 11,
-  kToRangeWithValues = 12,
-  kLengthRangeWithValues = 13,
-};
+// The form of a location: one address, "first TO last" or "first LEN n".
+enum class RangeForm : uint8_t { Single, To, Length };
 
 struct LocationOperands {
   std::string operand1 = "0";
   std::string operand2 = "0";
-  int kind = kSingleLocation;
-  bool ok = true;  // false after a ninth operand character (80h reported)
+  RangeForm form = RangeForm::Single;
+  bool withValues = false;  // an "=" ended the location
+  bool ok = true;           // false after a ninth operand character (80h reported)
 };
 
 // Splits the blank-free text that follows the command word into one or two
@@ -54,3 +49,15 @@ LocationOperands splitLocation(std::string_view text);
 // which lies below start for a length of 0 (and is -1 from 0000h). Reports
 // 81h and returns false (the command fails) when the end lies beyond FFFFh.
 bool lengthRangeEnd(uint16_t start, uint16_t length, int& end);
+
+// A location read whole from the blank-free text: its form, its numbers as
+// typed (second is the TO address or the length) and whether values follow.
+struct Location {
+  RangeForm form = RangeForm::Single;
+  bool withValues = false;
+  uint16_t first = 0;
+  uint16_t second = 0;
+};
+// The one reader of a location: splitLocation, then both numbers. False
+// after the error is reported (80h, 81h): the command fails.
+bool readLocation(std::string_view text, Location& location);

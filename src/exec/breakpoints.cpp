@@ -67,12 +67,6 @@ namespace {
 // with one blank before the next entry.
 constexpr size_t kNameWidth = 7;
 
-void resetBreakpoints() {
-  breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
-                              0xFF, regcode::kAcc};
-}
-KORVEL_ON_RESET(resetBreakpoints);
-
 uint16_t addressBit(int n) { return static_cast<uint16_t>(breakflag::kAddress0 << n); }
 bool isSet(uint16_t flag) { return (breakpoints.breakFlags & flag) != 0; }
 void setFlag(uint16_t flag) { breakpoints.breakFlags |= flag; }
@@ -269,6 +263,11 @@ void switchFlag(uint16_t flag) {
 }
 
 }  // namespace
+
+void resetBreakpoints() {
+  breakpoints = BreakpointSet{0, kNoAddress, 0x0000, {kNoAddress, kNoAddress, kNoAddress, kNoAddress},
+                              0xFF, regcode::kAcc};
+}
 
 bool registerCodeOfWord(std::string_view word, uint8_t& code) {
   if (word.size() == 2 && word[1] >= '0') {

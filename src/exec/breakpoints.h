@@ -107,3 +107,6 @@ const BreakPlan& currentBreakPlan();
                                          : registerValue(plan.watchRegister);
   return plan.valueStops[value];
 }
+
+// No breakpoint set, the value breakpoint on ACC (resetDefaults).
+void resetBreakpoints();

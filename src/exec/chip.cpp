@@ -22,13 +22,6 @@ constexpr uint32_t kHaltedStepCycles = 4096;
 // Events served in one halted step before the run loop gets control back.
 constexpr int kHaltedStepEvents = 4096;
 
-void resetChipState() {
-  chip = ChipState{};
-  chip.model = ChipModel::kCore;
-  resetChip();
-}
-KORVEL_ON_RESET(resetChipState);
-
 // When the next event falls due: the earliest of the peripherals' own.
 void schedule(uint64_t now) {
   if (!chipModelActive()) {
@@ -46,6 +39,12 @@ void schedule(uint64_t now) {
 }
 
 }  // namespace
+
+void resetChipState() {
+  chip = ChipState{};
+  chip.model = ChipModel::kCore;
+  resetChip();
+}
 
 bool selectChipModel(std::string_view name) {
   ChipModel model;

@@ -166,3 +166,5 @@ const char* chipModelName();
 // progress, no hold-off, awake, no transfer, nothing pending, every pin
 // undriven. The model stays. The caller resets the SFR bytes.
 void resetChip();
+// The core model, its state at start (resetDefaults).
+void resetChipState();

@@ -11,12 +11,7 @@ void clearProfile() {
   profile.touched = false;
 }
 
-namespace {
-
 void resetProfile() {
   clearProfile();
   profile.on = false;
 }
-KORVEL_ON_RESET(resetProfile);
-
-}  // namespace

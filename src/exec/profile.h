@@ -32,6 +32,8 @@ extern ExecutionProfile profile;
 
 // Every count back to zero; on or off stays.
 void clearProfile();
+// The counts cleared and the profile off (resetDefaults).
+void resetProfile();
 
 // The conditional jumps: JC, JNC, JZ, JNZ, JB, JNB, JBC, CJNE and DJNZ.
 constexpr bool isConditionalJump(uint8_t opcode) {

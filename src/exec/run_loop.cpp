@@ -3,6 +3,8 @@
 // mode, which looks at every hook its flags name.
 #include "exec/run_loop.h"
 
+#include <algorithm>
+
 #include "exec/chip.h"
 #include "exec/uart.h"
 
@@ -13,8 +15,11 @@
 #include "exec/profile.h"
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
+#include "exec/threaded_core.h"
 #include "exec/trace.h"
+#include "exec/waveform.h"
 #include "platform/clock.h"
+#include "report/waveform_file.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -38,8 +43,6 @@ constexpr uint8_t kRet = 0x22, kReti = 0x32;
 uint64_t runStartCycles = 0;
 bool stoppedAtLimit = false;
 
-void resetRunLimit() { runLimit = RunLimit{}; }
-KORVEL_ON_RESET(resetRunLimit);
 
 // True when the poll is due and ESC was pressed: the clock has moved since
 // the last look at the keyboard, or it stood still for kMaxQuietChecks.
@@ -55,6 +58,17 @@ bool escapeSeen(uint64_t& lastMs, uint32_t& quietChecks) {
   lastMs = now;
   quietChecks = 0;
   return escapePressed();
+}
+
+// The instructions of the next stretch between two polls: kPollInterval,
+// fewer as the run limit comes near (no instruction takes more than 4
+// cycles), so that a run stops within one instruction of the limit. Asked
+// once a stretch: the run pays nothing per instruction for it.
+uint32_t stretchLength() {
+  if (runLimit.maxCycles == 0) return kPollInterval;
+  const uint64_t used = target.machineCycles - runStartCycles;
+  const uint64_t left = used < runLimit.maxCycles ? runLimit.maxCycles - used : 0;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(left / 4, 1, kPollInterval));
 }
 
 // The end condition of a stepping command, after the instruction whose
@@ -76,6 +90,7 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 [[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
                                         const RunGoal& goal, uint32_t& remaining, RunResult& result) {
   if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   if (flags & runflag::kTrace) recordTrace(pc);
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
@@ -94,8 +109,12 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 // times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
 // and is true at a breakpoint. Each loop is a function of its own, which
 // leaves it all the registers.
-template <typename AfterEach>
-[[gnu::noinline]] RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+// While a waveform is recorded, its changes go to the file after each
+// stretch, before the recorder could fill.
+// runSlice(stopAddress, limit) runs one stretch: the simulator's own run
+// below, or one of the fast loops (exec/threaded_core.h).
+template <bool recording, typename RunSlice>
+[[gnu::noinline]] RunResult runStretches(uint16_t stopAddress, RunSlice runSlice) {
   RunResult result;
   uint64_t lastMs = platform::nowMs();
   uint32_t quietChecks = kMaxQuietChecks;
@@ -104,7 +123,9 @@ template <typename AfterEach>
       result.aborted = true;
       break;
     }
-    const DemoRun run = runDemoInstructions(stopAddress, kPollInterval, afterEach);
+    const uint32_t stretch = stretchLength();
+    const DemoRun run = runSlice(stopAddress, stretch);
+    if constexpr (recording) writeWaveformChanges();
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -113,42 +134,79 @@ template <typename AfterEach>
       result.hit = true;
       break;
     }
-    if (run.executed < kPollInterval) break;
+    if (run.executed < stretch) break;
   }
   return result;
 }
 
-// The same loop counting every instruction into the profile first: a
-// second set of loops, so that a run without the profile tests nothing for
-// it. In demo mode the code bytes do not change while the run goes on, so
-// the opcode at lastPc is the one just executed.
-template <typename AfterEach>
-RunResult runDemoLoop(uint16_t stopAddress, bool profiling, AfterEach afterEach) {
-  if (!profiling) return runDemoLoop(stopAddress, afterEach);
-  return runDemoLoop(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc) {
-    countInstruction(lastPc, opcodeTable[target.codeMemory[lastPc]].cycles, branchTaken);
-    return afterEach(lastPc, pc);
+template <bool recording, typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
+  return runStretches<recording>(stopAddress, [afterEach](uint16_t stop, uint32_t limit) {
+    return runDemoInstructions(stop, limit, afterEach);
   });
 }
 
-// GO in demo mode, with a loop of its own for each choice of tracing,
-// breakpoints and profile, so that the plain run tests nothing and the
-// others only what they need.
-RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
-  const bool profiling = flags & runflag::kProfile;
-  switch (flags & ~runflag::kProfile) {
+// The same loop with the profile's counting or the waveform's sampling (or
+// both) before afterEach: loops of their own, so that a run without them
+// tests nothing for them. In demo mode the code bytes do not change while
+// the run goes on, so the opcode at lastPc is the one just executed; the
+// sampling takes the run's cycles so far, which the run adds to the time
+// only at the end of each stretch.
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+  const auto cyclesAt = [](uint16_t address) { return opcodeTable[target.codeMemory[address]].cycles; };
+  switch (hooks) {
     case 0:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t, uint16_t) { return false; });
+      return runDemoLoop<false>(stopAddress, afterEach);
+    case runflag::kProfile:
+      return runDemoLoop<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
+        countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+        return afterEach(lastPc, pc);
+      });
+    case runflag::kWaveform:
+      return runDemoLoop<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+        sampleWatchedBytes(cyclesOfRun);
+        return afterEach(lastPc, pc);
+      });
+    default:
+      return runDemoLoop<true>(stopAddress,
+                               [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+                                 countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+                                 sampleWatchedBytes(cyclesOfRun);
+                                 return afterEach(lastPc, pc);
+                               });
+  }
+}
+
+// GO in demo mode, with a loop of its own for each choice of tracing,
+// breakpoints, profile and waveform, so that the plain run tests nothing
+// and the others only what they need.
+RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  // This is the one place that picks the loop a run takes. The fast loops
+  // serve the plain run, the trace, and address and value breakpoints; the
+  // hooks (profile, waveform) and a branch breakpoint, which look at every
+  // instruction's cycles or branchTaken, take the simulator's own run.
+  const bool breaking = (flags & runflag::kBreakpoints) != 0;
+  if ((flags & runflag::kHooks) == 0 && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
+    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+    return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
+  }
+  const unsigned hooks = flags & runflag::kHooks;
+  switch (flags & ~runflag::kHooks) {
+    case 0:
+      return runDemoLoop(stopAddress, hooks, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runDemoLoop(stopAddress, profiling,
+      return runDemoLoop(stopAddress, hooks,
                          [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runDemoLoop(stopAddress, profiling, [](uint16_t lastPc, uint16_t) {
+      return runDemoLoop(stopAddress, hooks, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:  // both
-      return runDemoLoop(stopAddress, profiling, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runDemoLoop(stopAddress, hooks, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -171,7 +229,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     // where the block is the user's.
     uint8_t opcode = (flags & runflag::kPodCode) ? readCodeAt(pc) : target.codeMemory[pc];
     if (--countdown == 0) {
-      countdown = (flags & runflag::kPodCode) ? 1 : kPollInterval;
+      countdown = (flags & runflag::kPodCode) ? 1 : stretchLength();
+      if (flags & runflag::kWaveform) writeWaveformChanges();
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -191,6 +250,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
 
 }  // namespace
 
+void resetRunLimit() { runLimit = RunLimit{}; }
+
 unsigned currentRunFlags() {
   unsigned flags = 0;
   if (trace.traceOn) flags |= runflag::kTrace;
@@ -209,6 +270,7 @@ unsigned currentRunFlags() {
     flags |= runflag::kProfile;
     profile.touched = true;
   }
+  if (waveform.on) flags |= runflag::kWaveform;
   return flags;
 }
 
@@ -217,8 +279,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
   const uint32_t interruptsBefore = chip.interruptsTaken;
+  // What the commands changed since the last run is a change from now.
+  if (flags & runflag::kWaveform) sampleWatchedBytes();
   RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
                                                  : runDemoGo(stopAddress, flags, plan);
+  if (flags & runflag::kWaveform) writeWaveformChanges();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

@@ -11,9 +11,12 @@
 namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
+constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
+// The hooks that the demo loops take in loops of their own.
+constexpr unsigned kHooks = kProfile | kWaveform;
 // Chip models: the value breakpoint watches a timer's count, which only the
 // general loop brings up to date after every instruction.
-constexpr unsigned kTimerWatch = 64;
+constexpr unsigned kTimerWatch = 128;
 // Any of these needs the general loop, one instruction at a time.
 constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
 }  // namespace runflag
@@ -51,5 +54,5 @@ struct RunResult {
 RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal = {});
 
 // The flags of today's settings: tracing, breakpoints, the pod's code, the
-// profile (which then counts as touched).
+// profile (which then counts as touched), the waveform recording.
 unsigned currentRunFlags();

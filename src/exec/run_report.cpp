@@ -6,6 +6,7 @@
 #include "exec/interrupts.h"
 #include "exec/run_limit.h"
 #include "exec/trace.h"
+#include "report/waveform_file.h"
 #include "platform/screen.h"
 #include "program/source_text.h"
 #include "target/target.h"
@@ -107,4 +108,7 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
   if (echoMode & echobit::kOn) writeEchoBlock();
   writeStatusLine();
   if (sourceAfterRun) writeSourceLineAt(target.pc);
+  // A waveform file that could not be written is told after the run, which
+  // went on; the recording has stopped.
+  reportWaveformProblem();
 }

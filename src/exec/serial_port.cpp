@@ -17,6 +17,7 @@
 #include "exec/chip.h"
 #include "exec/interrupts.h"
 #include "exec/timers.h"
+#include "exec/waveform.h"
 
 SerialHost serialHost{};
 
@@ -91,6 +92,24 @@ uint64_t receiveFlagCycle(uint64_t now) {
   }
 }
 
+// For a waveform of TXD or RXD: the frame of a byte in modes 1 to 3, bit i
+// beginning at rollover first + i (the start bit at firstCycle when given),
+// the stop bit last. Mode 0 shifts on RXD with TXD as its clock, half a
+// machine cycle at a time, finer than the waveform's time unit: no frame.
+void noteFrame(bool transmit, uint8_t byte, bool ninth, unsigned first, uint64_t firstCycle) {
+  const unsigned mode = serialMode();
+  if (mode == 0) return;
+  LineFrame frame{transmit, static_cast<uint8_t>(mode == 1 ? 10 : 11), 0, {}};
+  frame.levels = static_cast<uint16_t>(byte << 1);
+  if (mode != 1 && ninth) frame.levels |= 1u << 9;
+  frame.levels |= 1u << (frame.bits - 1);
+  for (unsigned bit = 0; bit < frame.bits; ++bit) {
+    frame.at[bit] = (bit == 0 && firstCycle != 0) ? firstCycle : rolloverCycle(first + bit, transmit);
+    if (frame.at[bit] == 0) return;  // the baud clock stands still
+  }
+  noteLineFrame(frame);
+}
+
 void raiseSerialFlag(uint8_t mask, uint64_t flaggedCycle) {
   if (!(reg(sfr::SCON) & (kTi | kRi))) chip.requestReady[kSerialPort] = flaggedCycle + 2;
   reg(sfr::SCON) |= mask;
@@ -109,6 +128,10 @@ void startReceiving(uint64_t now) {
   if (done == 0) return;
   chip.receiving = true;
   chip.receiveDone = done;
+  // The start bit comes in now; the bits after it at the rollovers, so
+  // that RI's rollover falls in the stop bit.
+  uint8_t byte = 0;
+  if (waveform.watchesLines && serialHost.peekInput && serialHost.peekInput(byte)) noteFrame(false, byte, true, 0, now);
 }
 
 void finishReceiving() {
@@ -146,6 +169,9 @@ void serialSfrWritten(uint8_t address, uint64_t end) {
     chip.transmitting = true;
     // With its baud clock standing still the frame never ends.
     chip.transmitDone = done != 0 ? done : kNoChipEvent - 1;
+    // The start bit begins at the first rollover after the write, the stop
+    // bit at the one that sets TI.
+    if (waveform.watchesLines) noteFrame(true, chip.transmitByte, chip.transmitNinth, 1, 0);
     return;
   }
   startReceiving(end);

@@ -15,6 +15,8 @@ struct SerialHost {
   bool (*nextInput)(uint8_t& byte);
   // Whether a byte waits (without taking it).
   bool (*inputWaiting)();
+  // The byte that waits, left on the queue; false when none.
+  bool (*peekInput)(uint8_t& byte);
 };
 extern SerialHost serialHost;
 

@@ -16,10 +16,9 @@
 
 uint8_t branchTaken = 0;
 
-namespace {
-
 void resetSimulator() { branchTaken = 0; }
-KORVEL_ON_RESET(resetSimulator);
+
+namespace {
 
 constexpr uint8_t kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04, kParity = 0x01;
 

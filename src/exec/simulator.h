@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "exec/chip.h"
 #include "target/target.h"
@@ -63,6 +64,19 @@ struct DemoRun {
   bool ended;       // afterEach ended the run
 };
 
+namespace simulator_detail {
+// afterEach(lastPc, pc), or afterEach(lastPc, pc, cycles) for one that takes
+// the machine cycles the run has summed so far as well.
+template <typename AfterEach>
+[[gnu::always_inline]] inline bool callAfterEach(AfterEach& afterEach, uint16_t lastPc, uint16_t pc,
+                                                 unsigned cycles) {
+  if constexpr (std::is_invocable_v<AfterEach&, uint16_t, uint16_t, unsigned>)
+    return afterEach(lastPc, pc, cycles);
+  else
+    return afterEach(lastPc, pc);
+}
+}  // namespace simulator_detail
+
 // In demo mode: executes from target.pc until limit instructions have run,
 // the PC reaches stopAddress (whose instruction is not executed) or
 // afterEach(lastPc, pc), asked after every instruction with its address and
@@ -70,6 +84,10 @@ struct DemoRun {
 // PC, registers, time and branchTaken end as executeInstruction would have
 // left them. While the run goes on, target.pc and the time stand where the
 // run began; afterEach sees every other part of the target as it is.
+//
+// An afterEach that takes a third argument gets the machine cycles of the
+// run's instructions so far as well: the time of the instruction's end is
+// then target.machineCycles plus that, without a count of its own.
 //
 // Inline, so that each caller gets a loop of its own with its afterEach in
 // it: few values live across the call of the body, and all of them stay in
@@ -110,7 +128,7 @@ template <typename AfterEach>
         cycles += service.cycles;
       }
     }
-    if (afterEach(lastPc, pc)) {
+    if (callAfterEach(afterEach, lastPc, pc, cycles)) {
       ended = true;
       break;
     }
@@ -140,7 +158,7 @@ template <typename AfterEach>
     pc = step.pc;
     cycles += step.cycles;
     --remaining;
-    if (afterEach(lastPc, pc)) {
+    if (callAfterEach(afterEach, lastPc, pc, cycles)) {
       ended = true;
       break;
     }
@@ -152,3 +170,6 @@ template <typename AfterEach>
 
 // The same with nothing to look at between instructions.
 DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit);
+
+// branchTaken back to its start value (resetDefaults).
+void resetSimulator();

@@ -33,19 +33,6 @@ void planColumns() {
   }
 }
 
-void resetTrace() {
-  trace.traceOn = false;
-  trace.traceIndex = 0;
-  trace.traceCount = 0;
-  trace.traceColumns[0] = regcode::kR0;
-  trace.traceColumns[1] = regcode::kR0 + 1;
-  trace.traceColumns[2] = regcode::kAcc;
-  trace.traceColumns[3] = regcode::kPsw;
-  planColumns();
-  echoMode = 0;
-}
-KORVEL_ON_RESET(resetTrace);
-
 constexpr int kViewPageLines = 22;
 constexpr size_t kViewNameWidth = 8;  // function and offset before the PC
 
@@ -187,6 +174,18 @@ void writeViewLine(uint8_t age) {
 }
 
 }  // namespace
+
+void resetTrace() {
+  trace.traceOn = false;
+  trace.traceIndex = 0;
+  trace.traceCount = 0;
+  trace.traceColumns[0] = regcode::kR0;
+  trace.traceColumns[1] = regcode::kR0 + 1;
+  trace.traceColumns[2] = regcode::kAcc;
+  trace.traceColumns[3] = regcode::kPsw;
+  planColumns();
+  echoMode = 0;
+}
 
 void writeEchoBlock() {
   using namespace echobit;

@@ -58,3 +58,6 @@ extern ColumnPlan columnPlan;
 
 // The register block GO and STEP write after a run while echo is on.
 void writeEchoBlock();
+
+// Trace off and empty, the start columns, ECHO off (resetDefaults).
+void resetTrace();

@@ -72,12 +72,6 @@ void closeIn() {
   uart.inName.clear();
 }
 
-void resetUart() {
-  closeOut();
-  closeIn();
-  uart = Uart{};
-}
-KORVEL_ON_RESET(resetUart);
 
 // Writes as much of pending as the descriptor takes now. False when the
 // descriptor is gone (a reader that went away, a device removed).
@@ -130,6 +124,12 @@ bool inputWaiting() {
   return uart.inputTaken < uart.input.size();
 }
 
+bool peekInput(uint8_t& byte) {
+  if (!inputWaiting()) return false;
+  byte = static_cast<uint8_t>(uart.input[uart.inputTaken]);
+  return true;
+}
+
 bool nextInput(uint8_t& byte) {
   if (!inputWaiting()) return false;
   byte = static_cast<uint8_t>(uart.input[uart.inputTaken++]);
@@ -141,7 +141,7 @@ bool nextInput(uint8_t& byte) {
 }
 
 [[maybe_unused]] const bool hostInstalled = [] {
-  serialHost = {transmitted, nextInput, inputWaiting};
+  serialHost = {transmitted, nextInput, inputWaiting, peekInput};
   return true;
 }();
 
@@ -283,6 +283,12 @@ std::string typedLine() {
 }
 
 }  // namespace
+
+void resetUart() {
+  closeOut();
+  closeIn();
+  uart = Uart{};
+}
 
 const std::string& uartOutput() { return uart.output; }
 

@@ -14,3 +14,5 @@ size_t uartInputWaiting();
 // Writes what waits for the output file and standard output; called when a
 // run ends and before anything shows the output.
 void uartFlush();
+// The serial port unwired, its host files closed (resetDefaults).
+void resetUart();

@@ -58,19 +58,17 @@ void checkRange(uint16_t first, int last) {
 
 Status handleCheck(const CommandRow&) {
   std::string text = removeBlanks(commandLine);
-  LocationOperands operands = splitLocation(text.size() > 5 ? std::string_view(text).substr(5) : "");
-  if (!operands.ok) return Status::Failed;
-  uint16_t first = 0, second = 0;
-  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return Status::Failed;
-  int last = second;
-  switch (operands.kind) {
-    case kSingleLocation: checkOneAddress(first); return Status::Done;
-    case kLengthRange:
-      if (!lengthRangeEnd(first, second, last)) return Status::Failed;
-      checkRange(first, last);
-      return Status::Done;
-    case kToRange: checkRange(first, last); return Status::Done;
-    default: return Status::Done;  // a location followed by "=" asks for nothing
+  Location location;
+  if (!readLocation(text.size() > 5 ? std::string_view(text).substr(5) : "", location)) return Status::Failed;
+  if (location.withValues) return Status::Done;  // a location followed by "=" asks for nothing
+  int last = location.second;
+  switch (location.form) {
+    case RangeForm::Single: checkOneAddress(location.first); return Status::Done;
+    case RangeForm::Length:
+      if (!lengthRangeEnd(location.first, location.second, last)) return Status::Failed;
+      break;
+    case RangeForm::To: break;
   }
+  checkRange(location.first, last);
   return Status::Done;
 }

@@ -230,15 +230,15 @@ bool readLoaddRange(const std::string& range, uint16_t& first, int& last) {
     reportError(Error::Syntax);
     return false;
   }
-  LocationOperands operands = splitLocation(range);
-  if (!operands.ok) return false;
-  uint16_t second = 0;
-  if (!parseNumberWord(operands.operand1, first) || !parseNumberWord(operands.operand2, second)) return false;
-  switch (operands.kind % 10) {
-    case kToRange: last = second; return true;
-    case kLengthRange: return lengthRangeEnd(first, second, last);
-    default: last = 0xFFFF; return true;
+  Location location;
+  if (!readLocation(range, location)) return false;
+  first = location.first;
+  switch (location.form) {
+    case RangeForm::To: last = location.second; return true;
+    case RangeForm::Length: return lengthRangeEnd(location.first, location.second, last);
+    case RangeForm::Single: last = 0xFFFF; return true;
   }
+  return true;
 }
 
 // Copies the file byte for byte from the first address upward, up to the

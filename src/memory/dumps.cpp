@@ -2,11 +2,11 @@
 // range, PBYTE also writing the value list. In collect mode the displays hand
 // their bytes to the value list instead of printing them, which is how one
 // line copies bytes from one memory into the other.
+#include "console/dump_row.h"
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/state.h"
-#include "memory/dump_row.h"
 #include "memory/locations.h"
 #include "pod/link.h"
 #include "target/access.h"
@@ -42,7 +42,7 @@ void appendAddress(DumpRow& row, uint16_t address) {
 Status showOneLocation(const DumpStyle& style, uint16_t location) {
   aimUnlessCurrent(location);
   uint8_t value = style.code ? readCodeNext() : readDataHere();
-  if (collectMode) return appendValue(value) ? Status::Done : Status::Failed;
+  if (dataSink) return dataSink->push(value) ? Status::Done : Status::Failed;
   DumpRow row;
   appendAddress(row, location);
   row.append("H:   ");
@@ -58,12 +58,8 @@ Status showOneLocation(const DumpStyle& style, uint16_t location) {
   return Status::Done;
 }
 
-void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uint16_t rowAddress) {
-  hexPart.clear();
-  characters.clear();
-  appendAddress(hexPart, rowAddress);
-  hexPart.append(style.pbyte ? "H:   " : "H:  ");
-}
+constexpr RowLayout kDumpRows{4, "  ", " ", "", " _ ", "", "", true, kHexPartWidth, ""};
+constexpr RowLayout kPbyteRows{4, "   ", "", "H ", " _  ", "", "", false, 0, ""};
 
 // The rows of a range: sixteen cells each, a first row that starts inside
 // its sixteen shown with blank cells in front, a page prompt after every 23
@@ -71,38 +67,24 @@ void startRow(const DumpStyle& style, DumpRow& hexPart, DumpRow& characters, uin
 Status showRange(const DumpStyle& style, uint16_t first, int last) {
   setAccessAddress(first);
   if (linkFailed()) return Status::Failed;
+  const RowLayout& layout = style.pbyte ? kPbyteRows : kDumpRows;
   uint8_t rowsShown = 0;
-  DumpRow hexPart, characters;
-  startRow(style, hexPart, characters, first & 0xFFF0);
-  for (int skipped = first % 16; skipped > 0; --skipped) {
-    if (style.pbyte) {
-      hexPart.append(" _  ");
-    } else {
-      hexPart.append(" _ ");
-      characters.append('_');
-    }
-  }
+  uint8_t values[16];
+  int skipped = first % 16;
+  int count = 0;
   for (int address = first; address <= last; ++address) {
     uint8_t value = style.code ? readCodeNext() : readDataNext();
     if (linkFailed()) return Status::Failed;
-    if (collectMode) {
-      if (!appendValue(value)) return Status::Failed;
+    if (dataSink) {
+      if (!dataSink->push(value)) return Status::Failed;
       continue;
     }
-    if (style.pbyte) {
-      hexPart.appendHex(value);
-      hexPart.append("H ");
-    } else {
-      hexPart.append(' ');
-      hexPart.appendHex(value);
-      characters.append(dumpCharacter(value));
-    }
+    values[count++] = value;
     if ((address + 1) % 16 != 0 && address != last) continue;
-    if (!style.pbyte) hexPart.padTo(kHexPartWidth);
     if (escapePressed()) return Status::Done;
-    hexPart.append(characters.view());
-    writeDataLine(hexPart.view());
-    startRow(style, hexPart, characters, static_cast<uint16_t>(address + 1));
+    uint16_t rowAddress = static_cast<uint16_t>(address & 0xFFF0);
+    writeDataLine(formatRow(layout, rowAddress, skipped, std::span(values, count)).view());
+    skipped = count = 0;
     if (++rowsShown >= kRowsPerScreen) {
       if (pagePrompt()) return Status::Done;
       rowsShown = 0;
@@ -115,7 +97,7 @@ Status showRange(const DumpStyle& style, uint16_t first, int last) {
 // (two quotes with nothing between them, a nested command that collected
 // nothing) is refused rather than writing whatever an earlier line left.
 bool haveValues() {
-  if (valueList.count > 0) return true;
+  if (!valueList.empty()) return true;
   reportError(Error::Syntax);
   return false;
 }
@@ -123,7 +105,7 @@ bool haveValues() {
 Status writeOneLocation(uint16_t location) {
   if (!haveValues()) return Status::Failed;
   aimUnlessCurrent(location);
-  uint8_t value = valueList.bytes[1];
+  uint8_t value = valueList[0];
   writeDataHere(value);
   return Status::Done;
 }
@@ -134,11 +116,10 @@ Status writeRange(uint16_t first, int last) {
   if (!haveValues()) return Status::Failed;
   setAccessAddress(first);
   if (linkFailed()) return Status::Failed;
-  int entry = 0;
-  for (int address = first; address <= last; ++address) {
-    entry = entry % valueList.count + 1;
+  size_t entry = 0;
+  for (int address = first; address <= last; ++address, entry = (entry + 1) % valueList.size()) {
     if (escapePressed()) return Status::Done;
-    uint8_t value = valueList.bytes[entry];
+    uint8_t value = valueList[entry];
     writeDataNext(value);
     if (linkFailed()) return Status::Failed;
   }
@@ -148,15 +129,14 @@ Status writeRange(uint16_t first, int last) {
 Status runDumpCommand(const DumpStyle& style) {
   MemoryLocations locations;
   if (!readMemoryLocations(style.pbyte, locations)) return Status::Failed;
-  switch (locations.kind) {
-    case kSingleLocation: return showOneLocation(style, locations.first);
-    case kToRange:
-    case kLengthRange: return showRange(style, locations.first, locations.last);
-    case kSingleWithValues: return style.pbyte ? writeOneLocation(locations.first) : Status::Done;
-    case kToRangeWithValues:
-    case kLengthRangeWithValues: return style.pbyte ? writeRange(locations.first, locations.last) : Status::Done;
+  bool single = locations.form == RangeForm::Single;
+  // Only PBYTE writes: the values after a CDUMP or DDUMP location ask for
+  // nothing.
+  if (locations.withValues) {
+    if (!style.pbyte) return Status::Done;
+    return single ? writeOneLocation(locations.first) : writeRange(locations.first, locations.last);
   }
-  return Status::Done;
+  return single ? showOneLocation(style, locations.first) : showRange(style, locations.first, locations.last);
 }
 
 }  // namespace

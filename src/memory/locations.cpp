@@ -28,15 +28,15 @@ size_t argumentStart(const std::string& text, bool pbyteWord) {
 bool readMemoryLocations(bool pbyteWord, MemoryLocations& locations) {
   std::string text = removeBlanks(commandLine);
   size_t start = argumentStart(text, pbyteWord);
-  LocationOperands operands = splitLocation(start < text.size() ? std::string_view(text).substr(start) : "");
-  if (!operands.ok) return false;
-  uint16_t second = 0;
-  if (!parseNumberWord(operands.operand1, locations.first)) return false;
-  if (!parseNumberWord(operands.operand2, second)) return false;
-  locations.kind = operands.kind;
-  switch (operands.kind % 10) {
-    case kToRange: locations.last = second; return true;
-    case kLengthRange: return lengthRangeEnd(locations.first, second, locations.last);
-    default: locations.last = locations.first; return true;
+  Location location;
+  if (!readLocation(start < text.size() ? std::string_view(text).substr(start) : "", location)) return false;
+  locations.form = location.form;
+  locations.withValues = location.withValues;
+  locations.first = location.first;
+  switch (location.form) {
+    case RangeForm::To: locations.last = location.second; return true;
+    case RangeForm::Length: return lengthRangeEnd(location.first, location.second, locations.last);
+    case RangeForm::Single: locations.last = location.first; return true;
   }
+  return true;
 }

@@ -6,7 +6,8 @@
 #include "console/tokens.h"
 
 struct MemoryLocations {
-  int kind = kSingleLocation;  // the splitter's argument kind (1-3, 11-13)
+  RangeForm form = RangeForm::Single;
+  bool withValues = false;
   uint16_t first = 0;
   // Last address of a range, as a signed value: a length of 0 ends one below
   // the first location (-1 from 0000h), and then the range is empty.

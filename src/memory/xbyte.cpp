@@ -1,11 +1,11 @@
 // XBYTE: external data memory shown by address or range, or written from the
 // values after "=" with every byte read back and compared.
+#include "console/dump_row.h"
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "memory/busy_notice.h"
-#include "memory/dump_row.h"
 #include "target/access.h"
 
 namespace {
@@ -21,37 +21,41 @@ void showOneAddress(uint16_t address) {
   newLine();
 }
 
+constexpr RowLayout kXbyteRows{4, "   ", "", " ", "__ ", "   ", "", true, 0, "      "};
+
 // Rows of sixteen cells aligned to sixteen: cells before the first address
 // are "__ ", cells after the end are blank, and a character column follows.
+// Each cell is shown as it is read, so an error of the link stands where
+// the listing got to.
 void showRange(uint16_t first, uint16_t end) {
+  const RowLayout& layout = kXbyteRows;
   int skip = first % 16;
   int rowsShown = 1;
   uint16_t i = first;
   bool stop = false;
-  DumpRow characters;
+  DumpRow cellText, characters;
   while (!stop) {
     writeAddressLabel(static_cast<uint16_t>(i & 0xFFF0));
+    writeText(layout.afterAddress);
     characters.clear();
-    characters.append("      ");
-    writeText("   ");
     for (int cell = 0; cell < 16; ++cell) {
+      cellText.clear();
       if (i > end) {
-        writeText("   ");
+        cellText.append(layout.beyond);
       } else if (skip > 0) {
-        writeText("__ ");
-        characters.append('_');
+        appendMissingCell(cellText, characters, layout, cell);
         --skip;
       } else {
-        uint8_t value = readDataNext();
-        writeHexByte(value);
-        writeText(" ");
-        characters.append(dumpCharacter(value));
+        appendByteCell(cellText, characters, layout, cell, readDataNext());
         if (i == 0xFFFF) stop = true;
         ++i;
       }
+      writeText(cellText.view());
     }
     if (i > end) stop = true;
-    writeLine(characters.view());
+    DumpRow tail;
+    finishRow(tail, characters, layout);
+    writeLine(tail.view());
     if (escapePressed()) stop = true;
     if (++rowsShown > kRowsPerScreen) {
       if (pagePrompt()) stop = true;

@@ -49,9 +49,9 @@ uint32_t codePointOf(const char* glyph) {
 }
 }  // namespace
 
-const char* pcCharacterUtf8(uint8_t character) { return glyphOf(character); }
+const char* cp437CharacterUtf8(uint8_t character) { return glyphOf(character); }
 
-std::string pcTextToUtf8(std::string_view text) {
+std::string cp437TextToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
@@ -63,7 +63,7 @@ std::string pcTextToUtf8(std::string_view text) {
   return out;
 }
 
-int pcCharacterOfCodePoint(uint32_t codePoint) {
+int cp437CharacterOfCodePoint(uint32_t codePoint) {
   for (int c = 128; c < 255; ++c)
     if (codePointOf(glyphOf(static_cast<uint8_t>(c))) == codePoint) return c;
   if (codePoint == 0xA0) return 255;  // the no-break space, shown as a blank
@@ -88,14 +88,14 @@ size_t readUtf8Sequence(std::string_view text, size_t& length, uint32_t& codePoi
   return good;
 }
 
-std::string utf8TextToPc(std::string_view text) {
+std::string utf8TextToCp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     size_t length = 0;
     uint32_t codePoint = 0;
     const size_t good = readUtf8Sequence(text.substr(i), length, codePoint);
-    const int character = length != 0 && good == length ? pcCharacterOfCodePoint(codePoint) : -1;
+    const int character = length != 0 && good == length ? cp437CharacterOfCodePoint(codePoint) : -1;
     if (character < 0) {
       out += text[i];
       ++i;

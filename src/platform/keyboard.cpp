@@ -156,7 +156,7 @@ bool readInputLine(std::string& line, size_t maxLength, bool* cut) {
       lost = true;
     byte = nextInputByte();
   }
-  if (piped) line = utf8TextToPc(line);
+  if (piped) line = utf8TextToCp437(line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > maxLength) {
     line.resize(maxLength);

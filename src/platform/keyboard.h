@@ -32,6 +32,8 @@ void clearKeys();
 // Virtual back end: lines are read whole (like batch mode) when true,
 // key by key through the line editor when false.
 void setVirtualLineInput(bool on);
+// Whether the virtual keyboard hands out lines (setVirtualLineInput).
+bool virtualLineInputMode();
 // Virtual line input: an ESC is pressed once a command has polled the keys
 // this many times since its line was read (0, the default: never), so
 // that a run or listing without end ends all the same (fuzzing).

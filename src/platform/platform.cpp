@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -12,8 +13,6 @@ namespace {
 Backend currentBackend = Backend::Virtual;
 bool started = false;
 }  // namespace
-
-bool virtualLineInputMode();
 
 void platformStart(Backend chosen) {
   // A screen drawn with escape sequences into a file or a pipe helps no one:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -60,11 +61,10 @@ std::string realPathOf(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool insideConfinement(const std::string& target) {
+// Whether the target's directory, a real path, lies at or below the root.
+bool insideConfinement(const std::string& target, const std::string& directory) {
   std::string base = baseNameOf(target);
   if (base.empty() || base == "." || base == "..") return false;
-  std::string directory = realPathOf(directoryOf(target));
-  if (directory.empty()) return false;
   if (confinementRoot == "/" || directory == confinementRoot) return true;
   return directory.compare(0, confinementRoot.size() + 1, confinementRoot + "/") == 0;
 }
@@ -114,19 +114,33 @@ FILE* openRegularFile(const std::string& path, const char* mode) {
 
 WriteStart FileReplacement::begin(const std::string& path) {
   abandon();
-  if (!usableName(path)) return WriteStart::Failed;
+  failure = 0;
+  auto failed = [this](int error) {
+    failure = error;
+    return WriteStart::Failed;
+  };
+  if (!usableName(path)) return failed(EINVAL);
   bool confined = !confinementRoot.empty();
   if (confined && (path.front() == '/' || hasParentComponent(path))) return WriteStart::Outside;
   std::string resolved = followLinks(path);
-  if (resolved.empty()) return WriteStart::Failed;
+  if (resolved.empty()) return failed(ELOOP);
   struct stat old;
   bool exists = stat(resolved.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return WriteStart::NotRegular;
-  if (confined && !insideConfinement(resolved)) return WriteStart::Outside;
+  // A file the user may not write stays so: the rename would replace it
+  // all the same.
+  if (exists && access(resolved.c_str(), W_OK) != 0) return failed(errno);
+  if (confined) {
+    // A directory that does not exist holds no file to write, inside or out.
+    std::string directory = realPathOf(directoryOf(resolved));
+    if (directory.empty()) return failed(errno);
+    if (!insideConfinement(resolved, directory)) return WriteStart::Outside;
+  }
   int descriptor = createTemporary(resolved, temporary, exists ? &old : nullptr);
-  if (descriptor < 0) return WriteStart::Failed;
+  if (descriptor < 0) return failed(errno);
   stream = fdopen(descriptor, "wb");
   if (!stream) {
+    failure = errno;
     close(descriptor);
     unlink(temporary.c_str());
     temporary.clear();
@@ -141,9 +155,17 @@ bool FileReplacement::commit() {
   // A full disk may show only when the data reach it: the sync is part of
   // the write.
   bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
-  written = std::fclose(stream) == 0 && written;
+  if (!written) failure = errno ? errno : EIO;
+  if (std::fclose(stream) != 0 && written) {
+    written = false;
+    failure = errno;
+  }
   stream = nullptr;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+  if (written && rename(temporary.c_str(), target.c_str()) != 0) {
+    written = false;
+    failure = errno;
+  }
+  if (!written) {
     abandon();
     return false;
   }
@@ -154,6 +176,7 @@ bool FileReplacement::commit() {
 FILE* FileReplacement::commitAndKeepOpen() {
   if (!stream) return nullptr;
   if (std::fflush(stream) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
+    failure = errno;
     abandon();
     return nullptr;
   }
@@ -169,6 +192,8 @@ void FileReplacement::abandon() {
   if (!temporary.empty()) unlink(temporary.c_str());
   temporary.clear();
 }
+
+std::string FileReplacement::problem() const { return std::strerror(failure ? failure : EIO); }
 
 WriteConfinement::WriteConfinement() : previous(confinementRoot) {
   confinementRoot = realPathOf(".");

@@ -54,9 +54,12 @@ class FileReplacement {
   FILE* commitAndKeepOpen();
   // Removes the temporary file; the target stays as it was.
   void abandon();
+  // Why begin or a commit failed, in words ("No space left on device").
+  std::string problem() const;
 
  private:
   FILE* stream = nullptr;
+  int failure = 0;        // the errno of the step that failed
   std::string target;     // the file replaced, symbolic links followed
   std::string temporary;  // the new file beside it
 };

@@ -42,7 +42,7 @@ void touchRow(int row) {
 
 void emitPlain(std::string_view line) {
   if (plainMuted) return;
-  std::string text = pcTextToUtf8(line);
+  std::string text = cp437TextToUtf8(line);
   text += '\n';
   if (backend() == Backend::Batch) {
     noteOutputResult(fwrite(text.data(), 1, text.size(), stdout) == text.size());

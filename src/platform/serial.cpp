@@ -35,12 +35,12 @@ size_t receivedLength = 0;
 int readyByte = -1;      // the next data byte, once taken out of `received`
 bool breakSeen = false;  // latched until the line status is read, like the UART's bit
 
-const speed_t kSpeeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
+const speed_t kSpeeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 
 // The BIOS parameter byte: speed in bits 7-5, parity in 4-3 (x0 none,
 // 01 odd, 11 even), two stop bits when bit 2 is set, word length 5-8 in 1-0.
 void applyParameterByte(termios& modes, uint8_t parameterByte) {
-  static const tcflag_t kWordLengths[4] = {CS5, CS6, CS7, CS8};
+  static const tcflag_t kWordLengths[] = {CS5, CS6, CS7, CS8};
   cfmakeraw(&modes);
   // A break reaches us as 0xFF 0 0, and a data byte 0xFF as 0xFF 0xFF.
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | INPCK | ISTRIP | IXON | IXOFF);

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/charset.h"
 #include "platform/clock.h"
@@ -48,7 +49,8 @@ namespace {
 
 constexpr int kEscapeWaitMs = 30;
 
-const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+const int kAnsiForeground[] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+static_assert(std::size(kAnsiForeground) == 16, "the sixteen PC colours");
 
 const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l";
 const char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
@@ -315,7 +317,7 @@ DecodedKey decodeUtf8(std::string_view bytes, bool complete) {
   if (length == 0) return swallowed(1);
   // The bytes that came so far may be the start of the sequence, or break it.
   if (good < length) return good == bytes.size() && !complete ? kNeedMore : swallowed(1);
-  int character = pcCharacterOfCodePoint(codePoint);
+  int character = cp437CharacterOfCodePoint(codePoint);
   return character < 0 ? swallowed(static_cast<int>(length)) : keyOf(static_cast<int>(length), character);
 }
 
@@ -369,7 +371,7 @@ void buildFrame(const ScreenGrid& grid, TerminalPicture& shown, std::string& out
         appendColours(out, cell.attribute);
         colours = cell.attribute;
       }
-      out += pcCharacterUtf8(cell.character);
+      out += cp437CharacterUtf8(cell.character);
       old = cell;
       atRow = row;
       atColumn = column + 1 < kScreenColumns && !mayBeWide(cell.character) ? column + 1 : -1;
@@ -426,7 +428,7 @@ void terminalStop() {
         appendColours(frame, cell.attribute);
         colours = cell.attribute;
       }
-      frame += pcCharacterUtf8(cell.character);
+      frame += cp437CharacterUtf8(cell.character);
     }
     frame += "\x1b[0m\r\n";
   }

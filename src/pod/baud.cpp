@@ -2,6 +2,7 @@
 // from the command line or by trying all four, runs the handshake and leaves
 // the system in work mode (the pod answered) or demo mode, with both block
 // maps rewritten to match.
+#include <iterator>
 #include <string>
 
 #include "console/errors.h"
@@ -23,11 +24,12 @@ struct Speed {
   uint16_t number;  // as typed on the command line: 1200 is the number 1200h
   uint8_t parameterByte;
 };
-constexpr int kSpeedCount = 4;
-constexpr Speed kSpeeds[kSpeedCount + 1] = {
+// The speeds, then the menu's last choice, None.
+constexpr Speed kSpeeds[] = {
     {"1200", 0x1200, 0x97}, {"2400", 0x2400, 0xB7}, {"4800", 0x4800, 0xD7},
     {"9600", 0x9600, 0xF7}, {"None", 0, 0},
 };
+constexpr int kSpeedCount = static_cast<int>(std::size(kSpeeds)) - 1;
 constexpr int kNonePosition = kSpeedCount + 1;  // menu positions are 1..5
 
 const Speed* speedOfNumber(uint16_t number) {
@@ -47,9 +49,9 @@ void showLabel(int position, int row, int colour) {
 // The menu, drawn under the command line; returns the menu position chosen
 // (None after ESC) and has set up the line when a speed was chosen.
 int runSpeedMenu() {
-  static const std::string kTop = pcText("╔═════════════════╤══════════════════════════╗");
-  static const std::string kMiddle = pcText("║   Baud rate     │ 1200 2400 4800 9600 None ║");
-  static const std::string kBottom = pcText("╚═════════════════╧══════════════════════════╝");
+  static const std::string kTop = cp437Text("╔═════════════════╤══════════════════════════╗");
+  static const std::string kMiddle = cp437Text("║   Baud rate     │ 1200 2400 4800 9600 None ║");
+  static const std::string kBottom = cp437Text("╚═════════════════╧══════════════════════════╝");
   // Room at the bottom of the screen for the box and the prompt.
   for (int i = 0; i < 4; ++i) platform::screenNewLine();
   platform::screenGotoXY(1, platform::screenRow() - 4);

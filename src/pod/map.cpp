@@ -41,7 +41,7 @@ struct MapCursor {
 };
 
 void drawCell(const MapCursor& cell, int topRow, bool asCursor) {
-  static const int kCellColumns[4] = {3, 22, 43, 62};
+  static const int kCellColumns[] = {3, 22, 43, 62};
   bool user = mapOf(cell.code())[cell.block()];
   if (asCursor)
     setColour(kSecondAccentColour);
@@ -55,11 +55,11 @@ void drawCell(const MapCursor& cell, int topRow, bool asCursor) {
 // Returns the row of the box's top line.
 int drawMapScreen() {
   static const std::string kTop =
-      pcText("╔═══════════ CODE segment ════════════╗ ╔═══════════ DATA segment ════════════╗");
+      cp437Text("╔═══════════ CODE segment ════════════╗ ╔═══════════ DATA segment ════════════╗");
   static const std::string kSide =
-      pcText("║                                     ║ ║                                     ║");
+      cp437Text("║                                     ║ ║                                     ║");
   static const std::string kBottom =
-      pcText("╚═════════════════════════════════════╝ ╚═════════════════════════════════════╝");
+      cp437Text("╚═════════════════════════════════════╝ ╚═════════════════════════════════════╝");
   if (!screenOutput) return 1;
   for (int i = 0; i < 19; ++i) platform::screenNewLine();
   const int topRow = platform::screenRow() - 19;

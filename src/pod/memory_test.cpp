@@ -43,29 +43,29 @@ void showProgress(const TestRun& run, uint16_t address, const char* suffix) {
 
 void drawForm() {
   static const std::string kTop =
-      pcText("  ╔═════════╦═════════════╦═══════════════════════════════════════════════════╗");
+      cp437Text("  ╔═════════╦═════════════╦═══════════════════════════════════════════════════╗");
   static const std::string kBad =
-      pcText("  ║         ║ Bad         ║                                                   ║");
+      cp437Text("  ║         ║ Bad         ║                                                   ║");
   static const std::string kMemory =
-      pcText("  ║         ║ memory      ║                                                   ║");
+      cp437Text("  ║         ║ memory      ║                                                   ║");
   static const std::string kLocation[3] = {
-      pcText("  ║ TEST1   ║ location    ║                                                   ║"),
-      pcText("  ║ TEST2   ║ location    ║                                                   ║"),
-      pcText("  ║ TEST3   ║ location    ║                                                   ║"),
+      cp437Text("  ║ TEST1   ║ location    ║                                                   ║"),
+      cp437Text("  ║ TEST2   ║ location    ║                                                   ║"),
+      cp437Text("  ║ TEST3   ║ location    ║                                                   ║"),
   };
   static const std::string kRule =
-      pcText("  ║         ╟─────────────╨───────────────────────────────────────────────────╢");
+      cp437Text("  ║         ╟─────────────╨───────────────────────────────────────────────────╢");
   static const std::string kLabels[3] = {
-      pcText("  ║         ║                  00-FF        FF-00                             ║"),
-      pcText("  ║         ║                  AA55         55AA                              ║"),
-      pcText("  ║         ║                  13 26 39 4C 5F 72 85 98 AB BE D1 E4 F7         ║"),
+      cp437Text("  ║         ║                  00-FF        FF-00                             ║"),
+      cp437Text("  ║         ║                  AA55         55AA                              ║"),
+      cp437Text("  ║         ║                  13 26 39 4C 5F 72 85 98 AB BE D1 E4 F7         ║"),
   };
   static const std::string kResults =
-      pcText("  ║         ║                                                                 ║");
+      cp437Text("  ║         ║                                                                 ║");
   static const std::string kBetween =
-      pcText("  ╠═════════╬═════════════╦═══════════════════════════════════════════════════╣");
+      cp437Text("  ╠═════════╬═════════════╦═══════════════════════════════════════════════════╣");
   static const std::string kBottom =
-      pcText("  ╚═════════╩═════════════════════════════════════════════════════════════════╝");
+      cp437Text("  ╚═════════╩═════════════════════════════════════════════════════════════════╝");
   if (!screenOutput) return;
   setColour(kAccentColour);
   platform::screenClear();
@@ -88,14 +88,13 @@ bool readRange(TestRun& run) {
   std::string line = removeBlanks(commandLine);
   size_t wordLength = commandParameters.registerDigit != 255 ? 5 : 4;
   std::string location = line == "TEST" ? "0TO100" : line.size() > wordLength ? line.substr(wordLength) : "";
-  LocationOperands operands = splitLocation(location);
-  if (!operands.ok) return false;
-  uint16_t second = 0;
-  if (!parseNumberWord(operands.operand1, run.start) || !parseNumberWord(operands.operand2, second)) return false;
-  switch (operands.kind % 10) {
-    case kToRange: run.end = second; break;
-    case kLengthRange: run.end = std::min(run.start + second - 1, 0xFFFF); break;
-    default: run.end = 0; break;
+  Location read;
+  if (!readLocation(location, read)) return false;
+  run.start = read.first;
+  switch (read.form) {
+    case RangeForm::To: run.end = read.second; break;
+    case RangeForm::Length: run.end = std::min(run.start + read.second - 1, 0xFFFF); break;
+    case RangeForm::Single: run.end = 0; break;
   }
   return true;
 }
@@ -192,7 +191,7 @@ void zerosAndOnes(TestRun& run) {
 }
 
 void alternatingWords(TestRun& run) {
-  static const char* const kTitles[2] = {"** TEST AA55 **", "** TEST 55AA **"};
+  static const char* const kTitles[] = {"** TEST AA55 **", "** TEST 55AA **"};
   startSection(run, 2);
   bool completed = true;
   for (int column = 0; column < 2 && completed; ++column) {

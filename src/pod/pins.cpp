@@ -42,8 +42,8 @@ void readPins(PortState& ports) {
 }
 
 std::string pinRowText(const PortState& ports, int row) {
-  static const std::string kLeftArrows = pcText(" ──>║<─ ");
-  static const std::string kRightArrows = pcText(" ─>║<── ");
+  static const std::string kLeftArrows = cp437Text(" ──>║<─ ");
+  static const std::string kRightArrows = cp437Text(" ─>║<── ");
   int left = portAt(true, row), right = portAt(false, row), bit = bitAt(row);
   std::string text = "               P";
   text += static_cast<char>('0' + left);
@@ -68,12 +68,12 @@ std::string pinRowText(const PortState& ports, int row) {
 // The package from row top; the prompt goes on the row below its bottom.
 void drawPackage(const PortState& ports, int top) {
   static const std::string kTop =
-      pcText("                           ╔═══════ 8051 ═══════╗                              ");
+      cp437Text("                           ╔═══════ 8051 ═══════╗                              ");
   static const std::string kSpacer =
-      pcText("                           ║                    ║                              ");
+      cp437Text("                           ║                    ║                              ");
   static const std::string kBottom =
-      pcText("                           ╚════════════════════╝                              ");
-  static const char* const kPort3Names[8] = {"RXD", "TXD", "INT0*", "INT1*", "T0", "T1", "WR*", "RD*"};
+      cp437Text("                           ╚════════════════════╝                              ");
+  static const char* const kPort3Names[] = {"RXD", "TXD", "INT0*", "INT1*", "T0", "T1", "WR*", "RD*"};
   setColour(kAccentColour);
   putText(1, top, kTop);
   for (int row = 1; row <= kPinRows; ++row) putText(1, screenRowOf(top, row), pinRowText(ports, row));

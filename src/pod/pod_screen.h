@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 
 // The PC-character-set form of a box text written in UTF-8 in the source.
-inline std::string pcText(std::string_view utf8) { return platform::utf8TextToPc(utf8); }
+inline std::string cp437Text(std::string_view utf8) { return platform::utf8TextToCp437(utf8); }
 
 // Screen-only text at a column and row (1-based) in the current colours;
 // nothing at all while screen output is off. These screens are drawings, not

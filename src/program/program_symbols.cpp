@@ -9,8 +9,6 @@ ProgramSymbols programSymbols;
 
 namespace {
 
-KORVEL_ON_RESET(clearProgramSymbols);
-
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

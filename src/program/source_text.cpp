@@ -12,9 +12,6 @@ bool sourceAfterRun = false;
 
 namespace {
 
-void resetSourceView() { sourceAfterRun = false; }
-KORVEL_ON_RESET(resetSourceView);
-
 // A source file larger than this is no C file of an 8051 program.
 constexpr uintmax_t kLargestSourceFile = 16u << 20;
 
@@ -26,22 +23,28 @@ bool isReadableFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName) {
+void resetSourceView() { sourceAfterRun = false; }
+
+std::optional<std::string> sourceFilePath(const std::string& recordName) {
   namespace fs = std::filesystem;
   fs::path named(recordName);
   fs::path beside = fs::path(platform::hostPath(programSymbols.origin)).parent_path();
   const fs::path candidates[] = {beside / named, beside / named.filename(), named};
-  for (const fs::path& path : candidates) {
-    if (!isReadableFile(path)) continue;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-    }
-    return lines;
-  }
+  for (const fs::path& path : candidates)
+    if (isReadableFile(path)) return path.string();
   return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName) {
+  const std::optional<std::string> path = sourceFilePath(recordName);
+  if (!path) return std::nullopt;
+  std::ifstream file(*path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 void writeSourceLineAt(uint16_t address) {

@@ -9,10 +9,14 @@
 
 // On while SOURCE ON is set: GO and STEP end with the C line of the new PC.
 extern bool sourceAfterRun;
+// SOURCE ON switched off (resetDefaults).
+void resetSourceView();
 
-// The lines of a C file the records name, looked for beside the debug file
-// the symbols came from (as named, then by its last component), then as
-// named from the current directory; nothing when no such file is found.
+// The host path of a C file the records name: looked for beside the debug
+// file the symbols came from (as named, then by its last component), then
+// as named from the current directory; nothing when no such file is found.
+std::optional<std::string> sourceFilePath(const std::string& recordName);
+// The lines of that file; nothing when it is not found.
 std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName);
 // "prog.c:14: for (i = 0; i < 32; i++) {" for the C line that holds
 // address, or "prog.c:14 (source file not found)"; nothing when no C line

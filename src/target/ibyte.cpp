@@ -1,6 +1,9 @@
 // IBYTE: internal RAM 00h-7Fh shown whole, as a range or as one byte, or
 // filled with the values after "=". In the 8052 model the upper 128 bytes,
 // which only indirect addresses and the stack reach, are 80h-FFh here.
+#include <algorithm>
+
+#include "console/dump_row.h"
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/params.h"
@@ -58,21 +61,18 @@ void writeFullDump() {
   }
 }
 
+constexpr RowLayout kIbyteRows{2, "  ", "", " ", "__ ", "", "   ", false, 0, ""};
+
 // Whole rows from the row of first on; the bytes before first show as "__".
 void writeRangeDump(int first, int last) {
-  for (int address = first & 0xF0; address <= last; ++address) {
-    if (address % 16 == 0) {
-      writeLabelled(hexByteText(static_cast<uint8_t>(address)) + "H:", "  ");
-    }
-    writeText(address < first ? "__" : hexByteText(ramByte(address)));
-    writeText(" ");
-    if (address % 16 == 15) {
-      newLine();
-    } else if (address % 16 == 7) {
-      writeSpaces(3);
-    }
+  for (int rowBase = first & 0xF0; rowBase <= last; rowBase += 16) {
+    const int from = std::max(first, rowBase);
+    const int to = std::min(last, rowBase + 15);
+    uint8_t values[16];
+    int count = 0;
+    for (int address = from; address <= to; ++address) values[count++] = ramByte(address);
+    writeDataLine(formatRow(kIbyteRows, static_cast<uint16_t>(rowBase), from - rowBase, std::span(values, count)).view());
   }
-  if (last % 16 != 15) newLine();
 }
 
 void writeOneByte(uint8_t address) {

@@ -1,5 +1,7 @@
 #include "target/register_forms.h"
 
+#include <iterator>
+
 #include "console/errors.h"
 #include "console/output.h"
 #include "console/params.h"
@@ -15,7 +17,8 @@ std::string wordFormText(uint16_t value) {
 }
 
 void writeFlagList(uint8_t psw) {
-  static const char* const kNames[8] = {"CY", "AC", "F0", "RS1", "RS0", "OV", "-", "P"};
+  static const char* const kNames[] = {"CY", "AC", "F0", "RS1", "RS0", "OV", "-", "P"};
+  static_assert(std::size(kNames) == 8, "a name for every bit");
   for (int bit = 7; bit >= 0; --bit) {
     setColour(kNormalColour);
     if (bit != 7) writeText(" ");

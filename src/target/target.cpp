@@ -30,6 +30,3 @@ void resetTargetState() {
   for (uint8_t& port : target.portWritten) port = 0xFF;
 }
 
-namespace {
-KORVEL_ON_RESET(resetTargetState);
-}

@@ -16,7 +16,7 @@ namespace {
 // nested display's word CD would be the number CDh).
 bool unitValueUsable() {
   if (commandParameters.splitFailed) return false;
-  if (valueList.count != commandParameters.valueCount) {
+  if (valueList.size() != commandParameters.valueCount) {
     reportError(Error::Syntax);
     return false;
   }

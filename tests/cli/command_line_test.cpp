@@ -135,12 +135,15 @@ TEST_F(CommandLineTest, MaxCyclesStopsARunThatNeverEndsWithStatusThree) {
   int status = -1;
   std::string shown = korvel("--max-cycles 5000 --fail-on-error loop.hex", "GO 0\nNOSUCH\nPC\n", status);
   EXPECT_EQ(status, 3);  // before the error's 1
+  // It stops at the first instruction that ends at or past the limit.
   EXPECT_NE(shown.find("\nStop at the run limit of 5000 machine cycles (--max-cycles)\n"
-                       "Next command:  0000H   80FE    SJMP FE"),
+                       "Next command:  0000H   80FE    SJMP FE         Time=0s 5ms 0mks\n"),
             std::string::npos)
       << shown;
   // The session goes on after the stop, as after ESC.
   EXPECT_NE(shown.find("demo> PC\n"), std::string::npos) << shown;
+  shown = korvel("--max-cycles 5001 loop.hex", "GO 0\n", status);
+  EXPECT_NE(shown.find("Time=0s 5ms 2mks\n"), std::string::npos) << shown;
   // Each run has the limit anew: runs that end before it leave the status 0.
   writeHex("short.hex", 0, std::string("\x00\x00\x00\x80\xFE", 5));
   shown = korvel("--max-cycles 5000 short.hex", "GO 0 TO 3\nGO 0 TO 3\nSTEP 0\n", status);

@@ -11,7 +11,7 @@
 namespace {
 
 std::vector<int> values() {
-  return std::vector<int>(valueList.bytes + 1, valueList.bytes + 1 + valueList.count);
+  return std::vector<int>(valueList.begin(), valueList.end());
 }
 
 TEST(Normalise, LeadingBlanksAndUpperCase) {
@@ -77,7 +77,7 @@ TEST(ValueList, TooLongEndsTheLineBeforeItsCommand) {
   commandFailed = true;
   executeLine();
   EXPECT_EQ(korvel_test::output(""), "ERROR 82: Syntax error\n");  // and no 80h for SX
-  EXPECT_EQ(valueList.count, 122);
+  EXPECT_EQ(valueList.size(), 122u);
 }
 
 TEST(ValueList, LeftAloneForCommandsThatTakeTextAfterEquals) {

@@ -85,29 +85,31 @@ struct LocationCase {
   const char* text;
   const char* operand1;
   const char* operand2;
-  int kind;
+  RangeForm form;
+  bool withValues;
   bool ok;
 };
 
 TEST(LocationSplitter, OperandsAndKinds) {
   korvel_test::startSession();
   const LocationCase cases[] = {
-      {"100", "100", "0", kSingleLocation, true},
-      {"100TO200", "100", "200", kToRange, true},
-      {"100LEN10", "100", "10", kLengthRange, true},
-      {"100LENGTH10", "100", "GTH10", kLengthRange, true},
-      {"100=1,2", "100", "0", kSingleWithValues, true},
-      {"1TO2=5", "1", "2", kToRangeWithValues, true},
-      {"1LEN2=5", "1", "2", kLengthRangeWithValues, true},
-      {"", "", "0", kSingleLocation, true},
-      {"123456789", "0", "0", kSingleLocation, false},
-      {"1TO123456789", "1", "0", kToRange, false},
+      {"100", "100", "0", RangeForm::Single, false, true},
+      {"100TO200", "100", "200", RangeForm::To, false, true},
+      {"100LEN10", "100", "10", RangeForm::Length, false, true},
+      {"100LENGTH10", "100", "GTH10", RangeForm::Length, false, true},
+      {"100=1,2", "100", "0", RangeForm::Single, true, true},
+      {"1TO2=5", "1", "2", RangeForm::To, true, true},
+      {"1LEN2=5", "1", "2", RangeForm::Length, true, true},
+      {"", "", "0", RangeForm::Single, false, true},
+      {"123456789", "0", "0", RangeForm::Single, false, false},
+      {"1TO123456789", "1", "0", RangeForm::To, false, false},
   };
   for (const LocationCase& c : cases) {
     LocationOperands result = splitLocation(c.text);
     EXPECT_EQ(result.operand1, c.operand1) << c.text;
     EXPECT_EQ(result.operand2, c.operand2) << c.text;
-    EXPECT_EQ(result.kind, c.kind) << c.text;
+    EXPECT_EQ(result.form, c.form) << c.text;
+    EXPECT_EQ(result.withValues, c.withValues) << c.text;
     EXPECT_EQ(result.ok, c.ok) << c.text;
   }
 }

@@ -65,7 +65,7 @@ TEST(Robustness, RandomLinesNeverCrash) {
   for (size_t at = shown.find("demo>"); at != std::string::npos; at = shown.find("demo>", at + 1)) ++echoed;
   EXPECT_EQ(echoed, 3000u);
   EXPECT_LE(commandLine.size(), kLineLimit);
-  EXPECT_LE(valueList.count, kLineLimit);
+  EXPECT_LE(valueList.size(), kLineLimit);
 }
 
 // Any byte at all, overlong, with the separators and number letters the

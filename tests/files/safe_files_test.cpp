@@ -106,6 +106,12 @@ TEST(SpecialFiles, AreRefusedWithoutWaiting) {
                                  &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(shown, expected);
+  // The recording of a run goes through the same door.
+  writeFile(scratch.path + "/input.txt", "VCD P P1\n");
+  shown = runCommand("cd " + shellQuote(scratch.path) + " && KORVEL_COM1=/nonexistent timeout 20 " +
+                         shellQuote(KORVEL_BINARY) + " < input.txt",
+                     &status);
+  EXPECT_NE(shown.find("Cannot write P: not a regular file\nERROR 30: File error\n"), std::string::npos) << shown;
 }
 
 // A name is used whole or not at all: a NUL byte or another control

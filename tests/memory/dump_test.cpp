@@ -28,7 +28,7 @@ std::string codeRow(const std::string& label, int from, int count, int skipped =
   }
   hex.resize(63, ' ');
   std::string row = hex + characters;
-  return platform::pcTextToUtf8(row.substr(0, row.find_last_not_of(' ') + 1)) + "\n";
+  return platform::cp437TextToUtf8(row.substr(0, row.find_last_not_of(' ') + 1)) + "\n";
 }
 
 struct ArgumentCase {

@@ -164,6 +164,8 @@ TEST_F(DosFilesTest, ConfinedWritesStayBelowTheirDirectory) {
     platform::FileReplacement file;
     EXPECT_EQ(file.begin(name), platform::WriteStart::Outside) << name;
   }
-  platform::FileReplacement inside;
+  platform::FileReplacement inside, nowhere;
   EXPECT_EQ(inside.begin("Sub/x"), platform::WriteStart::Ready);
+  // A directory that is not there is missing, not outside.
+  EXPECT_EQ(nowhere.begin("NoDir/x"), platform::WriteStart::Failed);
 }

@@ -157,14 +157,14 @@ TEST(TerminalFrame, PlacesTheCellAfterAWidePictureExplicitly) {
 
 TEST(Charset, EveryPcGlyphFindsItsWayBack) {
   for (int c = 128; c < 255; ++c) {
-    const char* glyph = platform::pcCharacterUtf8(static_cast<uint8_t>(c));
+    const char* glyph = platform::cp437CharacterUtf8(static_cast<uint8_t>(c));
     std::vector<int> keys = keysOf(glyph);
     ASSERT_EQ(keys.size(), 1u) << c;
     EXPECT_EQ(keys[0], c);
   }
-  EXPECT_STREQ(platform::pcCharacterUtf8(0xB2), "▓");
-  EXPECT_STREQ(platform::pcCharacterUtf8(0xC9), "╔");
-  EXPECT_EQ(platform::pcTextToUtf8("A\xB3\xC4"), "A│─");
+  EXPECT_STREQ(platform::cp437CharacterUtf8(0xB2), "▓");
+  EXPECT_STREQ(platform::cp437CharacterUtf8(0xC9), "╔");
+  EXPECT_EQ(platform::cp437TextToUtf8("A\xB3\xC4"), "A│─");
 }
 
 }  // namespace

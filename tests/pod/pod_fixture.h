@@ -56,7 +56,7 @@ class PodSession : public ::testing::Test {
     commandFailed = true;
     dispatchCommand();
   }
-  static std::string row(int r) { return platform::pcTextToUtf8(platform::screenRowText(r)); }
+  static std::string row(int r) { return platform::cp437TextToUtf8(platform::screenRowText(r)); }
   static std::string text(int column, int r, size_t length) {
     return row(r).size() < static_cast<size_t>(column) ? "" : utf8Cut(row(r), column - 1, length);
   }

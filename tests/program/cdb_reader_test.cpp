@@ -2,6 +2,7 @@
 // small file in the layout the compiler writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "program/cdb_reader.h"
@@ -200,6 +201,26 @@ TEST(CdbReader, ADamagedRecordLeavesNothingAndSaysWhere) {
     EXPECT_EQ(error->line, c.line);
     EXPECT_FALSE(error->reason.empty());
     EXPECT_TRUE(symbols.functions.empty() && symbols.asmLines.empty() && symbols.modules.empty());
+  }
+}
+
+// A file cut anywhere (a copy stopped short, a full disk) reads as far as
+// its records are whole, or is refused whole: never a crash, never a store
+// left half filled.
+TEST(CdbReader, AFileCutAnywhereReadsWholeOrNotAtAll) {
+  const std::string file = kDebugFile;
+  for (size_t cut = 0; cut <= file.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ProgramSymbols symbols;
+    std::optional<CdbError> error = readCdb(std::string_view(file).substr(0, cut), symbols, lengthOf);
+    if (error) {
+      EXPECT_TRUE(symbols.functions.empty() && symbols.variables.empty() && symbols.sourceLines.empty() &&
+                  symbols.asmLines.empty());
+      // Only the last, cut line can be wrong.
+      EXPECT_EQ(error->line, static_cast<size_t>(std::count(file.begin(), file.begin() + cut, '\n') + 1));
+      continue;
+    }
+    for (const ProgramFunction& function : symbols.functions) EXPECT_GE(function.end, function.start);
   }
 }
 

@@ -113,6 +113,18 @@ TEST(Source, OnShowsTheLineAfterEveryRunAndOffStops) {
   EXPECT_EQ(output("STEP 100\n").find("prog.c"), std::string::npos);
 }
 
+// In a macro, whose lines lose their blanks, both forms still work.
+TEST(Source, RunsInAMacro) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/prog.c", kSource);
+  loadProgram();
+  output("DEFINE :M\nSOURCE 102\nSOURCE ON\nEM\n");
+  std::string shown = output(":M\n");
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), "prog.c:5   0102H main+2") << shown;
+  EXPECT_NE(shown.find(" >    5          n++;\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("SOURCE=on\n"), std::string::npos) << shown;
+}
+
 TEST(Source, WithoutCLinesOrWithWrongWords) {
   korvel_test::startSession();
   EXPECT_EQ(output("SOURCE\n"), "No C lines are loaded: LOAD a program built with --debug, its .cdb beside it.\n");

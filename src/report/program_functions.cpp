@@ -1,4 +1,4 @@
-#include "exec/program_functions.h"
+#include "report/program_functions.h"
 
 #include "program/program_symbols.h"
 

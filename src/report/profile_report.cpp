@@ -1,4 +1,4 @@
-#include "exec/profile_report.h"
+#include "report/profile_report.h"
 
 #include <algorithm>
 

@@ -3,6 +3,6 @@
 #pragma once
 #include <vector>
 
-#include "exec/profile_report.h"
+#include "report/profile_report.h"
 
 std::vector<CodeRange> programFunctions();

@@ -4,7 +4,7 @@
 #include "console/dispatch.h"
 #include "console/handlers.h"
 #include "exec/profile.h"
-#include "program.h"
+#include "run/program.h"
 #include "support/session.h"
 
 using korvel_test::output;

@@ -11,8 +11,8 @@
 #include "console/tokens.h"
 #include "dasm/disassembler.h"
 #include "exec/profile.h"
-#include "exec/profile_report.h"
-#include "exec/program_functions.h"
+#include "report/profile_report.h"
+#include "report/program_functions.h"
 
 namespace {
 

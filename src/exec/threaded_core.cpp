@@ -1,0 +1,743 @@
+// The fast loops of GO. One function, instantiated once for each choice of
+// watching (plain, breakpoints, trace, both), holds the whole instruction
+// set: each opcode's handler ends by jumping straight to the handler of the
+// next opcode through a table of label addresses (computed goto, a GCC and
+// Clang extension; the build requires one of them).
+//
+// What lives in host registers for the length of a run:
+//   pc, lastPc       the PC and the address of the instruction just run
+//   cycles           machine cycles since the run began
+//   remaining        instructions left before the run must return
+//   a                the accumulator
+//   flags            CY, AC and OV, at their PSW bit positions
+//   bank             the address of R0 of the register bank in use
+//   route            the code byte whose read the access operations would
+//                    note last (see applyRoute)
+// The direct space then holds stale ACC and stale CY, AC, OV and P in PSW;
+// its RS1 and RS0 stay true, since whatever writes PSW goes through the
+// simulator's own body. writeBack() puts A and the flags (with P, the parity
+// of A, as after every instruction) into their bytes; reload() takes them
+// back. Both happen around every instruction that reaches ACC or PSW as a
+// byte (direct operands, bit addresses, computed ones tested at run time),
+// before a breakpoint or trace reads the registers, and at the end of a run.
+//
+// An instruction whose operands fall outside the plain cases (ACC or PSW as
+// a direct byte or bit, an indirect or stack address above 7Fh, a relative
+// jump to the next instruction, whose branchTaken could not be told at the
+// end) goes to `general`, which runs the simulator's own body for the
+// opcode. So the handlers need only be right for the common cases, and the
+// rest is exact by construction.
+//
+// Every opcode has exactly one handler: the table lists the labels op_00 to
+// op_FF in order, and the compiler refuses a label that is missing or
+// defined twice.
+#include "exec/threaded_core.h"
+
+#include <array>
+
+#include "exec/opcodes.h"
+#include "exec/trace.h"
+#include "target/access.h"
+#include "target/target.h"
+
+namespace threaded_core {
+
+namespace {
+
+using simulator_detail::runExecutors;
+using simulator_detail::RunStep;
+
+constexpr unsigned kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04;
+constexpr unsigned kNoRoute = 0x10000;
+
+// Direct bytes the handlers may not touch in the direct space: those held
+// in host registers.
+constexpr std::array<bool, 256> kHeldBytes = [] {
+  std::array<bool, 256> held{};
+  held[sfr::ACC] = held[sfr::PSW] = true;
+  return held;
+}();
+
+constexpr uint8_t bitByteAddress(unsigned bit) {
+  return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
+}
+
+constexpr std::array<bool, 256> kHeldBits = [] {
+  std::array<bool, 256> held{};
+  for (unsigned bit = 0; bit < 256; ++bit) held[bit] = kHeldBytes[bitByteAddress(bit)];
+  return held;
+}();
+
+// branchTaken after the instruction at lastPc: 1 for the jumps, calls and
+// returns, the condition for the conditional jumps (which the handlers keep
+// in `taken`), 0 for every other opcode.
+constexpr bool alwaysJumps(uint8_t opcode) {
+  switch (opcode) {
+    case 0x02: case 0x12: case 0x22: case 0x32: case 0x73: case 0x80: return true;
+    default: return (opcode & 0x0F) == 0x01;  // AJMP, ACALL
+  }
+}
+
+constexpr bool conditionalJump(uint8_t opcode) {
+  switch (opcode) {
+    case 0x10: case 0x20: case 0x30: case 0x40: case 0x50: case 0x60: case 0x70: case 0xB4: case 0xB5:
+    case 0xD5:
+      return true;
+    default:
+      return (opcode >= 0xB6 && opcode <= 0xBF) || (opcode >= 0xD8 && opcode <= 0xDF);
+  }
+}
+
+uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
+  const uint8_t opcode = target.codeMemory[lastPc];
+  if (alwaysJumps(opcode)) return 1;
+  return conditionalJump(opcode) && taken;
+}
+
+// Where the trace and the value breakpoint read a register, worked out at
+// the start of a run and again whenever the bank may have changed: a byte of
+// the direct space, or one of `held`, the copies of A and PSW that the run
+// keeps up to date after each instruction while something reads them. In
+// demo mode a port's pins are its latch byte. The byte at SP, and codes no
+// command sets, are read by registerValue (source nullptr).
+struct HeldCopies {
+  uint8_t acc, psw;
+};
+
+const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& needsAcc, bool& needsPsw) {
+  uint8_t base = 0, mask = 0;
+  if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) {
+    base = portLatchAddress(code & 3);
+  } else if (!directRegister(code, base, mask)) {
+    return nullptr;
+  }
+  const unsigned address = base | (d[sfr::PSW] & mask);
+  if (address == sfr::ACC) {
+    needsAcc = true;
+    return &held.acc;
+  }
+  if (address == sfr::PSW) {
+    needsPsw = true;
+    return &held.psw;
+  }
+  return d + address;
+}
+
+template <bool kBreakpoints, bool kValue, bool kTrace>
+[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
+  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+
+  uint8_t* const d = target.directSpace;
+  const uint8_t* const code = target.codeMemory;
+  uint8_t* const xram = target.dataMemory;
+
+  unsigned pc = target.pc;
+  unsigned lastPc = pc;
+  unsigned cycles = 0;
+  uint32_t remaining = limit;
+  unsigned route = kNoRoute;
+  bool taken = false;  // the condition of the last conditional jump
+  bool ended = false;
+
+  unsigned a = 0, flags = 0;
+  uint8_t* bank = d;
+  const auto reload = [&] {
+    a = d[sfr::ACC];
+    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow);
+    bank = d + (d[sfr::PSW] & 0x18);
+  };
+  const auto psw = [&] {
+    return static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0));
+  };
+  const auto writeBack = [&] {
+    d[sfr::ACC] = static_cast<uint8_t>(a);
+    d[sfr::PSW] = psw();
+  };
+  // A direct byte as the program reads it.
+  const auto readDirect = [&](unsigned address) -> unsigned {
+    if (kHeldBytes[address]) [[unlikely]] return address == sfr::ACC ? a : psw();
+    return d[address];
+  };
+  // The routing state is set only when some access operation reads it: the
+  // code reads of operand fetches and MOVC are noted once, for the last one.
+  const auto applyRoute = [&] {
+    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));
+    route = kNoRoute;
+  };
+  reload();
+
+  // The watches, in locals.
+  [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
+  [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
+  [[maybe_unused]] uint8_t traceIndex = trace.traceIndex;
+  [[maybe_unused]] uint8_t traceCount = trace.traceCount;
+  HeldCopies held{};
+  const uint8_t* columns[4] = {};
+  const uint8_t* watched = nullptr;
+  bool acc = false, pswWatched = false;
+  const auto pointSources = [&] {
+    if constexpr (kTrace) {
+      for (int column = 0; column < 4; ++column)
+        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);
+    }
+    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched);
+  };
+  pointSources();
+  // Fixed for the run: R0-R7 never reach ACC or PSW, whichever the bank.
+  const bool needsAcc = acc, needsPsw = pswWatched;
+  // A register as the trace or the value breakpoint reads it.
+  const auto readSource = [&](const uint8_t* source, uint8_t registerCode) -> uint8_t {
+    if (source) [[likely]] return *source;
+    writeBack();
+    return registerValue(registerCode);
+  };
+  const auto updateHeld = [&] {
+    if (needsAcc) held.acc = static_cast<uint8_t>(a);
+    if (needsPsw) held.psw = psw();
+  };
+
+  // After each instruction: the trace, the breakpoints, then the end of the
+  // run; then the next opcode's handler.
+#define DISPATCH(newPc)                                                                \
+  do {                                                                                 \
+    lastPc = pc;                                                                       \
+    pc = (newPc);                                                                      \
+    --remaining;                                                                       \
+    if constexpr (kTrace || kValue) updateHeld();                                      \
+    if constexpr (kTrace) {                                                            \
+      const uint8_t slot = ++traceIndex;                                               \
+      traceCount = static_cast<uint8_t>(traceCount + (traceCount < 255));              \
+      trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
+      for (int column = 0; column < 4; ++column)                                       \
+        trace.traceValues[column][slot] = readSource(columns[column], trace.traceColumns[column]); \
+    }                                                                                  \
+    if constexpr (kBreakpoints) {                                                      \
+      if (stopsAt[pc]) goto breakpoint;                                                \
+      if constexpr (kValue) {                                                          \
+        if (valueStops[readSource(watched, plan->watchRegister)]) goto breakpoint;     \
+      }                                                                                \
+    }                                                                                  \
+    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    goto* kHandlers[code[pc]];                                                         \
+  } while (0)
+
+  // The pieces of a handler. kLength and kCycles come from the opcode table.
+#define HANDLER(hex)                                           \
+  op_##hex : {                                                 \
+    constexpr uint8_t kOpcode = 0x##hex;                       \
+    constexpr unsigned kLength = opcodeTable[kOpcode].length;  \
+    constexpr unsigned kCycles = opcodeTable[kOpcode].cycles;  \
+    [[maybe_unused]] const unsigned o1 = kLength > 1 ? code[static_cast<uint16_t>(pc + 1)] : 0; \
+    [[maybe_unused]] const unsigned o2 = kLength > 2 ? code[static_cast<uint16_t>(pc + 2)] : 0;
+#define END_HANDLER }
+
+  // Leaves for the next instruction, or for a jump target.
+#define NEXT()                                               \
+  do {                                                       \
+    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    cycles += kCycles;                                       \
+    DISPATCH((pc + kLength) & 0xFFFF);                       \
+  } while (0)
+#define JUMP(address)                                        \
+  do {                                                       \
+    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    cycles += kCycles;                                       \
+    DISPATCH((address) & 0xFFFF);                            \
+  } while (0)
+  // A relative jump from the next instruction when the condition holds.
+#define JUMP_IF(condition, offset)                                                           \
+  do {                                                                                       \
+    const unsigned next = (pc + kLength) & 0xFFFF;                                           \
+    taken = (condition);                                                                     \
+    JUMP(taken ? next + static_cast<unsigned>(static_cast<int8_t>(offset)) : next);          \
+  } while (0)
+  // The cases the handler leaves to the simulator's body.
+#define GENERAL_IF(condition) \
+  if (condition) [[unlikely]] goto general
+
+  // A byte stored at a direct address: ACC's goes to A; PSW's to the
+  // simulator's body, since it may switch the register bank.
+#define STORE_DIRECT(address, value)                   \
+  do {                                                 \
+    const unsigned to = (address);                     \
+    const uint8_t stored = static_cast<uint8_t>(value); \
+    if (kHeldBytes[to]) [[unlikely]] {                 \
+      GENERAL_IF(to != sfr::ACC);                      \
+      a = stored;                                      \
+    } else {                                           \
+      d[to] = stored;                                  \
+    }                                                  \
+  } while (0)
+#define CARRY() ((flags & kCarry) >> 7)
+#define SET_CARRY(value) (flags = (flags & ~kCarry) | ((value) ? kCarry : 0))
+#define DPTR() (static_cast<unsigned>(d[sfr::DPH]) << 8 | d[sfr::DPL])
+  // CY, AC and OV of an addition or subtraction from its result taken wide:
+  // bit n of a ^ operand ^ result is the carry (or borrow) into bit n.
+#define ARITHMETIC(operand, result)                                                           \
+  do {                                                                                        \
+    const unsigned carries = a ^ (operand) ^ (result);                                        \
+    flags = (carries >> 1 & kCarry) | (carries << 2 & kAuxCarry) |                            \
+            ((carries ^ carries >> 1) >> 5 & kOverflow);                                      \
+    a = (result) & 0xFF;                                                                      \
+  } while (0)
+#define ADD(operand, carryIn)                        \
+  do {                                               \
+    const unsigned value = (operand);                \
+    const unsigned sum = a + value + (carryIn);      \
+    ARITHMETIC(value, sum);                          \
+  } while (0)
+#define SUBB(operand)                                \
+  do {                                               \
+    const unsigned value = (operand);                \
+    const unsigned difference = a - value - CARRY(); \
+    ARITHMETIC(value, difference);                   \
+  } while (0)
+#define READ_BIT(bit) ((readDirect(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
+#define WRITE_BIT(bit, value)                                                 \
+  do {                                                                        \
+    uint8_t& byte = d[bitByteAddress(bit)];                                   \
+    const uint8_t mask = static_cast<uint8_t>(1 << ((bit) & 7));              \
+    byte = (value) ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask); \
+  } while (0)
+
+  // The register columns 6h-Fh of a row: X names the operand, @R0, @R1 or
+  // R0-R7. An indirect address above 7Fh goes to the simulator's body.
+#define INDIRECT(hex, i, ...)                   \
+  HANDLER(hex) {                                 \
+    const unsigned at = bank[i];                 \
+    GENERAL_IF(at >= 0x80);                      \
+    uint8_t& X = d[at];                          \
+    __VA_ARGS__;                                 \
+  }                                              \
+  END_HANDLER
+#define REGISTER(hex, n, ...) \
+  HANDLER(hex) {               \
+    uint8_t& X = bank[n];      \
+    __VA_ARGS__;               \
+  }                            \
+  END_HANDLER
+#define REGISTER_COLUMNS(row, ...)                                                         \
+  INDIRECT(row##6, 0, __VA_ARGS__) INDIRECT(row##7, 1, __VA_ARGS__)                        \
+  REGISTER(row##8, 0, __VA_ARGS__) REGISTER(row##9, 1, __VA_ARGS__)                        \
+  REGISTER(row##A, 2, __VA_ARGS__) REGISTER(row##B, 3, __VA_ARGS__)                        \
+  REGISTER(row##C, 4, __VA_ARGS__) REGISTER(row##D, 5, __VA_ARGS__)                        \
+  REGISTER(row##E, 6, __VA_ARGS__) REGISTER(row##F, 7, __VA_ARGS__)
+
+#define ROW_LABELS(row)                                                                    \
+  &&op_##row##0, &&op_##row##1, &&op_##row##2, &&op_##row##3, &&op_##row##4, &&op_##row##5, \
+  &&op_##row##6, &&op_##row##7, &&op_##row##8, &&op_##row##9, &&op_##row##A, &&op_##row##B, \
+  &&op_##row##C, &&op_##row##D, &&op_##row##E, &&op_##row##F
+  static const void* const kHandlers[256] = {
+      ROW_LABELS(0), ROW_LABELS(1), ROW_LABELS(2), ROW_LABELS(3), ROW_LABELS(4), ROW_LABELS(5),
+      ROW_LABELS(6), ROW_LABELS(7), ROW_LABELS(8), ROW_LABELS(9), ROW_LABELS(A), ROW_LABELS(B),
+      ROW_LABELS(C), ROW_LABELS(D), ROW_LABELS(E), ROW_LABELS(F)};
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == 256);
+
+  // A parity flag out of step with A (set by a command) stays so until the
+  // first instruction ends, and that instruction may read PSW as a byte:
+  // the simulator's body runs it, on the bytes as they are.
+  if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
+  goto* kHandlers[code[pc]];
+
+  // ---- Row 0 ----
+  HANDLER(00) /* NOP */ { NEXT(); } END_HANDLER
+  HANDLER(01) /* AJMP page 0 */ { JUMP(((pc + kLength) & 0xF800) | 0x000 | o1); } END_HANDLER
+  HANDLER(02) /* LJMP addr16 */ { JUMP(o1 << 8 | o2); } END_HANDLER
+  HANDLER(03) /* RR A */ { a = (a >> 1 | a << 7) & 0xFF; NEXT(); } END_HANDLER
+  HANDLER(04) /* INC A */ { a = (a + 1) & 0xFF; NEXT(); } END_HANDLER
+  HANDLER(05) /* INC direct */ { GENERAL_IF(kHeldBytes[o1]); ++d[o1]; NEXT(); } END_HANDLER
+  // 06-07 INC @Ri, 08-0F INC Rn
+  REGISTER_COLUMNS(0, { ++X; NEXT(); })
+
+  // ---- Row 1 ----
+  HANDLER(10) /* JBC bit,rel */ {
+    GENERAL_IF(kHeldBits[o1]);
+    const bool set = READ_BIT(o1);
+    if (set) WRITE_BIT(o1, false);
+    JUMP_IF(set, o2);
+  } END_HANDLER
+#define CALL(address)                                         \
+  do {                                                        \
+    const unsigned sp = d[sfr::SP];                           \
+    GENERAL_IF(sp >= 0x7E);                                   \
+    const unsigned next = (pc + kLength) & 0xFFFF;            \
+    d[sp + 1] = static_cast<uint8_t>(next);                   \
+    d[sp + 2] = static_cast<uint8_t>(next >> 8);              \
+    d[sfr::SP] = static_cast<uint8_t>(sp + 2);                \
+    JUMP(address);                                            \
+  } while (0)
+  HANDLER(11) /* ACALL page 0 */ { CALL(((pc + kLength) & 0xF800) | 0x000 | o1); } END_HANDLER
+  HANDLER(12) /* LCALL addr16 */ { CALL(o1 << 8 | o2); } END_HANDLER
+  HANDLER(13) /* RRC A */ {
+    const unsigned out = a & 1;
+    a = a >> 1 | CARRY() << 7;
+    SET_CARRY(out);
+    NEXT();
+  } END_HANDLER
+  HANDLER(14) /* DEC A */ { a = (a - 1) & 0xFF; NEXT(); } END_HANDLER
+  HANDLER(15) /* DEC direct */ { GENERAL_IF(kHeldBytes[o1]); --d[o1]; NEXT(); } END_HANDLER
+  // 16-17 DEC @Ri, 18-1F DEC Rn
+  REGISTER_COLUMNS(1, { --X; NEXT(); })
+
+  // ---- Row 2 ----
+  HANDLER(20) /* JB bit,rel */ { JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(21) /* AJMP page 1 */ { JUMP(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
+#define RETURN()                                              \
+  do {                                                        \
+    const unsigned sp = d[sfr::SP];                           \
+    GENERAL_IF(sp - 1 >= 0x7F);                               \
+    const unsigned address = d[sp] << 8 | d[sp - 1];          \
+    d[sfr::SP] = static_cast<uint8_t>(sp - 2);                \
+    JUMP(address);                                            \
+  } while (0)
+  HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
+  HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
+  HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
+  // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
+  REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
+
+  // ---- Row 3 ----
+  HANDLER(30) /* JNB bit,rel */ { JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(31) /* ACALL page 1 */ { CALL(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
+  HANDLER(32) /* RETI: acts as RET, no interrupt is ever in service */ { RETURN(); } END_HANDLER
+  HANDLER(33) /* RLC A */ {
+    const unsigned out = a >> 7;
+    a = (a << 1 | CARRY()) & 0xFF;
+    SET_CARRY(out);
+    NEXT();
+  } END_HANDLER
+  HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
+  // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
+  REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
+
+  // ---- Row 4 ----
+  HANDLER(40) /* JC rel */ { JUMP_IF(CARRY(), o1); } END_HANDLER
+  HANDLER(41) /* AJMP page 2 */ { JUMP(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
+  HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { a |= readDirect(o1); NEXT(); } END_HANDLER
+  // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
+  REGISTER_COLUMNS(4, { a |= X; NEXT(); })
+
+  // ---- Row 5 ----
+  HANDLER(50) /* JNC rel */ { JUMP_IF(!CARRY(), o1); } END_HANDLER
+  HANDLER(51) /* ACALL page 2 */ { CALL(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
+  HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { a &= readDirect(o1); NEXT(); } END_HANDLER
+  // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
+  REGISTER_COLUMNS(5, { a &= X; NEXT(); })
+
+  // ---- Row 6 ----
+  HANDLER(60) /* JZ rel */ { JUMP_IF(a == 0, o1); } END_HANDLER
+  HANDLER(61) /* AJMP page 3 */ { JUMP(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
+  HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { a ^= readDirect(o1); NEXT(); } END_HANDLER
+  // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
+  REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
+
+  // ---- Row 7 ----
+  HANDLER(70) /* JNZ rel */ { JUMP_IF(a != 0, o1); } END_HANDLER
+  HANDLER(71) /* ACALL page 3 */ { CALL(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
+  HANDLER(72) /* ORL C,bit */ { if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(73) /* JMP @A+DPTR */ { JUMP(a + DPTR()); } END_HANDLER
+  HANDLER(74) /* MOV A,#data */ { a = o1; NEXT(); } END_HANDLER
+  HANDLER(75) /* MOV direct,#data */ { STORE_DIRECT(o1, o2); NEXT(); } END_HANDLER
+  // 76-77 MOV @Ri,#data, 78-7F MOV Rn,#data
+  REGISTER_COLUMNS(7, { X = static_cast<uint8_t>(o1); NEXT(); })
+
+  // ---- Row 8 ----
+  HANDLER(80) /* SJMP rel */ { JUMP(pc + kLength + static_cast<unsigned>(static_cast<int8_t>(o1))); } END_HANDLER
+  HANDLER(81) /* AJMP page 4 */ { JUMP(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
+  HANDLER(82) /* ANL C,bit */ { if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(83) /* MOVC A,@A+PC */ {
+    const unsigned address = (a + pc + kLength) & 0xFFFF;
+    a = code[address];
+    route = address;
+    cycles += kCycles;
+    DISPATCH((pc + kLength) & 0xFFFF);
+  } END_HANDLER
+  HANDLER(84) /* DIV AB */ {
+    uint8_t& b = d[sfr::B];
+    flags &= ~(kCarry | kOverflow);
+    if (b == 0) {
+      flags |= kOverflow;
+    } else {
+      const unsigned quotient = a / b;
+      b = static_cast<uint8_t>(a % b);
+      a = quotient;
+    }
+    NEXT();
+  } END_HANDLER
+  HANDLER(85) /* MOV direct,direct: source first, destination second */ {
+    STORE_DIRECT(o2, readDirect(o1));
+    NEXT();
+  } END_HANDLER
+  // 86-87 MOV direct,@Ri, 88-8F MOV direct,Rn
+  REGISTER_COLUMNS(8, { STORE_DIRECT(o1, X); NEXT(); })
+
+  // ---- Row 9 ----
+  HANDLER(90) /* MOV DPTR,#data16 */ {
+    d[sfr::DPH] = static_cast<uint8_t>(o1);
+    d[sfr::DPL] = static_cast<uint8_t>(o2);
+    NEXT();
+  } END_HANDLER
+  HANDLER(91) /* ACALL page 4 */ { CALL(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
+  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
+  HANDLER(93) /* MOVC A,@A+DPTR */ {
+    const unsigned address = (a + DPTR()) & 0xFFFF;
+    a = code[address];
+    route = address;
+    cycles += kCycles;
+    DISPATCH((pc + kLength) & 0xFFFF);
+  } END_HANDLER
+  HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { SUBB(readDirect(o1)); NEXT(); } END_HANDLER
+  // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
+  REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
+
+  // ---- Row A ----
+  HANDLER(A0) /* ORL C,/bit */ { if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(A1) /* AJMP page 5 */ { JUMP(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
+  HANDLER(A2) /* MOV C,bit */ { SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
+  HANDLER(A3) /* INC DPTR */ {
+    if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
+    NEXT();
+  } END_HANDLER
+  HANDLER(A4) /* MUL AB */ {
+    uint8_t& b = d[sfr::B];
+    const unsigned product = a * b;
+    a = product & 0xFF;
+    b = static_cast<uint8_t>(product >> 8);
+    flags = (flags & ~(kCarry | kOverflow)) | (product > 0xFF ? kOverflow : 0);
+    NEXT();
+  } END_HANDLER
+  HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
+  // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
+  REGISTER_COLUMNS(A, { X = readDirect(o1); NEXT(); })
+
+  // ---- Row B ----
+  HANDLER(B0) /* ANL C,/bit */ { if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(B1) /* ACALL page 5 */ { CALL(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
+  HANDLER(B2) /* CPL bit */ {
+    GENERAL_IF(kHeldBits[o1]);
+    d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7));
+    NEXT();
+  } END_HANDLER
+  HANDLER(B3) /* CPL C */ { flags ^= kCarry; NEXT(); } END_HANDLER
+#define COMPARE_AND_JUMP(first, second, offset) \
+  do {                                          \
+    const unsigned left = (first), right = (second); \
+    SET_CARRY(left < right);                    \
+    JUMP_IF(left != right, offset);             \
+  } while (0)
+  HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
+  HANDLER(B5) /* CJNE A,direct,rel */ {
+    COMPARE_AND_JUMP(a, readDirect(o1), o2);
+  } END_HANDLER
+  // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
+  REGISTER_COLUMNS(B, { COMPARE_AND_JUMP(X, o1, o2); })
+
+  // ---- Row C ----
+  HANDLER(C0) /* PUSH direct */ {
+    GENERAL_IF(d[sfr::SP] >= 0x7F);
+    uint8_t& sp = d[sfr::SP];
+    ++sp;
+    d[sp] = readDirect(o1);
+    NEXT();
+  } END_HANDLER
+  HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
+  HANDLER(C2) /* CLR bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
+  HANDLER(C3) /* CLR C */ { flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(C4) /* SWAP A */ { a = (a << 4 | a >> 4) & 0xFF; NEXT(); } END_HANDLER
+  HANDLER(C5) /* XCH A,direct */ {
+    GENERAL_IF(kHeldBytes[o1]);
+    const unsigned kept = d[o1];
+    d[o1] = static_cast<uint8_t>(a);
+    a = kept;
+    NEXT();
+  } END_HANDLER
+  // C6-C7 XCH A,@Ri, C8-CF XCH A,Rn
+  REGISTER_COLUMNS(C, {
+    const unsigned kept = X;
+    X = static_cast<uint8_t>(a);
+    a = kept;
+    NEXT();
+  })
+
+  // ---- Row D ----
+  HANDLER(D0) /* POP direct: the byte is stored before SP goes down */ {
+    GENERAL_IF(d[sfr::SP] >= 0x80);
+    uint8_t& sp = d[sfr::SP];
+    STORE_DIRECT(o1, d[sp]);
+    --sp;
+    NEXT();
+  } END_HANDLER
+  HANDLER(D1) /* ACALL page 6 */ { CALL(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
+  HANDLER(D2) /* SETB bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
+  HANDLER(D3) /* SETB C */ { flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(D4) /* DA A */ {
+    if ((a & 0x0F) > 9 || (flags & kAuxCarry)) {
+      if (a + 0x06 > 0xFF) flags |= kCarry;
+      a = (a + 0x06) & 0xFF;
+    }
+    if ((a & 0xF0) > 0x90 || (flags & kCarry)) {
+      if (a + 0x60 > 0xFF) flags |= kCarry;
+      a = (a + 0x60) & 0xFF;
+    }
+    NEXT();
+  } END_HANDLER
+  HANDLER(D5) /* DJNZ direct,rel */ {
+    GENERAL_IF(kHeldBytes[o1]);
+    const uint8_t value = --d[o1];
+    JUMP_IF(value != 0, o2);
+  } END_HANDLER
+#define EXCHANGE_DIGIT(hex, i)                                  \
+  HANDLER(hex) {                                                \
+    const unsigned at = bank[i];                                \
+    GENERAL_IF(at >= 0x80);                                     \
+    const unsigned kept = d[at];                                \
+    d[at] = static_cast<uint8_t>((kept & 0xF0) | (a & 0x0F));   \
+    a = (a & 0xF0) | (kept & 0x0F);                             \
+    NEXT();                                                     \
+  }                                                             \
+  END_HANDLER
+  EXCHANGE_DIGIT(D6, 0) /* XCHD A,@R0 */
+  EXCHANGE_DIGIT(D7, 1) /* XCHD A,@R1 */
+#define DECREMENT_AND_JUMP(hex, n)                 \
+  HANDLER(hex) {                                   \
+    const uint8_t value = --bank[n];               \
+    JUMP_IF(value != 0, o1);                       \
+  }                                                \
+  END_HANDLER
+  DECREMENT_AND_JUMP(D8, 0) /* DJNZ R0,rel */
+  DECREMENT_AND_JUMP(D9, 1) /* DJNZ R1,rel */
+  DECREMENT_AND_JUMP(DA, 2) /* DJNZ R2,rel */
+  DECREMENT_AND_JUMP(DB, 3) /* DJNZ R3,rel */
+  DECREMENT_AND_JUMP(DC, 4) /* DJNZ R4,rel */
+  DECREMENT_AND_JUMP(DD, 5) /* DJNZ R5,rel */
+  DECREMENT_AND_JUMP(DE, 6) /* DJNZ R6,rel */
+  DECREMENT_AND_JUMP(DF, 7) /* DJNZ R7,rel */
+
+  // ---- Row E ----
+  // MOVX: the data access notes its routing state at once; a code read
+  // noted before it is settled first, so the two land in their order.
+#define EXTERNAL_READ(address, advance)            \
+  do {                                             \
+    const unsigned at = (address);                 \
+    applyRoute();                                  \
+    noteModelDataAccess(static_cast<uint16_t>(at), advance); \
+    a = xram[at];                                  \
+    NEXT();                                        \
+  } while (0)
+#define EXTERNAL_WRITE(address)                    \
+  do {                                             \
+    const unsigned at = (address);                 \
+    applyRoute();                                  \
+    noteModelDataAccess(static_cast<uint16_t>(at), false); \
+    xram[at] = static_cast<uint8_t>(a);            \
+    NEXT();                                        \
+  } while (0)
+  HANDLER(E0) /* MOVX A,@DPTR */ { EXTERNAL_READ(DPTR(), false); } END_HANDLER
+  HANDLER(E1) /* AJMP page 7 */ { JUMP(((pc + kLength) & 0xF800) | 0x700 | o1); } END_HANDLER
+  HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
+  HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
+  HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { a = readDirect(o1); NEXT(); } END_HANDLER
+  // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
+  REGISTER_COLUMNS(E, { a = X; NEXT(); })
+
+  // ---- Row F ----
+  HANDLER(F0) /* MOVX @DPTR,A */ { EXTERNAL_WRITE(DPTR()); } END_HANDLER
+  HANDLER(F1) /* ACALL page 7 */ { CALL(((pc + kLength) & 0xF800) | 0x700 | o1); } END_HANDLER
+  HANDLER(F2) /* MOVX @R0,A */ { EXTERNAL_WRITE(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0]); } END_HANDLER
+  HANDLER(F3) /* MOVX @R1,A */ { EXTERNAL_WRITE(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1]); } END_HANDLER
+  HANDLER(F4) /* CPL A */ { a ^= 0xFF; NEXT(); } END_HANDLER
+  HANDLER(F5) /* MOV direct,A */ { STORE_DIRECT(o1, a); NEXT(); } END_HANDLER
+  // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
+  REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
+
+general : {
+  // The simulator's own body for the opcode at pc, on the direct space with
+  // the held registers written back, and the routing state noted so far
+  // settled first, since the body notes its own.
+  writeBack();
+generalAsStored:
+  applyRoute();
+  const RunStep step = runExecutors[code[pc]](static_cast<uint16_t>(pc));
+  cycles += step.cycles;
+  taken = branchTaken;
+  reload();
+  pointSources();
+  DISPATCH(step.pc);
+}
+
+breakpoint:
+  __attribute__((unused));
+  ended = true;
+finish:
+  writeBack();
+  applyRoute();
+  target.pc = static_cast<uint16_t>(pc);
+  addMachineCycles(cycles);
+  branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
+  if constexpr (kTrace) {
+    trace.traceIndex = traceIndex;
+    trace.traceCount = traceCount;
+  }
+  return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
+
+#undef DISPATCH
+#undef HANDLER
+#undef END_HANDLER
+#undef NEXT
+#undef JUMP
+#undef JUMP_IF
+#undef GENERAL_IF
+#undef CARRY
+#undef STORE_DIRECT
+#undef SET_CARRY
+#undef DPTR
+#undef ARITHMETIC
+#undef ADD
+#undef SUBB
+#undef READ_BIT
+#undef WRITE_BIT
+#undef INDIRECT
+#undef REGISTER
+#undef REGISTER_COLUMNS
+#undef ROW_LABELS
+#undef CALL
+#undef RETURN
+#undef COMPARE_AND_JUMP
+#undef EXCHANGE_DIGIT
+#undef DECREMENT_AND_JUMP
+#undef EXTERNAL_READ
+#undef EXTERNAL_WRITE
+}
+
+}  // namespace
+
+bool serves(const BreakPlan& plan) { return !plan.branch; }
+
+DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+  const BreakPlan* plan = watch.plan;
+  if (plan && plan->value) {
+    return watch.trace ? runLoop<true, true, true>(stopAddress, limit, plan)
+                       : runLoop<true, true, false>(stopAddress, limit, plan);
+  }
+  if (plan) {
+    return watch.trace ? runLoop<true, false, true>(stopAddress, limit, plan)
+                       : runLoop<true, false, false>(stopAddress, limit, plan);
+  }
+  return watch.trace ? runLoop<false, false, true>(stopAddress, limit, nullptr)
+                     : runLoop<false, false, false>(stopAddress, limit, nullptr);
+}
+
+}  // namespace threaded_core

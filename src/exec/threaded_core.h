@@ -1,0 +1,34 @@
+// GO's fast loops in demo mode: one interpreter function for each choice of
+// what is looked at between instructions (nothing, breakpoints, the trace,
+// both), with threaded dispatch and the busiest registers of the 8051 held
+// in host registers for the length of a run.
+//
+// They give exactly what the general loop gives (runDemoInstructions with
+// the same afterEach): the same target state, time, routing state of the
+// access operations, branchTaken, trace entries and breakpoint stops.
+// Instructions whose operands reach ACC or PSW as bytes, indirect addresses
+// and stack bytes above 7Fh and the rest of the rare cases are run by the
+// simulator's own bodies, with the held registers written back around them.
+#pragma once
+#include <cstdint>
+
+#include "exec/breakpoints.h"
+#include "exec/simulator.h"
+
+namespace threaded_core {
+
+// What a fast run looks at after each instruction.
+struct Watch {
+  bool trace;                // record into the trace buffer
+  const BreakPlan* plan;     // address and value breakpoints, or nullptr
+};
+
+// True when a fast loop serves the plan: a branch breakpoint needs
+// branchTaken after every instruction, which only the general loop keeps.
+bool serves(const BreakPlan& plan);
+
+// In demo mode: as runDemoInstructions(stopAddress, limit, afterEach) with
+// the afterEach that watch describes.
+DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch);
+
+}  // namespace threaded_core

@@ -1,0 +1,274 @@
+#include "report/waveform_file.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "exec/waveform.h"
+#include "report/report_file.h"
+#include "target/target.h"
+
+namespace {
+
+// A signal as the file knows it: its identifier code and the recorder
+// slots of its bytes.
+struct FileSignal {
+  WaveSignal signal;
+  std::string id;
+  uint8_t slots[2];
+  uint32_t written;  // the value the file shows now
+};
+
+struct Recording {
+  FILE* file = nullptr;
+  std::string name;
+  std::vector<FileSignal> signals;
+  uint8_t image[kMaxWatchedBytes] = {};  // the watched bytes as the file has them
+  uint64_t startCycle = 0;
+  uint64_t lastTime = 0;
+  uint64_t changes = 0;
+  std::string problem;  // the first write that failed
+  std::string pending;  // text not yet handed to the file
+  // The serial lines: their levels as the file has them, and the edges of
+  // the frames noted that lie ahead of the changes written.
+  bool lineLevel[2] = {true, true};  // RXD, TXD
+  struct Edge {
+    uint64_t cycle;
+    bool transmit;
+    bool level;
+  };
+  std::vector<Edge> edges;  // by cycle
+  bool framesLost = false;
+};
+Recording recording;
+
+// Identifier codes of printable characters, "!" to "~", one or more.
+std::string identifierCode(size_t index) {
+  std::string code;
+  do {
+    code += static_cast<char>('!' + index % 94);
+    index /= 94;
+  } while (index-- > 0);
+  return code;
+}
+
+// A name a viewer takes as one identifier: "P1.0" shows as P1_0.
+std::string referenceName(const std::string& name) {
+  std::string reference = name;
+  for (char& c : reference)
+    if (c == '.' || c == ':') c = '_';
+  return reference;
+}
+
+bool isLine(const WaveSignal& signal) {
+  return signal.kind == SignalKind::TxdLine || signal.kind == SignalKind::RxdLine;
+}
+
+uint32_t currentValue(const FileSignal& entry) {
+  const uint8_t* bytes[2] = {&recording.image[entry.slots[0]], &recording.image[entry.slots[1]]};
+  return signalValue(entry.signal, bytes, recording.lineLevel[entry.signal.kind == SignalKind::TxdLine]);
+}
+
+
+// Hands the text gathered so far to the file.
+void flushPending() {
+  std::string& pending = recording.pending;
+  if (recording.file && recording.problem.empty() && !pending.empty() &&
+      std::fwrite(pending.data(), 1, pending.size(), recording.file) != pending.size())
+    recording.problem = std::strerror(errno);
+  pending.clear();
+}
+
+void put(std::string_view text) {
+  recording.pending += text;
+  if (recording.pending.size() >= 65536) flushPending();
+}
+
+// "1!" for a bit, "b101 !" for a byte or word (no leading zeros).
+void putValue(const FileSignal& entry, uint32_t value) {
+  std::string& out = recording.pending;
+  if (entry.signal.width == 1) {
+    out += value ? '1' : '0';
+  } else {
+    out += 'b';
+    int bit = entry.signal.width - 1;
+    while (bit > 0 && !(value >> bit & 1)) --bit;
+    for (; bit >= 0; --bit) out += (value >> bit & 1) ? '1' : '0';
+    out += ' ';
+  }
+  out += entry.id;
+  put("\n");
+}
+
+void putTime(uint64_t time) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, time).ptr;
+  put("#");
+  put(std::string_view(digits, static_cast<size_t>(end - digits)));
+  put("\n");
+}
+
+// The frames the serial port noted become edges of their lines.
+void takeFrames() {
+  for (uint32_t f = 0; f < waveform.frameCount; ++f) {
+    const LineFrame& frame = waveform.frames[f];
+    for (unsigned bit = 0; bit < frame.bits; ++bit)
+      recording.edges.push_back({frame.at[bit], frame.transmit, static_cast<bool>(frame.levels >> bit & 1)});
+  }
+  if (waveform.framesLost) recording.framesLost = true;
+  waveform.frameCount = 0;
+  waveform.framesLost = false;
+  std::stable_sort(recording.edges.begin(), recording.edges.end(),
+                   [](const Recording::Edge& a, const Recording::Edge& b) { return a.cycle < b.cycle; });
+}
+
+// Writes the values that changed at cycle: the signals on a touched slot,
+// and the lines when lineTouched.
+void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
+  const uint64_t time = cycle - recording.startCycle;
+  for (FileSignal& entry : recording.signals) {
+    const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
+    if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
+    const uint32_t value = currentValue(entry);
+    if (value == entry.written) continue;
+    if (time != recording.lastTime) {
+      putTime(time);
+      recording.lastTime = time;
+    }
+    entry.written = value;
+    putValue(entry, value);
+    ++recording.changes;
+  }
+}
+
+// The recorder's changes and the lines' edges up to limit, in the order of
+// their cycles. The changes of one cycle go together: an instruction that
+// writes both bytes of a word changes the word once.
+void writeChangesUpTo(uint64_t limit) {
+  takeFrames();
+  uint32_t i = 0;
+  size_t edge = 0;
+  std::vector<Recording::Edge>& edges = recording.edges;
+  while (recording.file) {
+    const uint64_t byteCycle = i < waveform.changeCount ? waveform.changes[i].cycle : UINT64_MAX;
+    const uint64_t edgeCycle = edge < edges.size() && edges[edge].cycle <= limit ? edges[edge].cycle : UINT64_MAX;
+    const uint64_t cycle = std::min(byteCycle, edgeCycle);
+    if (cycle == UINT64_MAX) break;
+    uint32_t touched = 0;  // bit per slot
+    for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
+      recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
+      touched |= 1u << waveform.changes[i].slot;
+    }
+    bool lineTouched = false;
+    for (; edge < edges.size() && edges[edge].cycle == cycle; ++edge) {
+      recording.lineLevel[edges[edge].transmit] = edges[edge].level;
+      lineTouched = true;
+    }
+    writeValuesAt(cycle, touched, lineTouched);
+  }
+  edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
+  waveform.changeCount = 0;
+}
+
+void closeFile() {
+  if (recording.file) std::fclose(recording.file);
+  recording = Recording();
+  clearWatchedBytes();
+}
+
+}  // namespace
+
+void resetWaveformRecording() { closeFile(); }
+
+bool startWaveformFile(const std::string& name, const std::string& hostPath, const std::vector<WaveSignal>& signals,
+                       std::string& problem) {
+  closeFile();
+  std::vector<FileSignal> entries;
+  for (const WaveSignal& signal : signals) {
+    FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0};
+    for (int i = 0; i < (signal.bytes[1] ? 2 : 1); ++i) {
+      const int slot = watchByte(signal.bytes[i]);
+      if (slot < 0) {
+        problem = "more than " + std::to_string(kMaxWatchedBytes) + " bytes to watch";
+        clearWatchedBytes();
+        return false;
+      }
+      entry.slots[i] = static_cast<uint8_t>(slot);
+    }
+    entries.push_back(entry);
+  }
+  // Like the log, the file takes its name's place at once and grows as the
+  // run goes, so that a killed session leaves what was recorded.
+  platform::FileReplacement replacement;
+  FILE* file = beginReportFile(replacement, hostPath, problem) ? replacement.commitAndKeepOpen() : nullptr;
+  if (!file) {
+    if (problem.empty()) problem = replacement.problem();
+    clearWatchedBytes();
+    return false;
+  }
+  recording.file = file;
+  recording.name = name;
+  recording.signals = std::move(entries);
+  recording.startCycle = target.machineCycles;
+  for (int slot = 0; slot < waveform.count; ++slot) recording.image[slot] = lastWatchedValue(slot);
+
+  put("$version KORVEL $end\n$timescale 1 us $end\n$scope module target $end\n");
+  for (const FileSignal& entry : recording.signals) {
+    const int width = entry.signal.width;
+    put("$var wire " + std::to_string(width) + " " + entry.id + " " + referenceName(entry.signal.name) +
+        (width > 1 ? " [" + std::to_string(width - 1) + ":0]" : "") + " $end\n");
+  }
+  put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
+  for (FileSignal& entry : recording.signals) {
+    entry.written = currentValue(entry);
+    putValue(entry, entry.written);
+  }
+  put("$end\n");
+  flushPending();
+  if (!recording.problem.empty()) {
+    problem = recording.problem;
+    closeFile();
+    std::remove(hostPath.c_str());
+    return false;
+  }
+  waveform.changeCount = 0;
+  for (const FileSignal& entry : recording.signals)
+    if (isLine(entry.signal)) waveform.watchesLines = true;
+  waveform.on = true;
+  return true;
+}
+
+void writeWaveformChanges() { writeChangesUpTo(target.machineCycles); }
+
+void reportWaveformProblem() {
+  flushPending();
+  if (recording.file && recording.problem.empty() && std::fflush(recording.file) != 0)
+    recording.problem = std::strerror(errno);
+  if (!recording.file || recording.problem.empty()) return;
+  const std::string name = recording.name;
+  const std::string problem = recording.problem + "; the recording has stopped";
+  closeFile();
+  reportUnwritableFile(name, problem);
+}
+
+bool stopWaveformFile(std::string& problem) {
+  if (!recording.file) return true;
+  writeWaveformChanges();
+  const uint64_t end = target.machineCycles - recording.startCycle;
+  if (end != recording.lastTime) putTime(end);
+  flushPending();
+  problem = recording.problem;
+  if (std::fclose(recording.file) != 0 && problem.empty()) problem = std::strerror(errno);
+  recording.file = nullptr;
+  closeFile();
+  return problem.empty();
+}
+
+WaveformStatus waveformStatus() {
+  WaveformStatus status{recording.file != nullptr, recording.name, {}, recording.changes};
+  for (const FileSignal& entry : recording.signals) status.signals.push_back(entry.signal.name);
+  return status;
+}

@@ -1,0 +1,277 @@
+// VCD: waveform recordings of GO and STEP, read back with a parser of the
+// format and, where installed, by GTKWave's vcd2fst and fst2vcd.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/commands.h"
+#include "console/handlers.h"
+#include "report/waveform_signals.h"
+#include "run/program.h"
+#include "support/session.h"
+#include "target/target.h"
+
+using korvel_test::output;
+using korvel_test::readFile;
+using korvel_test::workDirectory;
+using run_test::placeCode;
+
+namespace {
+
+// A value change dump as a viewer reads it: the variables by reference name
+// with their widths, and every change in order with its time.
+struct Change {
+  uint64_t time;
+  std::string value;  // "0", "1" or the binary digits of a vector
+  bool operator==(const Change&) const = default;
+};
+void PrintTo(const Change& change, std::ostream* out) { *out << "#" << change.time << ":" << change.value; }
+struct Dump {
+  std::string timescale;
+  std::map<std::string, int> widths;
+  std::map<std::string, std::vector<Change>> changes;  // by reference name
+  uint64_t lastTime = 0;
+};
+
+// Parses the header and the value changes; a failed expectation for any
+// token that is not where the format puts it.
+Dump parseVcd(const std::string& text) {
+  Dump dump;
+  std::istringstream in(text);
+  std::map<std::string, std::string> names;  // identifier code -> reference
+  std::string token;
+  bool definitions = true;
+  uint64_t time = 0;
+  while (in >> token) {
+    if (definitions) {
+      if (token == "$var") {
+        std::string type, width, code, reference, next;
+        in >> type >> width >> code >> reference >> next;
+        EXPECT_EQ(type, "wire");
+        if (next != "$end") in >> next;
+        EXPECT_EQ(next, "$end") << reference;
+        names[code] = reference;
+        dump.widths[reference] = std::stoi(width);
+      } else if (token == "$timescale") {
+        std::string part;
+        while (in >> part && part != "$end") dump.timescale += part;
+      } else if (token == "$enddefinitions") {
+        in >> token;
+        EXPECT_EQ(token, "$end");
+        definitions = false;
+      } else if (token[0] == '$') {
+        while (token != "$end" && in >> token) {
+        }
+      } else {
+        ADD_FAILURE() << "stray token in the header: " << token;
+      }
+      continue;
+    }
+    if (token == "$dumpvars" || token == "$end") continue;
+    if (token[0] == '#') {
+      const uint64_t next = std::stoull(token.substr(1));
+      EXPECT_GE(next, time) << "time runs backwards";
+      time = next;
+      dump.lastTime = time;
+    } else if (token[0] == 'b') {
+      std::string code;
+      in >> code;
+      EXPECT_TRUE(names.count(code)) << code;
+      dump.changes[names[code]].push_back({time, token.substr(1)});
+    } else {
+      const std::string code = token.substr(1);
+      EXPECT_TRUE(token[0] == '0' || token[0] == '1') << token;
+      EXPECT_TRUE(names.count(code)) << code;
+      dump.changes[names[code]].push_back({time, token.substr(0, 1)});
+    }
+  }
+  EXPECT_FALSE(definitions) << "no $enddefinitions";
+  return dump;
+}
+
+bool gtkwaveAvailable() { return std::system("vcd2fst --help >/dev/null 2>&1") == 0 || std::system("command -v vcd2fst >/dev/null") == 0; }
+
+class VcdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel_test::startSession();
+    // CPL P1.0 every 100 cycles, ten times: MOV R6,#0A; then CPL P1.0 (1),
+    // MOV R7,#30 (1), DJNZ R7,$ (48 x 2), DJNZ R6 back (2).
+    placeCode(0x0000, {0x7E, 0x0A, 0xB2, 0x90, 0x7F, 0x30, 0xDF, 0xFE, 0xDE, 0xF8, 0x00});
+  }
+};
+
+TEST_F(VcdTest, ToggleEveryHundredCyclesGivesEdgesAHundredMicrosecondsApart) {
+  EXPECT_EQ(output("VCD WAVE.VCD P1.0 P1 R7X\n"), "Unknown signal R7X (see HELP VCD)\nERROR 80: Syntax error\n");
+  EXPECT_EQ(output("VCD WAVE.VCD P1.0 P1\n"), "VCD=WAVE.VCD  P1.0 P1  0 changes\n");
+  output("GO 0 TO A\nVCD OFF\n");
+  EXPECT_EQ(output("VCD\n"), "VCD=off\n");
+  const std::string text = readFile(workDirectory() + "/WAVE.VCD");
+  const Dump dump = parseVcd(text);
+  EXPECT_EQ(dump.timescale, "1us");
+  EXPECT_EQ(dump.widths.at("P1_0"), 1);
+  EXPECT_EQ(dump.widths.at("P1"), 8);
+  const std::vector<Change>& edges = dump.changes.at("P1_0");
+  ASSERT_EQ(edges.size(), 11u);  // the value at the start and ten edges
+  EXPECT_EQ(edges[0], (Change{0, "1"}));
+  for (size_t i = 1; i < edges.size(); ++i) {
+    EXPECT_EQ(edges[i].value, i % 2 ? "0" : "1");
+    if (i > 1) {
+      EXPECT_EQ(edges[i].time - edges[i - 1].time, 100u) << i;
+    }
+  }
+  EXPECT_EQ(edges[1].time, 2u);  // MOV R6 and the first CPL
+  EXPECT_EQ(dump.changes.at("P1").back(), (Change{902, "11111111"}));
+  EXPECT_EQ(dump.lastTime, target.machineCycles);  // the end of the recording
+
+  if (!gtkwaveAvailable()) {
+    if (std::getenv("CI")) FAIL() << "vcd2fst is needed for this test (Debian package gtkwave)";
+    GTEST_SKIP() << "gtkwave is not installed";
+  }
+  // GTKWave's converter reads the file, and its way back gives the same
+  // changes.
+  ASSERT_EQ(std::system("vcd2fst WAVE.VCD wave.fst >vcd2fst.out 2>&1 && fst2vcd wave.fst >back.vcd 2>&1"), 0)
+      << readFile(workDirectory() + "/vcd2fst.out");
+  const Dump back = parseVcd(readFile(workDirectory() + "/back.vcd"));
+  EXPECT_EQ(back.changes.at("P1_0"), edges);
+  EXPECT_EQ(back.changes.at("P1").size(), dump.changes.at("P1").size());
+}
+
+// Each kind of signal reads its byte and bit; STEP records as GO does, and
+// what a command changed between runs counts from the next run's start.
+TEST_F(VcdTest, EveryKindOfSignalAndStep) {
+  placeCode(0x0100, {0x90, 0x12, 0x34,   // MOV DPTR,#1234
+                     0xD2, 0x8C,         // SETB TR0
+                     0x75, 0x30, 0x05,   // MOV 30,#05
+                     0xF0,               // MOVX @DPTR,A (A = 0)
+                     0x00});
+  target.dataMemory[0x1234] = 0x77;
+  output("VCD W.VCD DPTR TR0 TCON 30 30.2 X:1234 ACC.7\nSTEP 100\nS\nS\nACC=80\nS\nS\nVCD OFF\n");
+  const Dump dump = parseVcd(readFile(workDirectory() + "/W.VCD"));
+  const std::map<std::string, int> widths = {{"DPTR", 16}, {"TR0", 1}, {"TCON", 8}, {"30", 8},
+                                             {"30_2", 1},  {"X_1234", 8}, {"ACC_7", 1}};
+  EXPECT_EQ(dump.widths, widths);
+  using Changes = std::vector<Change>;
+  EXPECT_EQ(dump.changes.at("DPTR"), (Changes{{0, "0"}, {2, "1001000110100"}}));
+  EXPECT_EQ(dump.changes.at("TR0"), (Changes{{0, "0"}, {3, "1"}}));
+  EXPECT_EQ(dump.changes.at("TCON"), (Changes{{0, "0"}, {3, "10000"}}));
+  EXPECT_EQ(dump.changes.at("30"), (Changes{{0, "0"}, {5, "101"}}));
+  EXPECT_EQ(dump.changes.at("30_2"), (Changes{{0, "0"}, {5, "1"}}));
+  // ACC=80 before the fourth step: at its start; MOVX then writes 80h.
+  EXPECT_EQ(dump.changes.at("ACC_7"), (Changes{{0, "0"}, {5, "1"}}));
+  EXPECT_EQ(dump.changes.at("X_1234"), (Changes{{0, "1110111"}, {7, "10000000"}}));
+}
+
+TEST(VcdSignals, NamesAndWidths) {
+  korvel_test::startSession();
+  const struct {
+    const char* name;
+    int width;
+    const uint8_t* byte;
+    int bit;
+  } cases[] = {
+      {"P1", 8, &target.directSpace[0x90], 0},     {"PIN3", 8, &target.directSpace[0xB0], 0},
+      {"P1.3", 1, &target.directSpace[0x90], 3},   {"PIN3.1", 1, &target.directSpace[0xB0], 1},
+      {"TXD", 1, &target.directSpace[0xB0], 1},    {"RXD", 1, &target.directSpace[0xB0], 0},
+      {"CY", 1, &target.directSpace[0xD0], 7},     {"TL0", 8, &target.directSpace[0x8A], 0},
+      {"SBUF", 8, &target.directSpace[0x99], 0},   {"7F", 8, &target.directSpace[0x7F], 0},
+      {"0FFH", 8, &target.directSpace[0xFF], 0},   {"20.7", 1, &target.directSpace[0x20], 7},
+      {"X:FFFF", 8, &target.dataMemory[0xFFFF], 0}, {"DPTR", 16, &target.directSpace[0x82], 0},
+  };
+  for (const auto& c : cases) {
+    WaveSignal signal;
+    ASSERT_TRUE(parseSignal(c.name, signal)) << c.name;
+    EXPECT_EQ(signal.width, c.width) << c.name;
+    EXPECT_EQ(signal.bytes[0], c.byte) << c.name;
+    if (c.width == 1) {
+      EXPECT_EQ(signal.bit, c.bit) << c.name;
+    }
+  }
+  for (const char* bad : {"FOO", "P4", "PIN4", "P1.8", "P1.", "100", "X:10000", "X:", "DPTR.1", "TR0.1", "R7"}) {
+    WaveSignal signal;
+    EXPECT_FALSE(parseSignal(bad, signal)) << bad;
+  }
+}
+
+TEST_F(VcdTest, BadInputGetsAClearErrorAndTheRunGoesOn) {
+  EXPECT_EQ(output("VCD W.VCD\n"), "VCD needs a file name and the signals to record\nERROR 80: Syntax error\n");
+  EXPECT_EQ(output("VCD NOWHERE\\W.VCD P1\n"),
+            "Cannot write NOWHERE\\W.VCD: No such file or directory\nERROR 30: File error\n");
+  EXPECT_EQ(output("VCD\n"), "VCD=off\n");
+  output("VCD W.VCD P1\n");
+  EXPECT_EQ(output("VCD X.VCD P2\n"), "A recording runs already: VCD OFF ends it\nERROR 80: Syntax error\n");
+  EXPECT_EQ(output("VCD W.VCD 0 1 2 3 4 5 6 7 8 9 A B C D E F 10\n"),
+            "A recording runs already: VCD OFF ends it\nERROR 80: Syntax error\n");
+  output("VCD OFF\n");
+  EXPECT_EQ(output("VCD W.VCD 0 1 2 3 4 5 6 7 8 9 A B C D E F 10\n"),
+            "Cannot write W.VCD: more than 16 bytes to watch\nERROR 30: File error\n");
+  // A disk that fills while the program runs: the run ends as it would,
+  // the error follows its report, and the recording has stopped.
+  output("VCD W.VCD P1.0\n");
+  const std::string shown = korvel_test::outputWithFileSizeLimit("GO 0 TO A\n", 200);
+  EXPECT_NE(shown.find("Next command:  000AH"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Cannot write W.VCD: File too large; the recording has stopped\nERROR 30: File error\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(target.pc, 0x000A);
+  EXPECT_EQ(output("VCD\n"), "VCD=off\n");
+}
+
+TEST(VcdDispatch, TheWordReachesItsHandler) {
+  const CommandRow* row = findCommandRow("VCD W.VCD P1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->handler, handleVcd);
+  for (const char* line : {"VIEW", "VIEW 0 TO 3"}) EXPECT_NE(findCommandRow(line)->handler, handleVcd) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// The level of a line at each bit time from a first edge on: the frame
+// read back from its edges.
+std::string levelsAt(const std::vector<Change>& changes, uint64_t first, uint64_t bitCycles, int bits) {
+  std::string levels;
+  for (int bit = 0; bit < bits; ++bit) {
+    const uint64_t middle = first + bitCycles * static_cast<uint64_t>(bit) + bitCycles / 2;
+    std::string level = "1";
+    for (const Change& change : changes)
+      if (change.time <= middle) level = change.value;
+    levels += level;
+  }
+  return levels;
+}
+
+// With a chip model the serial port's frames are drawn on TXD and RXD: the
+// start bit, the data bits from bit 0, the stop bit, each one bit time
+// (here 32 cycles: timer 1 overflowing every cycle, SMOD 0).
+TEST(VcdSerialLines, FramesOnTxdAndRxd) {
+  korvel_test::startSession();
+  // Timer 1 in mode 2 reloading FFh, running; SCON mode 1 with REN; then
+  // SBUF = 55h and wait for TI.
+  placeCode(0x0000, {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFF, 0x75, 0x8B, 0xFF, 0xD2, 0x8E, 0x75, 0x98, 0x50,
+                     0x75, 0x99, 0x55, 0x30, 0x99, 0xFD, 0x00});
+  output("CHIP 8051\nUART SEND A\nVCD S.VCD TXD RXD TI RI\nGO 0 TO 14\nVCD OFF\n");
+  const Dump dump = parseVcd(readFile(workDirectory() + "/S.VCD"));
+  const std::vector<Change>& txd = dump.changes.at("TXD");
+  ASSERT_EQ(txd.size(), 11u) << "the idle level and ten edges (55h alternates)";
+  for (size_t i = 2; i < txd.size(); ++i) EXPECT_EQ(txd[i].time - txd[i - 1].time, 32u) << i;
+  // Start bit, 55h from bit 0, stop bit; TI is seen the cycle after the
+  // stop bit begins.
+  EXPECT_EQ(levelsAt(txd, txd[1].time, 32, 10), std::string("0") + "10101010" + "1");
+  const std::vector<Change>& ti = dump.changes.at("TI");
+  ASSERT_EQ(ti.size(), 2u);
+  EXPECT_EQ(ti[1].time, txd.back().time + 1);
+  // 'A' (41h) came in on RXD: bit 1 starts 32 cycles after bit 0.
+  const std::vector<Change>& rxd = dump.changes.at("RXD");
+  ASSERT_GE(rxd.size(), 2u);
+  EXPECT_EQ(rxd[1].value, "0");
+  EXPECT_EQ(levelsAt(rxd, rxd[2].time, 32, 9), std::string("10000010") + "1");
+}
+
+}  // namespace

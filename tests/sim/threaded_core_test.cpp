@@ -1,0 +1,222 @@
+// GO's fast loops against STEP. Random code over all 64 KB, random memory
+// and registers (SP, R0 and R1 anywhere, so the cases the fast handlers hand
+// on to the simulator's bodies come up too), random trace columns and
+// breakpoints. Each fast loop is stopped after a random number of
+// instructions, as an ESC ends a run after the instructions run so far;
+// the same number of single steps must leave every byte of the state, the
+// trace buffer and the breakpoint stops alike.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exec/breakpoints.h"
+#include "exec/chip.h"
+#include "exec/simulator.h"
+#include "exec/threaded_core.h"
+#include "exec/trace.h"
+#include "support/session.h"
+#include "target/target.h"
+
+namespace {
+
+struct Variant {
+  const char* name;
+  bool trace;
+  bool breakpoints;
+  bool value;
+};
+
+constexpr Variant kVariants[] = {
+    {"plain", false, false, false},          {"breakpoints", false, true, false},
+    {"value breakpoint", false, true, true}, {"trace", true, false, false},
+    {"trace and breakpoints", true, true, true},
+};
+
+// Everything an instruction may leave behind.
+struct Snapshot {
+  TargetState target;
+  TraceBuffer trace;
+  uint8_t branch;
+};
+
+Snapshot snapshot() { return {target, trace, branchTaken}; }
+
+std::string firstDifference(const Snapshot& stepped, const Snapshot& fast) {
+  const TargetState& s = stepped.target;
+  const TargetState& f = fast.target;
+  for (int i = 0; i < 256; ++i)
+    if (s.directSpace[i] != f.directSpace[i]) return "direct byte " + std::to_string(i);
+  if (s.pc != f.pc) return "PC";
+  if (std::memcmp(s.dataMemory, f.dataMemory, sizeof s.dataMemory) != 0) return "external data";
+  if (s.machineCycles != f.machineCycles) return "machine cycles";
+  if (s.elapsedTime.microseconds != f.elapsedTime.microseconds || s.elapsedTime.milliseconds != f.elapsedTime.milliseconds ||
+      s.elapsedTime.seconds != f.elapsedTime.seconds)
+    return "time";
+  if (s.accessAddress != f.accessAddress || s.podAddressKnown != f.podAddressKnown) return "routing state";
+  if (std::memcmp(s.codeBlockMap, f.codeBlockMap, sizeof s.codeBlockMap) != 0) return "code block map";
+  if (stepped.branch != fast.branch) return "branchTaken";
+  const TraceBuffer& st = stepped.trace;
+  const TraceBuffer& ft = fast.trace;
+  if (st.traceIndex != ft.traceIndex || st.traceCount != ft.traceCount) return "trace index or count";
+  if (std::memcmp(st.tracePc, ft.tracePc, sizeof st.tracePc) != 0) return "trace PCs";
+  if (std::memcmp(st.traceValues, ft.traceValues, sizeof st.traceValues) != 0) return "trace values";
+  return "";
+}
+
+class FastRun : public ::testing::Test {
+ protected:
+  void SetUp() override { korvel_test::resetSystem(); }
+
+  std::mt19937 random{0};
+  uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
+  uint8_t byteValue() { return static_cast<uint8_t>(below(256)); }
+
+  uint8_t registerCode() {
+    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kIsp,
+                                     regcode::kPsw, regcode::kIe};
+    switch (below(4)) {
+      case 0: return static_cast<uint8_t>(regcode::kR0 + below(8));
+      case 1: return kNamed[below(sizeof kNamed)];
+      case 2: return static_cast<uint8_t>(regcode::kPort0 + below(4));
+      default: return static_cast<uint8_t>(below(0x80));
+    }
+  }
+
+  void randomTarget() {
+    for (uint8_t& byte : target.codeMemory) byte = byteValue();
+    for (uint8_t& byte : target.dataMemory) byte = byteValue();
+    randomRegisters();
+  }
+
+  // The direct space, the PC, the time and the routing state.
+  void randomRegisters() {
+    for (uint8_t& byte : target.directSpace) byte = byteValue();
+    for (bool& mark : target.codeBlockMap) mark = below(2) != 0;
+    for (bool& mark : target.dataBlockMap) mark = below(2) != 0;
+    target.pc = static_cast<uint16_t>(below(0x10000));
+    target.elapsedTime = {static_cast<uint16_t>(below(1000)), static_cast<uint16_t>(below(1000)),
+                          static_cast<uint16_t>(below(0x10000))};
+    target.machineCycles = below(1u << 30);
+    target.accessAddress = static_cast<uint16_t>(below(0x10000));
+    target.podAddressKnown = below(2) != 0;
+    branchTaken = static_cast<uint8_t>(below(2));
+  }
+
+  void randomWatches(const Variant& variant) {
+    trace.traceIndex = byteValue();
+    trace.traceCount = static_cast<uint8_t>(below(2) ? 255 : below(250));
+    for (uint8_t& code : trace.traceColumns) code = registerCode();
+    trace_detail::columnPlan = {};
+    // The trace's column plan is made by TRACE=; here the columns are read
+    // in full (the plan's direct flag off), which gives the same values.
+    trace_detail::columnPlan.direct = false;
+    breakpoints.breakFlags = 0;
+    if (!variant.breakpoints) return;
+    // Address breakpoints and a range somewhere in the 64 KB: random code
+    // jumps about enough to meet one now and then.
+    for (int n = 0; n < 4; ++n) {
+      breakpoints.breakAddress[n] = static_cast<uint16_t>(below(0x10000));
+      breakpoints.breakFlags |= static_cast<uint16_t>(breakflag::kAddress0 << n);
+    }
+    breakpoints.rangeStart = static_cast<uint16_t>(below(0x10000));
+    breakpoints.rangeEnd = static_cast<uint16_t>(breakpoints.rangeStart + below(64));
+    breakpoints.breakFlags |= breakflag::kRange;
+    if (variant.value) {
+      breakpoints.watchRegister = registerCode();
+      breakpoints.watchValue = byteValue();
+      breakpoints.breakFlags |= breakflag::kValue | breakflag::kEqual;
+    }
+  }
+};
+
+// STEP for one piece: as the fast loop, until limit instructions have run,
+// the PC is at stop, or a breakpoint holds after an instruction.
+DemoRun stepPiece(uint16_t stop, uint32_t limit, const Variant& variant, const BreakPlan& plan) {
+  DemoRun run{0, target.pc, false};
+  while (run.executed < limit && target.pc != stop) {
+    run.lastPc = target.pc;
+    executeInstruction(target.codeMemory[target.pc]);
+    ++run.executed;
+    if (variant.trace) recordTrace(run.lastPc);
+    if (variant.breakpoints && breakpointMet(plan, target.pc)) {
+      run.ended = true;
+      break;
+    }
+  }
+  return run;
+}
+
+TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
+  for (const Variant& variant : kVariants) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      random.seed(seed * 7919 + static_cast<uint32_t>(&variant - kVariants));
+      randomTarget();
+      randomWatches(variant);
+      const BreakPlan& plan = currentBreakPlan();
+      const threaded_core::Watch watch{variant.trace, variant.breakpoints ? &plan : nullptr};
+      const uint16_t stop = static_cast<uint16_t>(below(0x10000));
+      const Snapshot start = snapshot();
+      // The pieces: mostly short, some as long as a whole poll interval.
+      std::vector<uint32_t> limits;
+      for (uint32_t total = 0; total < 20000;) {
+        limits.push_back(below(4) == 0 ? 1 + below(4096) : 1 + below(40));
+        total += limits.back();
+      }
+      std::vector<DemoRun> fastRuns, steppedRuns;
+      std::vector<Snapshot> fastStates;
+      for (uint32_t limit : limits) {
+        fastRuns.push_back(threaded_core::run(stop, limit, watch));
+        fastStates.push_back(snapshot());
+      }
+      target = start.target;
+      trace = start.trace;
+      branchTaken = start.branch;
+      for (size_t i = 0; i < limits.size(); ++i) {
+        const DemoRun stepped = stepPiece(stop, limits[i], variant, plan);
+        const std::string where = std::string(variant.name) + ", seed " + std::to_string(seed) + ", piece " +
+                                  std::to_string(i);
+        ASSERT_EQ(stepped.executed, fastRuns[i].executed) << where;
+        ASSERT_EQ(stepped.lastPc, fastRuns[i].lastPc) << where;
+        ASSERT_EQ(stepped.ended, fastRuns[i].ended) << where;
+        ASSERT_EQ(firstDifference(snapshot(), fastStates[i]), "") << where;
+      }
+    }
+  }
+}
+
+// Each opcode once, from many random states: the one instruction the fast
+// loop runs leaves what the single step leaves.
+TEST_F(FastRun, EveryOpcodeFromRandomStates) {
+  const Variant plain = kVariants[0];
+  const threaded_core::Watch watch{false, nullptr};
+  randomTarget();
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    for (int round = 0; round < 40; ++round) {
+      random.seed(static_cast<uint32_t>(opcode * 1000 + round));
+      randomRegisters();
+      for (int i = 0; i < 3; ++i) target.codeMemory[static_cast<uint16_t>(target.pc + i)] = byteValue();
+      target.codeMemory[target.pc] = static_cast<uint8_t>(opcode);
+      // Now and then the operand names ACC, PSW, SP or B, or Ri and SP
+      // stand at the top of the RAM, where the fast handlers step aside.
+      static const uint8_t kSpecial[] = {0xE0, 0xD0, 0x81, 0xF0, 0xE7, 0xD7, 0xD3, 0x7F, 0x80, 0xFF};
+      if (round % 2) target.codeMemory[static_cast<uint16_t>(target.pc + 1)] = kSpecial[below(sizeof kSpecial)];
+      if (round % 3 == 0) target.codeMemory[static_cast<uint16_t>(target.pc + 2)] = kSpecial[below(sizeof kSpecial)];
+      if (round % 5 == 0) target.codeMemory[static_cast<uint16_t>(target.pc + 2)] = 0;  // a jump to the next instruction
+      const Snapshot start = snapshot();
+      const uint16_t stop = static_cast<uint16_t>(target.pc + 0x8000);
+      const DemoRun fast = threaded_core::run(stop, 1, watch);
+      const Snapshot fastState = snapshot();
+      target = start.target;
+      branchTaken = start.branch;
+      const DemoRun stepped = stepPiece(stop, 1, plain, currentBreakPlan());
+      ASSERT_EQ(stepped.executed, fast.executed);
+      ASSERT_EQ(firstDifference(snapshot(), fastState), "")
+          << "opcode " << std::hex << opcode << ", round " << std::dec << round;
+    }
+  }
+}
+
+}  // namespace
