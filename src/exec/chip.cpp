@@ -44,6 +44,7 @@ void resetChipState() {
   chip = ChipState{};
   chip.model = ChipModel::kCore;
   resetChip();
+  resetDriveSchedule();
 }
 
 bool selectChipModel(std::string_view name) {

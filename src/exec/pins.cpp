@@ -2,13 +2,12 @@
 
 #include "exec/interrupts.h"
 #include "exec/timers.h"
-#include "console/state.h"
 
 DriveSchedule driveSchedule;
 
-namespace {
 void resetDriveSchedule() { driveSchedule.count = 0; }
-KORVEL_ON_RESET(resetDriveSchedule);
+
+namespace {
 
 constexpr uint8_t kIt0 = 0x01, kIe0 = 0x02, kIt1 = 0x04, kIe1 = 0x08;
 }

@@ -41,3 +41,5 @@ void setPinDrive(int port, uint8_t mask, uint8_t level, uint64_t at);
 // kNoChipEvent.
 void applyDriveChanges(uint64_t now);
 uint64_t nextDriveChange();
+// The schedule emptied (resetChipState calls it).
+void resetDriveSchedule();
