@@ -1,7 +1,6 @@
 // HELP shows a topic of the help file; MEMORY the summary of the memory
 // commands.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "console/params.h"
 #include "console/state.h"
 #include "platform/files.h"
+#include "platform/safe_files.h"
 #include "platform/screen.h"
 
 namespace {
@@ -48,11 +48,6 @@ const char* const kMemoryPlain[] = {
 
 std::vector<std::string> helpFileDirectories;
 
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 // The current directory's help file as always, else the first one of the
 // other places; when there is none, the file test reports the missing file
 // of the current directory.
@@ -61,8 +56,7 @@ FILE* openHelpFile() {
   if (platform::findFiles("HELP.TXT", found) != platform::FindResult::Found) {
     for (const std::string& directory : helpFileDirectories) {
       std::string path = directory + "/HELP.TXT";
-      if (!isRegularFile(path)) continue;
-      if (FILE* file = std::fopen(path.c_str(), "r")) return file;
+      if (FILE* file = platform::openRegularFile(path, "r")) return file;
     }
   }
   return openTextFile("HELP.TXT");

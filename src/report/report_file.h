@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "console/errors.h"
 #include "platform/safe_files.h"
 
 // The host path of the name, or empty with problem set when no file can be
@@ -19,8 +20,6 @@ bool writeReportFile(const std::string& hostPath, const std::string& text, std::
 // Begins the replacement of the file at hostPath (see platform/safe_files.h);
 // false with the reason in problem when it cannot.
 bool beginReportFile(platform::FileReplacement& file, const std::string& hostPath, std::string& problem);
-
-#include "console/errors.h"
 
 // "Cannot write NAME: reason", then the file error: what a command prints
 // when its file cannot be written (the counts of the run stay);
