@@ -360,6 +360,15 @@ unsigned currentRunFlags() {
   if (trace.traceOn) flags |= runflag::kTrace;
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (target.workMode) flags |= runflag::kPodCode;
+  if (chipModelActive() && (breakpoints.breakFlags & breakflag::kValue)) {
+    switch (breakpoints.watchRegister) {
+      case sfr::TL0: case sfr::TH0: case sfr::TL1: case sfr::TH1: case chip_sfr::TL2: case chip_sfr::TH2:
+        flags |= runflag::kTimerWatch;
+        break;
+      default:
+        break;
+    }
+  }
   if (profile.on) {
     flags |= runflag::kProfile;
     profile.touched = true;
