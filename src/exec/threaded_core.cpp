@@ -33,6 +33,7 @@
 // defined twice.
 #include "exec/threaded_core.h"
 
+#include <algorithm>
 #include <array>
 
 #include "exec/opcodes.h"
@@ -165,68 +166,71 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   const uint64_t base = target.machineCycles;
   [[maybe_unused]] uint64_t eventIn = 0;
   [[maybe_unused]] bool onlyHalted = false;  // no instruction ran, the CPU slept throughout
-  const auto takeNextEvent = [&] { eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+#define TAKE_NEXT_EVENT() (eventIn = chipNextEvent > base ? chipNextEvent - base : 0)
   if constexpr (kChip) {
     chipEnterRun(base);
-    takeNextEvent();
+    TAKE_NEXT_EVENT();
   }
 
   unsigned a = 0, flags = 0;
   uint8_t* bank = d;
-  const auto reload = [&] {
-    a = d[sfr::ACC];
-    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow);
-    bank = d + (d[sfr::PSW] & 0x18);
-  };
-  const auto psw = [&] {
-    return static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0));
-  };
-  const auto writeBack = [&] {
-    d[sfr::ACC] = static_cast<uint8_t>(a);
-    d[sfr::PSW] = psw();
-  };
+  // The helpers are macros, not lambdas: in a function this large the
+  // compiler would leave some calls of a lambda out of line, and everything
+  // it captures would then live in memory.
+#define RELOAD()                                         \
+  do {                                                   \
+    a = d[sfr::ACC];                                     \
+    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow); \
+    bank = d + (d[sfr::PSW] & 0x18);                     \
+  } while (0)
+#define PSW_BYTE() static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0))
+#define WRITE_BACK()                        \
+  do {                                      \
+    d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    d[sfr::PSW] = PSW_BYTE();               \
+  } while (0)
   // A direct byte as the program reads it.
-  const auto readDirect = [&](unsigned address) -> unsigned {
-    if (kHeldBytes[address]) [[unlikely]] return address == sfr::ACC ? a : psw();
-    return d[address];
-  };
+#define READ_DIRECT(address) \
+  (kHeldBytes[address] ? ((address) == sfr::ACC ? a : PSW_BYTE()) : static_cast<unsigned>(d[address]))
   // The routing state is set only when some access operation reads it: the
   // code reads of operand fetches and MOVC are noted once, for the last one.
-  const auto applyRoute = [&] {
-    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));
-    route = kNoRoute;
-  };
-  reload();
+#define APPLY_ROUTE()                                                           \
+  do {                                                                          \
+    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));     \
+    route = kNoRoute;                                                           \
+  } while (0)
+  RELOAD();
 
-  // The watches, in locals.
+  // The watches, in locals. The trace's count is worked out at the end:
+  // every instruction records one entry, and so does a wake from sleep.
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
   [[maybe_unused]] uint8_t traceIndex = trace.traceIndex;
-  [[maybe_unused]] uint8_t traceCount = trace.traceCount;
+  [[maybe_unused]] uint32_t sleptUnrecorded = 0;  // halted steps that recorded nothing
   HeldCopies held{};
   const uint8_t* columns[4] = {};
   const uint8_t* watched = nullptr;
   bool acc = false, pswWatched = false;
-  const auto pointSources = [&] {
-    if constexpr (kTrace) {
-      for (int column = 0; column < 4; ++column)
-        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);
-    }
-    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched);
-  };
-  pointSources();
+#define POINT_SOURCES()                                                                            \
+  do {                                                                                             \
+    if constexpr (kTrace) {                                                                        \
+      for (int column = 0; column < 4; ++column)                                                   \
+        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);    \
+    }                                                                                              \
+    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched); \
+  } while (0)
+  POINT_SOURCES();
   // Fixed for the run: R0-R7 never reach ACC or PSW, whichever the bank.
   const bool needsAcc = acc, needsPsw = pswWatched;
   // A register as the trace or the value breakpoint reads it.
-  const auto readSource = [&](const uint8_t* source, uint8_t registerCode) -> uint8_t {
-    if (source) [[likely]] return *source;
-    writeBack();
-    return registerValue(registerCode);
-  };
-  const auto updateHeld = [&] {
-    if (needsAcc) held.acc = static_cast<uint8_t>(a);
-    if (needsPsw) held.psw = psw();
-  };
+#define READ_SOURCE(source, registerCode)                                                     \
+  ((source) ? *(source)                                                                        \
+            : (d[sfr::ACC] = static_cast<uint8_t>(a), d[sfr::PSW] = PSW_BYTE(), registerValue(registerCode)))
+#define UPDATE_HELD()                                  \
+  do {                                                 \
+    if (needsAcc) held.acc = static_cast<uint8_t>(a);  \
+    if (needsPsw) held.psw = PSW_BYTE();               \
+  } while (0)
 
   // After each instruction: the chip's event when it is due, the trace,
   // the breakpoints, then the end of the run; then the next opcode's
@@ -255,18 +259,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } while (0)
 #define WATCH()                                                                        \
   do {                                                                                 \
-    if constexpr (kTrace || kValue) updateHeld();                                      \
+    if constexpr (kTrace || kValue) UPDATE_HELD();                                      \
     if constexpr (kTrace) {                                                            \
       const uint8_t slot = ++traceIndex;                                               \
-      traceCount = static_cast<uint8_t>(traceCount + (traceCount < 255));              \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
       for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = readSource(columns[column], trace.traceColumns[column]); \
+        trace.traceValues[column][slot] = READ_SOURCE(columns[column], trace.traceColumns[column]); \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[pc]) goto breakpoint;                                                \
       if constexpr (kValue) {                                                          \
-        if (valueStops[readSource(watched, plan->watchRegister)]) goto breakpoint;     \
+        if (valueStops[READ_SOURCE(watched, plan->watchRegister)]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -349,7 +352,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     const unsigned difference = a - value - CARRY(); \
     ARITHMETIC(value, difference);                   \
   } while (0)
-#define READ_BIT(bit) ((readDirect(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
+#define READ_BIT(bit) ((READ_DIRECT(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
 #define WRITE_BIT(bit, value)                                                 \
   do {                                                                        \
     uint8_t& byte = d[bitByteAddress(bit)];                                   \
@@ -456,7 +459,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
   HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
-  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), 0); NEXT(); } END_HANDLER
   // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
   REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
 
@@ -474,7 +477,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     NEXT();
   } END_HANDLER
   HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
-  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), CARRY()); NEXT(); } END_HANDLER
   // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
   REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
 
@@ -484,7 +487,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
-  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
   REGISTER_COLUMNS(4, { a |= X; NEXT(); })
 
@@ -494,7 +497,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
-  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
   REGISTER_COLUMNS(5, { a &= X; NEXT(); })
 
@@ -504,7 +507,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
-  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
   REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
 
@@ -543,7 +546,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } END_HANDLER
   HANDLER(85) /* MOV direct,direct: source first, destination second */ {
     PERIPHERAL(o1);
-    STORE_DIRECT(o2, readDirect(o1));
+    STORE_DIRECT(o2, READ_DIRECT(o1));
     NEXT();
   } END_HANDLER
   // 86-87 MOV direct,@Ri, 88-8F MOV direct,Rn
@@ -565,7 +568,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     DISPATCH((pc + kLength) & 0xFFFF);
   } END_HANDLER
   HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
-  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(readDirect(o1)); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(READ_DIRECT(o1)); NEXT(); } END_HANDLER
   // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
   REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
 
@@ -587,7 +590,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } END_HANDLER
   HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
   // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
-  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = readDirect(o1); NEXT(); })
+  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = READ_DIRECT(o1); NEXT(); })
 
   // ---- Row B ----
   HANDLER(B0) /* ANL C,/bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
@@ -607,7 +610,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
   HANDLER(B5) /* CJNE A,direct,rel */ {
     PERIPHERAL(o1);
-    COMPARE_AND_JUMP(a, readDirect(o1), o2);
+    COMPARE_AND_JUMP(a, READ_DIRECT(o1), o2);
   } END_HANDLER
   // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
   REGISTER_COLUMNS(B, { COMPARE_AND_JUMP(X, o1, o2); })
@@ -618,7 +621,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     GENERAL_IF(d[sfr::SP] >= 0x7F);
     uint8_t& sp = d[sfr::SP];
     ++sp;
-    d[sp] = readDirect(o1);  // o1 checked above
+    d[sp] = READ_DIRECT(o1);  // o1 checked above
     NEXT();
   } END_HANDLER
   HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
@@ -700,7 +703,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
 #define EXTERNAL_READ(address, advance)            \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), advance); \
     a = xram[at];                                  \
     NEXT();                                        \
@@ -708,7 +711,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
 #define EXTERNAL_WRITE(address)                    \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), false); \
     xram[at] = static_cast<uint8_t>(a);            \
     NEXT();                                        \
@@ -718,7 +721,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
   HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
   HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
-  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = READ_DIRECT(o1); NEXT(); } END_HANDLER
   // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
   REGISTER_COLUMNS(E, { a = X; NEXT(); })
 
@@ -736,20 +739,20 @@ general : {
   // The simulator's own body for the opcode at pc, on the direct space with
   // the held registers written back, and the routing state noted so far
   // settled first, since the body notes its own.
-  writeBack();
+  WRITE_BACK();
 generalAsStored:
-  applyRoute();
+  APPLY_ROUTE();
   const RunStep step = kChip ? chipRunExecutors[code[pc]](static_cast<uint16_t>(pc), base + cycles)
                              : runExecutors[code[pc]](static_cast<uint16_t>(pc));
   cycles += step.cycles;
   taken = branchTaken;
-  reload();
-  pointSources();
+  RELOAD();
+  POINT_SOURCES();
   lastPc = pc;
   pc = step.pc;
   --remaining;
   if constexpr (kChip) {
-    takeNextEvent();
+    TAKE_NEXT_EVENT();
     if (cycles >= eventIn) goto service;
   }
   AWAKE_DISPATCH();
@@ -760,14 +763,14 @@ generalAsStored:
 service:
   __attribute__((unused));
   if constexpr (kChip) {
-    writeBack();
-    applyRoute();
+    WRITE_BACK();
+    APPLY_ROUTE();
     const ChipStep step = chipService(static_cast<uint16_t>(pc), base + cycles);
     pc = step.pc;
     cycles += step.cycles;
-    reload();
-    pointSources();
-    takeNextEvent();
+    RELOAD();
+    POINT_SOURCES();
+    TAKE_NEXT_EVENT();
     AWAKE_DISPATCH();
   }
 
@@ -781,12 +784,14 @@ halted:
       --remaining;
       const ChipStep step = chipHaltedStep(static_cast<uint16_t>(pc), base + cycles);
       cycles += step.cycles;
-      takeNextEvent();
+      TAKE_NEXT_EVENT();
       if (step.pc != pc) {
         pc = step.pc;
-        reload();
-        pointSources();
+        RELOAD();
+        POINT_SOURCES();
         WATCH();
+      } else {
+        ++sleptUnrecorded;
       }
       if (remaining == 0 || pc == stopAddress) goto finish;
       if (!chipHalted()) break;
@@ -800,19 +805,29 @@ breakpoint:
   __attribute__((unused));
   ended = true;
 finish:
-  writeBack();
-  applyRoute();
+  WRITE_BACK();
+  APPLY_ROUTE();
   if constexpr (kChip) chipLeaveRun(base + cycles);
   target.pc = static_cast<uint16_t>(pc);
   addMachineCycles(cycles);
   if (!onlyHalted) branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
   if constexpr (kTrace) {
     trace.traceIndex = traceIndex;
-    trace.traceCount = traceCount;
+    const uint64_t recorded = limit - remaining - sleptUnrecorded;
+    trace.traceCount = static_cast<uint8_t>(std::min<uint64_t>(255, trace.traceCount + recorded));
   }
   return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
 
 #undef DISPATCH
+#undef RELOAD
+#undef PSW_BYTE
+#undef WRITE_BACK
+#undef READ_DIRECT
+#undef APPLY_ROUTE
+#undef POINT_SOURCES
+#undef READ_SOURCE
+#undef UPDATE_HELD
+#undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef HANDLER
