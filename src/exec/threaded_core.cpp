@@ -119,18 +119,21 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
 // the start of a run and again whenever the bank may have changed: a byte of
 // the direct space, or one of `held`, the copies of A and PSW that the run
 // keeps up to date after each instruction while something reads them. In
-// demo mode a port's pins are its latch byte. The byte at SP, and codes no
-// command sets, are read by registerValue (source nullptr).
+// demo mode a port's pins are its latch byte; codes no command sets read 0,
+// as registerValue gives. The byte at SP has no fixed place: the fast loops
+// leave a run that reads it to the simulator's (serves).
 struct HeldCopies {
   uint8_t acc, psw;
 };
+
+constexpr uint8_t kZero = 0;
 
 const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& needsAcc, bool& needsPsw) {
   uint8_t base = 0, mask = 0;
   if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) {
     base = portLatchAddress(code & 3);
   } else if (!directRegister(code, base, mask)) {
-    return nullptr;
+    return &kZero;
   }
   const unsigned address = base | (d[sfr::PSW] & mask);
   if (address == sfr::ACC) {
@@ -144,33 +147,58 @@ const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& 
   return d + address;
 }
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
-[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
-  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+// A run's state between the interpreter and its driver. The interpreter
+// holds it in registers and calls nothing: whatever needs a call (the
+// simulator's body, the chip's service and sleep) it leaves to the driver,
+// with the held registers written back, and the driver enters it again. A
+// function without calls can keep its values in any register.
+struct RunState {
+  uint32_t pc, lastPc, cycles, remaining, route;
+  bool taken;  // the condition of the last conditional jump
+  uint8_t traceIndex;
+  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint16_t stopAddress;
+  const BreakPlan* plan;
+  HeldCopies held;
+  const uint8_t* columns[4];
+  const uint8_t* watched;
+  bool needsAcc, needsPsw;
+};
 
+template <bool kTrace, bool kValue>
+void pointSources(RunState& s) {
+  s.needsAcc = s.needsPsw = false;
+  if constexpr (kTrace) {
+    for (int column = 0; column < 4; ++column)
+      s.columns[column] = registerSource(trace.traceColumns[column], target.directSpace, s.held, s.needsAcc, s.needsPsw);
+  }
+  if constexpr (kValue)
+    s.watched = registerSource(s.plan->watchRegister, target.directSpace, s.held, s.needsAcc, s.needsPsw);
+}
+
+// Where the interpreter begins: the first instruction of a run (or of a
+// wake from sleep), or after the driver has run an instruction or the
+// chip's service.
+enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
+// Why it returns.
+enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
+
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
   uint8_t* const xram = target.dataMemory;
 
-  unsigned pc = target.pc;
-  unsigned lastPc = pc;
-  unsigned cycles = 0;
-  uint32_t remaining = limit;
-  unsigned route = kNoRoute;
-  bool taken = false;  // the condition of the last conditional jump
-  bool ended = false;
-
-  // The chip models: the run's start cycle, and how many cycles into the
-  // run the next event falls due (taken afresh whenever the chip's code
-  // has run, the only code that moves it).
-  const uint64_t base = target.machineCycles;
-  [[maybe_unused]] uint64_t eventIn = 0;
-  [[maybe_unused]] bool onlyHalted = false;  // no instruction ran, the CPU slept throughout
-#define TAKE_NEXT_EVENT() (eventIn = chipNextEvent > base ? chipNextEvent - base : 0)
-  if constexpr (kChip) {
-    chipEnterRun(base);
-    TAKE_NEXT_EVENT();
-  }
+  unsigned pc = s.pc;
+  unsigned lastPc = s.lastPc;
+  unsigned cycles = s.cycles;
+  uint32_t remaining = s.remaining;
+  unsigned route = s.route;
+  bool taken = s.taken;
+  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
+  const unsigned stopAddress = s.stopAddress;
+  [[maybe_unused]] const BreakPlan* const plan = s.plan;
+  Exit exit = Exit::kFinish;
 
   unsigned a = 0, flags = 0;
   uint8_t* bank = d;
@@ -201,31 +229,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } while (0)
   RELOAD();
 
-  // The watches, in locals. The trace's count is worked out at the end:
-  // every instruction records one entry, and so does a wake from sleep.
+  // The watches, in locals.
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
-  [[maybe_unused]] uint8_t traceIndex = trace.traceIndex;
-  [[maybe_unused]] uint32_t sleptUnrecorded = 0;  // halted steps that recorded nothing
-  HeldCopies held{};
-  const uint8_t* columns[4] = {};
-  const uint8_t* watched = nullptr;
-  bool acc = false, pswWatched = false;
-#define POINT_SOURCES()                                                                            \
-  do {                                                                                             \
-    if constexpr (kTrace) {                                                                        \
-      for (int column = 0; column < 4; ++column)                                                   \
-        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);    \
-    }                                                                                              \
-    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched); \
-  } while (0)
-  POINT_SOURCES();
-  // Fixed for the run: R0-R7 never reach ACC or PSW, whichever the bank.
-  const bool needsAcc = acc, needsPsw = pswWatched;
+  [[maybe_unused]] uint8_t traceIndex = s.traceIndex;
+  HeldCopies& held = s.held;
+  const uint8_t* const columns[4] = {s.columns[0], s.columns[1], s.columns[2], s.columns[3]};
+  [[maybe_unused]] const uint8_t* const watched = s.watched;
+  const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A register as the trace or the value breakpoint reads it.
-#define READ_SOURCE(source, registerCode)                                                     \
-  ((source) ? *(source)                                                                        \
-            : (d[sfr::ACC] = static_cast<uint8_t>(a), d[sfr::PSW] = PSW_BYTE(), registerValue(registerCode)))
+#define READ_SOURCE(source) (*(source))
 #define UPDATE_HELD()                                  \
   do {                                                 \
     if (needsAcc) held.acc = static_cast<uint8_t>(a);  \
@@ -264,12 +277,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
       const uint8_t slot = ++traceIndex;                                               \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
       for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = READ_SOURCE(columns[column], trace.traceColumns[column]); \
+        trace.traceValues[column][slot] = READ_SOURCE(columns[column]); \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[pc]) goto breakpoint;                                                \
       if constexpr (kValue) {                                                          \
-        if (valueStops[READ_SOURCE(watched, plan->watchRegister)]) goto breakpoint;     \
+        if (valueStops[READ_SOURCE(watched)]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -396,14 +409,32 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
   // the simulator's body runs it, on the bytes as they are.
-  if constexpr (kChip) {
-    if (chipHalted()) {
-      onlyHalted = true;
-      goto halted;
-    }
+  // A parity flag out of step with A (set by a command) stays so until the
+  // first instruction ends, and that instruction may read PSW as a byte:
+  // the simulator's body runs it, on the bytes as they are.
+#define START()                                                         \
+  do {                                                                  \
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored; \
+    goto* kHandlers[code[pc]];                                          \
+  } while (0)
+  switch (entry) {
+    case Entry::kStart:
+      START();
+    case Entry::kAfterStep:
+      if constexpr (kChip) {
+        if (cycles >= eventIn) goto service;
+      }
+      AWAKE_DISPATCH();
+    case Entry::kAfterService:
+      AWAKE_DISPATCH();
+    case Entry::kAfterWake:
+      WATCH();
+      if (remaining == 0 || pc == stopAddress) goto finish;
+      if constexpr (kChip) {
+        if (chipHalted()) goto halted;
+      }
+      START();
   }
-  if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
-  goto* kHandlers[code[pc]];
 
   // ---- Row 0 ----
   HANDLER(00) /* NOP */ { NEXT(); } END_HANDLER
@@ -735,89 +766,41 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-general : {
-  // The simulator's own body for the opcode at pc, on the direct space with
-  // the held registers written back, and the routing state noted so far
-  // settled first, since the body notes its own.
-  WRITE_BACK();
+  // The exits: the held registers go back to their bytes, the rest of the
+  // run's state to the driver.
+general:
+  exit = Exit::kGeneral;
+  goto leave;
 generalAsStored:
-  APPLY_ROUTE();
-  const RunStep step = kChip ? chipRunExecutors[code[pc]](static_cast<uint16_t>(pc), base + cycles)
-                             : runExecutors[code[pc]](static_cast<uint16_t>(pc));
-  cycles += step.cycles;
-  taken = branchTaken;
-  RELOAD();
-  POINT_SOURCES();
-  lastPc = pc;
-  pc = step.pc;
-  --remaining;
-  if constexpr (kChip) {
-    TAKE_NEXT_EVENT();
-    if (cycles >= eventIn) goto service;
-  }
-  AWAKE_DISPATCH();
-}
-
-  // The chip's event: timers, the serial port and the interrupt requests
-  // brought up to now, and an interrupt perhaps entered.
+  exit = Exit::kGeneral;
+  goto save;
 service:
   __attribute__((unused));
-  if constexpr (kChip) {
-    WRITE_BACK();
-    APPLY_ROUTE();
-    const ChipStep step = chipService(static_cast<uint16_t>(pc), base + cycles);
-    pc = step.pc;
-    cycles += step.cycles;
-    RELOAD();
-    POINT_SOURCES();
-    TAKE_NEXT_EVENT();
-    AWAKE_DISPATCH();
-  }
-
-  // The CPU sleeps: time runs on in the chip's steps, each one counted as
-  // an instruction, until an interrupt wakes it or the run ends. The held
-  // registers are in the direct space already.
+  exit = Exit::kService;
+  goto leave;
 halted:
   __attribute__((unused));
-  if constexpr (kChip) {
-    for (;;) {
-      --remaining;
-      const ChipStep step = chipHaltedStep(static_cast<uint16_t>(pc), base + cycles);
-      cycles += step.cycles;
-      TAKE_NEXT_EVENT();
-      if (step.pc != pc) {
-        pc = step.pc;
-        RELOAD();
-        POINT_SOURCES();
-        WATCH();
-      } else {
-        ++sleptUnrecorded;
-      }
-      if (remaining == 0 || pc == stopAddress) goto finish;
-      if (!chipHalted()) break;
-    }
-    onlyHalted = false;
-    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
-    goto* kHandlers[code[pc]];
-  }
-
+  exit = Exit::kHalted;
+  goto leave;
 breakpoint:
   __attribute__((unused));
-  ended = true;
+  exit = Exit::kBreakpoint;
+  goto leave;
 finish:
+  exit = Exit::kFinish;
+leave:
   WRITE_BACK();
-  APPLY_ROUTE();
-  if constexpr (kChip) chipLeaveRun(base + cycles);
-  target.pc = static_cast<uint16_t>(pc);
-  addMachineCycles(cycles);
-  if (!onlyHalted) branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
-  if constexpr (kTrace) {
-    trace.traceIndex = traceIndex;
-    const uint64_t recorded = limit - remaining - sleptUnrecorded;
-    trace.traceCount = static_cast<uint8_t>(std::min<uint64_t>(255, trace.traceCount + recorded));
-  }
-  return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
+save:
+  s.pc = pc;
+  s.lastPc = lastPc;
+  s.cycles = cycles;
+  s.remaining = remaining;
+  s.route = route;
+  s.taken = taken;
+  if constexpr (kTrace) s.traceIndex = traceIndex;
+  return exit;
 
+#undef START
 #undef DISPATCH
 #undef RELOAD
 #undef PSW_BYTE
@@ -862,7 +845,124 @@ finish:
 
 }  // namespace
 
-bool serves(const BreakPlan& plan) { return !plan.branch; }
+bool serves(const BreakPlan* plan, bool tracing) {
+  if (plan && (plan->branch || (plan->value && plan->watchRegister == regcode::kIsp))) return false;
+  if (tracing)
+    for (uint8_t code : trace.traceColumns)
+      if (code == regcode::kIsp) return false;
+  return true;
+}
+
+// The driver of a run: the interpreter, and what it hands back.
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
+  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+  RunState s{};
+  s.pc = s.lastPc = target.pc;
+  s.remaining = limit;
+  s.route = kNoRoute;
+  s.traceIndex = trace.traceIndex;
+  s.stopAddress = stopAddress;
+  s.plan = plan;
+  // The chip models: the run's start cycle, and how many cycles into the
+  // run the next event falls due (taken afresh whenever the chip's code has
+  // run, the only code that moves it).
+  const uint64_t base = target.machineCycles;
+  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  const auto applyRoute = [&] {
+    if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
+    s.route = kNoRoute;
+  };
+  uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
+  pointSources<kTrace, kValue>(s);
+  Exit exit = Exit::kHalted;
+  if constexpr (kChip) {
+    chipEnterRun(base);
+    takeNextEvent();
+  }
+  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, Entry::kStart);
+  for (;;) {
+    Entry entry = Entry::kAfterStep;
+    switch (exit) {
+      case Exit::kGeneral: {
+        // The simulator's own body for the opcode at pc, with the routing
+        // state noted so far settled first, since the body notes its own.
+        applyRoute();
+        const uint8_t opcode = target.codeMemory[s.pc];
+        const RunStep step = kChip ? chipRunExecutors[opcode](static_cast<uint16_t>(s.pc), base + s.cycles)
+                                   : runExecutors[opcode](static_cast<uint16_t>(s.pc));
+        s.cycles += step.cycles;
+        s.taken = branchTaken;
+        s.lastPc = s.pc;
+        s.pc = step.pc;
+        --s.remaining;
+        entry = Entry::kAfterStep;
+        break;
+      }
+      case Exit::kService: {
+        // Timers, the serial port and the interrupt requests brought up to
+        // now, and an interrupt perhaps entered.
+        applyRoute();
+        const ChipStep step = chipService(static_cast<uint16_t>(s.pc), base + s.cycles);
+        s.pc = step.pc;
+        s.cycles += step.cycles;
+        entry = Entry::kAfterService;
+        break;
+      }
+      case Exit::kHalted: {
+        // The CPU sleeps: time runs on in the chip's steps, each counted as
+        // an instruction, until an interrupt wakes it (its vector is then
+        // watched as an instruction's end is) or the run ends.
+        bool over = false;
+        for (;;) {
+          --s.remaining;
+          ++sleptSteps;
+          const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
+          s.cycles += step.cycles;
+          if (step.pc != s.pc) {
+            s.pc = step.pc;
+            entry = Entry::kAfterWake;
+            break;
+          }
+          ++sleptUnrecorded;
+          if (s.remaining == 0 || s.pc == stopAddress) {
+            over = true;
+            break;
+          }
+          if (!chipHalted()) {
+            entry = Entry::kStart;
+            break;
+          }
+        }
+        if (over) {
+          exit = Exit::kFinish;
+          continue;
+        }
+        break;
+      }
+      case Exit::kBreakpoint:
+      case Exit::kFinish: {
+        applyRoute();
+        if constexpr (kChip) chipLeaveRun(base + s.cycles);
+        target.pc = static_cast<uint16_t>(s.pc);
+        addMachineCycles(s.cycles);
+        const uint32_t executed = limit - s.remaining;
+        // Halted steps run no instruction: a run of them alone leaves
+        // branchTaken as it was.
+        if (executed != sleptSteps) branchTaken = branchTakenAfter(static_cast<uint16_t>(s.lastPc), s.taken);
+        if constexpr (kTrace) {
+          trace.traceIndex = s.traceIndex;
+          const uint64_t recorded = executed - sleptUnrecorded;
+          trace.traceCount = static_cast<uint8_t>(std::min<uint64_t>(255, trace.traceCount + recorded));
+        }
+        return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
+      }
+    }
+    pointSources<kTrace, kValue>(s);
+    if constexpr (kChip) takeNextEvent();
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, entry);
+  }
+}
 
 template <bool kChip>
 DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
