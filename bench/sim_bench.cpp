@@ -216,7 +216,9 @@ int profileSetting(const char* path, int setting) {
   std::vector<uint8_t> image;
   if (!loadHexFile(path, image) || setting < 0 || setting > 3) return 2;
   const Run core = runCore(image);
-  const Run go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
+  // Forty runs, so that the profile is mostly GO's.
+  Run go;
+  for (int i = 0; i < 40; ++i) go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
   std::printf("%s: %s, %llu instructions, %.3f s\n", path, kSettings[setting].name,
               static_cast<unsigned long long>(core.instructions), go.seconds);
   return go.cycles == core.cycles ? 0 : 1;

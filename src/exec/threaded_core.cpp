@@ -327,19 +327,27 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   const std::array<bool, 256>& kOffLimitBytes = kChip ? kChipOffLimitBytes : kHeldBytes;
   const std::array<bool, 256>& kOffLimitBits = kChip ? kChipOffLimitBits : kHeldBits;
 
-  // A byte stored at a direct address: ACC's goes to A; PSW's to the
-  // simulator's body, since it may switch the register bank.
-#define STORE_DIRECT(address, value)                   \
-  do {                                                 \
-    const unsigned to = (address);                     \
-    PERIPHERAL(to);                                    \
-    const uint8_t stored = static_cast<uint8_t>(value); \
-    if (kHeldBytes[to]) [[unlikely]] {                 \
-      GENERAL_IF(to != sfr::ACC);                      \
-      a = stored;                                      \
-    } else {                                           \
-      d[to] = stored;                                  \
-    }                                                  \
+  // A byte stored at a direct address: ACC's goes to A; PSW's to its byte
+  // and the held flags and bank (P follows A whatever is stored). Where a
+  // watch reads the register bank through pointers, a PSW store goes to
+  // the simulator's body, after which the driver points them afresh.
+#define STORE_DIRECT(address, value)                       \
+  do {                                                     \
+    const unsigned to = (address);                         \
+    PERIPHERAL(to);                                        \
+    const uint8_t stored = static_cast<uint8_t>(value);    \
+    if (kHeldBytes[to]) [[unlikely]] {                     \
+      if (to == sfr::ACC) {                                \
+        a = stored;                                        \
+      } else {                                             \
+        GENERAL_IF(kTrace || kValue);                      \
+        d[sfr::PSW] = stored;                              \
+        flags = stored & (kCarry | kAuxCarry | kOverflow); \
+        bank = d + (stored & 0x18);                        \
+      }                                                    \
+    } else {                                               \
+      d[to] = stored;                                      \
+    }                                                      \
   } while (0)
 #define CARRY() ((flags & kCarry) >> 7)
 #define SET_CARRY(value) (flags = (flags & ~kCarry) | ((value) ? kCarry : 0))
