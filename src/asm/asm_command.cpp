@@ -105,6 +105,7 @@ Status runInteractiveMode(uint16_t address) {
       return Status::Done;
     }
     EncodedLine encoded = assembleLine(line);
+    reportEncodingErrors(encoded);
     if (encoded.isOrg) {
       address = encoded.orgAddress;
       continue;
@@ -132,6 +133,14 @@ size_t addressTextLength(std::string_view afterWord) {
 
 void resetAsm() { resumeAddress = 0; }
 
+void reportEncodingErrors(const EncodedLine& encoded) {
+  for (int i = 0; i < encoded.errorCount; ++i) {
+    reportError(encoded.errors[i].error);
+    // An empty line on the screen only: the log has one before every error.
+    if (encoded.errors[i].onOperand2 && screenOutput) platform::screenNewLine();
+  }
+}
+
 Status handleAsm(const CommandRow&) {
   if (isBareInteractiveForm(commandLine)) return runInteractiveMode(resumeAddress);
   std::string_view afterWord = std::string_view(commandLine).substr(3);  // the word is ASM
@@ -146,6 +155,7 @@ Status handleAsm(const CommandRow&) {
   }
   std::string_view instruction = afterWord.substr(addressLength, kInstructionLimit);
   EncodedLine encoded = assembleLine(instruction);
+  reportEncodingErrors(encoded);
   if (encoded.isOrg) return runInteractiveMode(encoded.orgAddress);
   if (encoded.length == 0) {
     resumeAddress = address;

@@ -17,6 +17,7 @@
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/watchpoints.h"
 #include "exec/uart.h"
 #include "files/loader.h"
 #include "platform/keyboard.h"
@@ -38,6 +39,7 @@ void resetDefaults() {
   resetUart();
   resetSimulator();
   resetBreakpoints();
+  resetWatchpoints();
   resetTrace();
   resetProfile();
   resetWaveformRecording();

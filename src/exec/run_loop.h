@@ -12,10 +12,14 @@ namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
 constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
+constexpr unsigned kWatch = 128;    // watchpoints: each instruction's accesses are looked at first
 // The hooks that the demo loops take in loops of their own.
 constexpr unsigned kHooks = kProfile | kWaveform;
+// Chip models: the value breakpoint watches a timer's count, which only the
+// general loop brings up to date after every instruction.
+constexpr unsigned kTimerWatch = 128;
 // Any of these needs the general loop, one instruction at a time.
-constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
+constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
 }  // namespace runflag
 
 constexpr uint16_t kNoStopAddress = 0xFFFF;
@@ -42,6 +46,7 @@ struct RunResult {
   bool aborted = false;      // ESC, or the run limit (--max-cycles)
   bool limitReached = false; // the run limit stopped it
   bool goalReached = false;  // the RunGoal held
+  bool watchHit = false;     // a watchpoint stopped it (lastWatchHit says which)
   uint32_t instructions = 0; // executed in the general loop (saturating)
   bool interruptEntered = false;  // chip models: the run entered an interrupt
 };
