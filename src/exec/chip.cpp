@@ -33,6 +33,8 @@ void schedule(uint64_t now) {
   if (serial < next) next = serial;
   const uint64_t interrupt = nextInterruptCheck(now);
   if (interrupt < next) next = interrupt;
+  const uint64_t drive = nextDriveChange();
+  if (drive < next) next = drive < now ? now : drive;
   chipNextEvent = next;
 }
 
@@ -42,6 +44,7 @@ void resetChipState() {
   chip = ChipState{};
   chip.model = ChipModel::kCore;
   resetChip();
+  resetDriveSchedule();
 }
 
 bool selectChipModel(std::string_view name) {
@@ -89,6 +92,8 @@ void resetChip() {
 
 void chipEnterRun(uint64_t now) {
   startTimers(now);
+  // Scheduled changes the time has passed (set at the prompt) count now.
+  applyDriveChanges(now);
   startSerialPort(now);
   startInterrupts(now);
   schedule(now);
@@ -139,12 +144,24 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
   schedule(end);
 }
 
+bool chipPortRead(uint8_t address) {
+  if ((address & 0x0F) != 0 || address >= 0xC0) return false;
+  const int port = (address >> 4) & 3;
+  if (chip.pinDrive[port] == 0xFF) return false;
+  chip.latchDuringRead = target.directSpace[address];
+  target.directSpace[address] = portPins(port);
+  return true;
+}
+
+void chipPortReadDone(uint8_t address) { target.directSpace[address] = chip.latchDuringRead; }
+
 void chipReturnFromInterrupt() {
   endInterruptLevel();
   chipNextEvent = 0;
 }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
+  applyDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
   const ChipStep step = serveInterrupts(pc, now);

@@ -26,6 +26,8 @@
 //       reads and writes the peripherals as of its end: its own cycles
 //       count under the state it found, and a flag it sets counts as set
 //       in its last cycle;
+//     - for an instruction that only reads a port, call chipPortRead
+//       first and, when it was true, chipPortReadDone after;
 //     - end RETI with chipReturnFromInterrupt().
 //  3. after each instruction compares now (its end) with chipNextEvent and,
 //     when it is reached, calls chipService(pc, now): timers, the serial
@@ -40,6 +42,7 @@
 // The peripheral state is one plain struct (ChipState) that can be copied
 // whole for snapshots.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -86,11 +89,16 @@ struct ChipState {
   uint64_t receiveDone;
   uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
   uint8_t pinsBeforeWrite;  // of the port it is about to write
+  uint8_t latchDuringRead;  // of the port an instruction reads as pins
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
   uint8_t lastVector;
   // Outside drive of every port pin in demo mode (1: not driven low).
   uint8_t pinDrive[4];
+  size_t nextDrive;  // the first change of the drive schedule still to come
+  // The source whose handler runs at each level (low, high), for the
+  // overview.
+  uint8_t levelSource[2];
 };
 
 extern ChipState chip;
@@ -135,6 +143,11 @@ void chipLeaveRun(uint64_t now);
 void chipBeforeAccess(uint8_t address, uint64_t now);
 void chipAfterWrite(uint8_t address, uint64_t end);
 void chipReturnFromInterrupt();
+// An instruction that reads a port (not a read-modify-write) reads its pins:
+// true when they differ from the latch, which then stands in the SFR byte
+// until chipPortReadDone puts the latch back.
+bool chipPortRead(uint8_t address);
+void chipPortReadDone(uint8_t address);
 
 struct ChipStep {
   uint16_t pc;

@@ -15,8 +15,11 @@ constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
 constexpr unsigned kWatch = 128;    // watchpoints: each instruction's accesses are looked at first
 // The hooks that the demo loops take in loops of their own.
 constexpr unsigned kHooks = kProfile | kWaveform;
+// Chip models: the value breakpoint watches a timer's count, which only the
+// general loop brings up to date after every instruction.
+constexpr unsigned kTimerWatch = 128;
 // Any of these needs the general loop, one instruction at a time.
-constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
+constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
 }  // namespace runflag
 
 constexpr uint16_t kNoStopAddress = 0xFFFF;

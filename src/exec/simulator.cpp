@@ -287,6 +287,12 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
   if constexpr (chipModel && opcode == 0x85) {
     if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now + info.cycles);
   }
+  // An instruction that only reads a port reads its pins (latch AND the
+  // outside drive); the read-modify-write ones read the latch.
+  [[maybe_unused]] int pinsRead = -1;
+  if constexpr (chipModel && firstUse == DirectUse::kRead) {
+    if (touchesPeripheral && chipPortRead(peripheralByte)) [[unlikely]] pinsRead = peripheralByte;
+  }
 
   // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
   // byte Ri points at. ri() is the address of the R0 or R1 the opcode names.
@@ -481,6 +487,9 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
     d[sfr::PSW] = static_cast<uint8_t>((d[sfr::PSW] & ~kParity) | parity);
   } else if ((d[sfr::PSW] & kParity) != parity) [[unlikely]] {
     d[sfr::PSW] ^= kParity;
+  }
+  if constexpr (chipModel && firstUse == DirectUse::kRead) {
+    if (pinsRead >= 0 && !(opcode == 0x85 && o2 == o1)) [[unlikely]] chipPortReadDone(peripheralByte);
   }
   if constexpr (chipModel && firstUse == DirectUse::kWrite) {
     if (touchesPeripheral) [[unlikely]] chipAfterWrite(peripheralByte, now + info.cycles);
