@@ -8,6 +8,7 @@
 
 #include "exec/breakpoints.h"
 #include "exec/chip.h"
+#include "exec/pins.h"
 #include "exec/serial_port.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
@@ -57,7 +58,9 @@ struct History {
   bool replaying = false;  // re-running: the answers come from the log, output is dropped
   SerialHost live{};       // the host's own functions
   bool newStateThisRun = false;  // the run began from a state a command had changed
-  size_t runStartIndex = 0;      // the last snapshot before the run's first stretch
+  // The pins' drive schedule the snapshots were run with: re-running
+  // applies it again, so a new schedule starts the history afresh.
+  std::unique_ptr<DriveSchedule> schedule;
 };
 History history;
 
@@ -284,6 +287,12 @@ HistoryStatus historyStatus() {
 void historyBeginRun() {
   if (!history.on || target.workMode) return;
   history.newStateThisRun = false;
+  if (!history.schedule || std::memcmp(history.schedule.get(), &driveSchedule, sizeof driveSchedule) != 0) {
+    history.snapshots.clear();
+    history.serialLog.clear();
+    history.serialPosition = 0;
+    history.schedule = std::make_unique<DriveSchedule>(driveSchedule);
+  }
   if (history.snapshots.empty() || !matches(history.snapshots.back()) ||
       history.snapshots.back().clock != history.clock) {
     history.newStateThisRun = true;
