@@ -101,12 +101,16 @@ void chipEnterRun(uint64_t now) {
 
 void chipLeaveRun(uint64_t now) { syncTimers(now); }
 
-void chipBeforeAccess(uint8_t address, uint64_t now) {
-  // Every access sees the counts as they stand when the instruction ends.
-  syncTimers(now);
-  syncSerialPort(now);
+void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
   chip.byteBeforeWrite = target.directSpace[address];
   if ((address & 0x0F) == 0 && address < 0xC0) chip.pinsBeforeWrite = portPins((address >> 4) & 3);
+  // Every access sees the peripherals as they stand when the instruction
+  // ends. Before the next event only the timers' counts move (the flags
+  // change at events): a loop that polls TI or TF reads them as they are.
+  if (!writes && now < chipNextEvent && !chip_detail::timerCount(address)) return;
+  applyDriveChanges(now);
+  syncTimers(now);
+  syncSerialPort(now);
 }
 
 void chipAfterWrite(uint8_t address, uint64_t end) {
@@ -144,10 +148,8 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
   schedule(end);
 }
 
-bool chipPortRead(uint8_t address) {
-  if ((address & 0x0F) != 0 || address >= 0xC0) return false;
+bool chipPortPinsRead(uint8_t address) {
   const int port = (address >> 4) & 3;
-  if (chip.pinDrive[port] == 0xFF) return false;
   chip.latchDuringRead = target.directSpace[address];
   target.directSpace[address] = portPins(port);
   return true;
