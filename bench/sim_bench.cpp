@@ -3,7 +3,10 @@
 // same run, and the check that both end alike: the same machine cycles to
 // the stop and the same R0-R7.
 //
-//   korvel_bench [--runs N] PROGRAM.ihx...
+//   korvel_bench [--runs N] [--only SETTING] PROGRAM.ihx...
+//
+// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE), without s51:
+// for perf stat or callgrind on one loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
 // there. Every figure is processor time, the median of N runs (default 3);
@@ -199,6 +202,18 @@ const Setting kSettings[] = {
     {"GO, TRACE ON, 4 columns", {"TRACE ON"}},
 };
 
+// The plain run of one setting, for a profiler: the instructions counted by
+// single steps first (which the profile then leaves out by their function).
+int profileSetting(const char* path, int setting) {
+  std::vector<uint8_t> image;
+  if (!loadHexFile(path, image) || setting < 0 || setting > 3) return 2;
+  const Run core = runCore(image);
+  const Run go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
+  std::printf("%s: %s, %llu instructions, %.3f s\n", path, kSettings[setting].name,
+              static_cast<unsigned long long>(core.instructions), go.seconds);
+  return go.cycles == core.cycles ? 0 : 1;
+}
+
 int benchProgram(const char* path, int runs) {
   std::vector<uint8_t> image;
   if (!loadHexFile(path, image)) {
@@ -260,10 +275,17 @@ int benchProgram(const char* path, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 3;
+  int only = -1;
   int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--runs") {
-    runs = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  for (; first + 1 < argc; first += 2) {
+    const std::string option = argv[first];
+    if (option == "--runs") {
+      runs = std::max(1, std::atoi(argv[first + 1]));
+    } else if (option == "--only") {
+      only = std::atoi(argv[first + 1]);
+    } else {
+      break;
+    }
   }
   if (first >= argc) {
     std::fprintf(stderr, "usage: korvel_bench [--runs N] PROGRAM.ihx...\n");
@@ -271,6 +293,7 @@ int main(int argc, char** argv) {
   }
   platform::platformStart(platform::Backend::Virtual);
   int status = 0;
-  for (int i = first; i < argc; ++i) status = std::max(status, benchProgram(argv[i], runs));
+  for (int i = first; i < argc; ++i)
+    status = std::max(status, only >= 0 ? profileSetting(argv[i], only) : benchProgram(argv[i], runs));
   return status;
 }

@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/handlers.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -107,6 +108,55 @@ bool completeMacroLine(std::string& line) {
   return true;
 }
 
+// A "MAC>" line typed key by key. ESC (or F10) clears the line, and on an
+// empty line ends the definition as EM; Backspace takes the last character
+// back; characters above 60h lose 20h (a..z become A..Z); the first blank
+// of a line of two characters or more tries completion.
+KeyResult macroLineEscape(LineEdit& line) {
+  if (line.text.empty()) {
+    line.text = "EM";
+    platform::screenWrite("EM");
+    return KeyResult::Finish;
+  }
+  line.text.clear();
+  line.completionTried = false;
+  platform::screenGotoXY(5, platform::screenRow());
+  platform::screenClearToEndOfLine();
+  platform::screenWrite(" ");
+  return KeyResult::More;
+}
+
+KeyResult macroLineBackspace(LineEdit& line) {
+  platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
+  platform::screenClearToEndOfLine();
+  if (!line.text.empty()) line.text.pop_back();
+  return KeyResult::More;
+}
+
+KeyResult macroLineExtended(LineEdit& line, int scanCode) {
+  return scanCode == platform::kScanF10 ? macroLineEscape(line) : KeyResult::More;
+}
+
+KeyResult typeMacroCharacter(LineEdit& line, int key) {
+  if (key >= 0x80) return KeyResult::More;
+  if (key > 0x60) key -= 0x20;
+  if (key == ' ' && !line.completionTried && line.text.size() >= 2) {
+    line.completionTried = true;
+    if (completeMacroLine(line.text)) {
+      platform::screenGotoXY(5, platform::screenRow());
+      platform::screenClearToEndOfLine();
+      platform::screenWrite(" ");
+      platform::screenWrite(line.text);
+    }
+  }
+  char typed = static_cast<char>(key);
+  if (appendCharacter(line, typed)) platform::screenWrite(std::string_view(&typed, 1));
+  return KeyResult::More;
+}
+
+constexpr LinePolicy kMacroLinePolicy{finishLine, macroLineEscape, macroLineBackspace, macroLineExtended,
+                                      typeMacroCharacter};
+
 // One "MAC>" line, key by key (or the next input line in batch mode).
 std::string readMacroLine() {
   std::string line;
@@ -115,50 +165,9 @@ std::string readMacroLine() {
     if (screenOutput) platform::screenWrite(line);
     return line;
   }
-  bool completionTried = false;  // only the first blank of a line completes
-  for (;;) {
-    int key = platform::readKey();
-    if (platform::inputEnded()) return line.empty() ? "EM" : line;
-    if (key == 0) {
-      int scan = platform::readKey();
-      if (scan != platform::kScanF10) continue;
-      key = platform::kKeyEscape;
-    }
-    if (key == platform::kKeyEnter) return line;
-    if (key == platform::kKeyEscape) {
-      if (line.empty()) {
-        platform::screenWrite("EM");
-        return "EM";
-      }
-      line.clear();
-      completionTried = false;
-      platform::screenGotoXY(5, platform::screenRow());
-      platform::screenClearToEndOfLine();
-      platform::screenWrite(" ");
-      continue;
-    }
-    if (key == platform::kKeyBackspace) {
-      platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
-      platform::screenClearToEndOfLine();
-      if (!line.empty()) line.pop_back();
-      continue;
-    }
-    if (key >= 0x80) continue;
-    if (key > 0x60) key -= 0x20;
-    if (key == ' ' && !completionTried && line.size() >= 2) {
-      completionTried = true;
-      if (completeMacroLine(line)) {
-        platform::screenGotoXY(5, platform::screenRow());
-        platform::screenClearToEndOfLine();
-        platform::screenWrite(" ");
-        platform::screenWrite(line);
-      }
-    }
-    if (line.size() >= kLineLimit) continue;  // a full line takes no more
-    line += static_cast<char>(key);
-    char shown = static_cast<char>(key);
-    platform::screenWrite(std::string_view(&shown, 1));
-  }
+  LineEdit edit{{}, kLineLimit};
+  if (editLine(edit, kMacroLinePolicy) == LineEnd::InputEnded && edit.text.empty()) return "EM";
+  return edit.text;
 }
 
 }  // namespace

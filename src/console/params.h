@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/scoped_setting.h"
 #include "console/state.h"
 
 constexpr int kMaxParameterValues = 33;
@@ -46,15 +47,8 @@ void splitCommandLine(bool quiet = false);
 // nested ones of its value list too, take the parameters of the line as
 // stored) or on again inside one (MACRO's listing splits the stored lines);
 // as it was again at the scope's end.
-class SplitSuppression {
- public:
-  explicit SplitSuppression(bool suppressed) : saved_(parseSuppressed) { parseSuppressed = suppressed; }
-  ~SplitSuppression() { parseSuppressed = saved_; }
-  SplitSuppression(const SplitSuppression&) = delete;
-  SplitSuppression& operator=(const SplitSuppression&) = delete;
-
- private:
-  bool saved_;
+struct SplitSuppression : ScopedSetting<bool> {
+  explicit SplitSuppression(bool suppressed) : ScopedSetting(parseSuppressed, suppressed) {}
 };
 
 // The writes of XBYTE, FILL, IBYTE and the register set forms (ACC=, R3=,

@@ -45,6 +45,8 @@ namespace threaded_core {
 namespace {
 
 using simulator_detail::runExecutors;
+using simulator_detail::chipHaltedStep;
+using simulator_detail::chipRunExecutors;
 using simulator_detail::RunStep;
 
 constexpr unsigned kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04;
@@ -62,11 +64,29 @@ constexpr uint8_t bitByteAddress(unsigned bit) {
   return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
 }
 
-constexpr std::array<bool, 256> kHeldBits = [] {
-  std::array<bool, 256> held{};
-  for (unsigned bit = 0; bit < 256; ++bit) held[bit] = kHeldBytes[bitByteAddress(bit)];
-  return held;
+constexpr std::array<bool, 256> bitsOf(const std::array<bool, 256>& bytes) {
+  std::array<bool, 256> bits{};
+  for (unsigned bit = 0; bit < 256; ++bit) bits[bit] = bytes[bitByteAddress(bit)];
+  return bits;
+}
+constexpr std::array<bool, 256> kHeldBits = bitsOf(kHeldBytes);
+
+// In the chip models the SFRs of the peripherals go to the simulator's
+// chip bodies, which tell the peripherals of the access.
+constexpr std::array<bool, 256> kPeripheralBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned address = 0; address < 256; ++address) bytes[address] = kPeripheralSfr(address);
+  return bytes;
 }();
+constexpr std::array<bool, 256> kPeripheralBits = bitsOf(kPeripheralBytes);
+// What a handler that reads and writes its direct byte or bit leaves to
+// the simulator's body.
+constexpr std::array<bool, 256> kChipOffLimitBytes = [] {
+  std::array<bool, 256> bytes = kHeldBytes;
+  for (unsigned address = 0; address < 256; ++address) bytes[address] |= kPeripheralBytes[address];
+  return bytes;
+}();
+constexpr std::array<bool, 256> kChipOffLimitBits = bitsOf(kChipOffLimitBytes);
 
 // branchTaken after the instruction at lastPc: 1 for the jumps, calls and
 // returns, the condition for the conditional jumps (which the handlers keep
@@ -123,7 +143,7 @@ const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& 
   return d + address;
 }
 
-template <bool kBreakpoints, bool kValue, bool kTrace>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
 
@@ -138,6 +158,18 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   unsigned route = kNoRoute;
   bool taken = false;  // the condition of the last conditional jump
   bool ended = false;
+
+  // The chip models: the run's start cycle, and how many cycles into the
+  // run the next event falls due (taken afresh whenever the chip's code
+  // has run, the only code that moves it).
+  const uint64_t base = target.machineCycles;
+  [[maybe_unused]] uint64_t eventIn = 0;
+  [[maybe_unused]] bool onlyHalted = false;  // no instruction ran, the CPU slept throughout
+  const auto takeNextEvent = [&] { eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  if constexpr (kChip) {
+    chipEnterRun(base);
+    takeNextEvent();
+  }
 
   unsigned a = 0, flags = 0;
   uint8_t* bank = d;
@@ -196,13 +228,33 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     if (needsPsw) held.psw = psw();
   };
 
-  // After each instruction: the trace, the breakpoints, then the end of the
-  // run; then the next opcode's handler.
+  // After each instruction: the chip's event when it is due, the trace,
+  // the breakpoints, then the end of the run; then the next opcode's
+  // handler. After the simulator's body or the chip's own code the CPU may
+  // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
     lastPc = pc;                                                                       \
     pc = (newPc);                                                                      \
     --remaining;                                                                       \
+    if constexpr (kChip) {                                                             \
+      if (cycles >= eventIn) [[unlikely]] goto service;                                \
+    }                                                                                  \
+    WATCH();                                                                           \
+    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    goto* kHandlers[code[pc]];                                                         \
+  } while (0)
+#define AWAKE_DISPATCH()                                                               \
+  do {                                                                                 \
+    WATCH();                                                                           \
+    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    if constexpr (kChip) {                                                             \
+      if (chipHalted()) [[unlikely]] goto halted;                                      \
+    }                                                                                  \
+    goto* kHandlers[code[pc]];                                                         \
+  } while (0)
+#define WATCH()                                                                        \
+  do {                                                                                 \
     if constexpr (kTrace || kValue) updateHeld();                                      \
     if constexpr (kTrace) {                                                            \
       const uint8_t slot = ++traceIndex;                                               \
@@ -217,8 +269,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
         if (valueStops[readSource(watched, plan->watchRegister)]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
-    if (remaining == 0 || pc == stopAddress) goto finish;                              \
-    goto* kHandlers[code[pc]];                                                         \
   } while (0)
 
   // The pieces of a handler. kLength and kCycles come from the opcode table.
@@ -254,12 +304,19 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // The cases the handler leaves to the simulator's body.
 #define GENERAL_IF(condition) \
   if (condition) [[unlikely]] goto general
+#define PERIPHERAL(address) \
+  if constexpr (kChip) GENERAL_IF(kPeripheralBytes[address])
+#define PERIPHERAL_BIT(bit) \
+  if constexpr (kChip) GENERAL_IF(kPeripheralBits[bit])
+  const std::array<bool, 256>& kOffLimitBytes = kChip ? kChipOffLimitBytes : kHeldBytes;
+  const std::array<bool, 256>& kOffLimitBits = kChip ? kChipOffLimitBits : kHeldBits;
 
   // A byte stored at a direct address: ACC's goes to A; PSW's to the
   // simulator's body, since it may switch the register bank.
 #define STORE_DIRECT(address, value)                   \
   do {                                                 \
     const unsigned to = (address);                     \
+    PERIPHERAL(to);                                    \
     const uint8_t stored = static_cast<uint8_t>(value); \
     if (kHeldBytes[to]) [[unlikely]] {                 \
       GENERAL_IF(to != sfr::ACC);                      \
@@ -336,6 +393,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
   // the simulator's body runs it, on the bytes as they are.
+  if constexpr (kChip) {
+    if (chipHalted()) {
+      onlyHalted = true;
+      goto halted;
+    }
+  }
   if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
   goto* kHandlers[code[pc]];
 
@@ -345,13 +408,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(02) /* LJMP addr16 */ { JUMP(o1 << 8 | o2); } END_HANDLER
   HANDLER(03) /* RR A */ { a = (a >> 1 | a << 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(04) /* INC A */ { a = (a + 1) & 0xFF; NEXT(); } END_HANDLER
-  HANDLER(05) /* INC direct */ { GENERAL_IF(kHeldBytes[o1]); ++d[o1]; NEXT(); } END_HANDLER
+  HANDLER(05) /* INC direct */ { GENERAL_IF(kOffLimitBytes[o1]); ++d[o1]; NEXT(); } END_HANDLER
   // 06-07 INC @Ri, 08-0F INC Rn
   REGISTER_COLUMNS(0, { ++X; NEXT(); })
 
   // ---- Row 1 ----
   HANDLER(10) /* JBC bit,rel */ {
-    GENERAL_IF(kHeldBits[o1]);
+    GENERAL_IF(kOffLimitBits[o1]);
     const bool set = READ_BIT(o1);
     if (set) WRITE_BIT(o1, false);
     JUMP_IF(set, o2);
@@ -375,12 +438,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(14) /* DEC A */ { a = (a - 1) & 0xFF; NEXT(); } END_HANDLER
-  HANDLER(15) /* DEC direct */ { GENERAL_IF(kHeldBytes[o1]); --d[o1]; NEXT(); } END_HANDLER
+  HANDLER(15) /* DEC direct */ { GENERAL_IF(kOffLimitBytes[o1]); --d[o1]; NEXT(); } END_HANDLER
   // 16-17 DEC @Ri, 18-1F DEC Rn
   REGISTER_COLUMNS(1, { --X; NEXT(); })
 
   // ---- Row 2 ----
-  HANDLER(20) /* JB bit,rel */ { JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(20) /* JB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
   HANDLER(21) /* AJMP page 1 */ { JUMP(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
 #define RETURN()                                              \
   do {                                                        \
@@ -393,14 +456,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
   HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
-  HANDLER(25) /* ADD A,direct */ { ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
   // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
   REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
 
   // ---- Row 3 ----
-  HANDLER(30) /* JNB bit,rel */ { JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(30) /* JNB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
   HANDLER(31) /* ACALL page 1 */ { CALL(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
-  HANDLER(32) /* RETI: acts as RET, no interrupt is ever in service */ { RETURN(); } END_HANDLER
+  HANDLER(32) /* RETI: in the core model as RET, no interrupt is ever in service */ {
+    if constexpr (kChip) goto general;  // ends the interrupt in progress
+    RETURN();
+  } END_HANDLER
   HANDLER(33) /* RLC A */ {
     const unsigned out = a >> 7;
     a = (a << 1 | CARRY()) & 0xFF;
@@ -408,44 +474,44 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
-  HANDLER(35) /* ADDC A,direct */ { ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
   // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
   REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
 
   // ---- Row 4 ----
   HANDLER(40) /* JC rel */ { JUMP_IF(CARRY(), o1); } END_HANDLER
   HANDLER(41) /* AJMP page 2 */ { JUMP(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
-  HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
-  HANDLER(45) /* ORL A,direct */ { a |= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= readDirect(o1); NEXT(); } END_HANDLER
   // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
   REGISTER_COLUMNS(4, { a |= X; NEXT(); })
 
   // ---- Row 5 ----
   HANDLER(50) /* JNC rel */ { JUMP_IF(!CARRY(), o1); } END_HANDLER
   HANDLER(51) /* ACALL page 2 */ { CALL(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
-  HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
-  HANDLER(55) /* ANL A,direct */ { a &= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= readDirect(o1); NEXT(); } END_HANDLER
   // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
   REGISTER_COLUMNS(5, { a &= X; NEXT(); })
 
   // ---- Row 6 ----
   HANDLER(60) /* JZ rel */ { JUMP_IF(a == 0, o1); } END_HANDLER
   HANDLER(61) /* AJMP page 3 */ { JUMP(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
-  HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
-  HANDLER(65) /* XRL A,direct */ { a ^= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= readDirect(o1); NEXT(); } END_HANDLER
   // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
   REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
 
   // ---- Row 7 ----
   HANDLER(70) /* JNZ rel */ { JUMP_IF(a != 0, o1); } END_HANDLER
   HANDLER(71) /* ACALL page 3 */ { CALL(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
-  HANDLER(72) /* ORL C,bit */ { if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(72) /* ORL C,bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(73) /* JMP @A+DPTR */ { JUMP(a + DPTR()); } END_HANDLER
   HANDLER(74) /* MOV A,#data */ { a = o1; NEXT(); } END_HANDLER
   HANDLER(75) /* MOV direct,#data */ { STORE_DIRECT(o1, o2); NEXT(); } END_HANDLER
@@ -455,7 +521,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // ---- Row 8 ----
   HANDLER(80) /* SJMP rel */ { JUMP(pc + kLength + static_cast<unsigned>(static_cast<int8_t>(o1))); } END_HANDLER
   HANDLER(81) /* AJMP page 4 */ { JUMP(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(82) /* ANL C,bit */ { if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(82) /* ANL C,bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(83) /* MOVC A,@A+PC */ {
     const unsigned address = (a + pc + kLength) & 0xFFFF;
     a = code[address];
@@ -476,6 +542,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(85) /* MOV direct,direct: source first, destination second */ {
+    PERIPHERAL(o1);
     STORE_DIRECT(o2, readDirect(o1));
     NEXT();
   } END_HANDLER
@@ -489,7 +556,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(91) /* ACALL page 4 */ { CALL(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
+  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
   HANDLER(93) /* MOVC A,@A+DPTR */ {
     const unsigned address = (a + DPTR()) & 0xFFFF;
     a = code[address];
@@ -498,14 +565,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     DISPATCH((pc + kLength) & 0xFFFF);
   } END_HANDLER
   HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
-  HANDLER(95) /* SUBB A,direct */ { SUBB(readDirect(o1)); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(readDirect(o1)); NEXT(); } END_HANDLER
   // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
   REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
 
   // ---- Row A ----
-  HANDLER(A0) /* ORL C,/bit */ { if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(A0) /* ORL C,/bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(A1) /* AJMP page 5 */ { JUMP(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
-  HANDLER(A2) /* MOV C,bit */ { SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
+  HANDLER(A2) /* MOV C,bit */ { PERIPHERAL_BIT(o1); SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
   HANDLER(A3) /* INC DPTR */ {
     if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
     NEXT();
@@ -520,13 +587,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   } END_HANDLER
   HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
   // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
-  REGISTER_COLUMNS(A, { X = readDirect(o1); NEXT(); })
+  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = readDirect(o1); NEXT(); })
 
   // ---- Row B ----
-  HANDLER(B0) /* ANL C,/bit */ { if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(B0) /* ANL C,/bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(B1) /* ACALL page 5 */ { CALL(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
   HANDLER(B2) /* CPL bit */ {
-    GENERAL_IF(kHeldBits[o1]);
+    GENERAL_IF(kOffLimitBits[o1]);
     d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7));
     NEXT();
   } END_HANDLER
@@ -539,6 +606,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   } while (0)
   HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
   HANDLER(B5) /* CJNE A,direct,rel */ {
+    PERIPHERAL(o1);
     COMPARE_AND_JUMP(a, readDirect(o1), o2);
   } END_HANDLER
   // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
@@ -546,18 +614,19 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
 
   // ---- Row C ----
   HANDLER(C0) /* PUSH direct */ {
+    PERIPHERAL(o1);
     GENERAL_IF(d[sfr::SP] >= 0x7F);
     uint8_t& sp = d[sfr::SP];
     ++sp;
-    d[sp] = readDirect(o1);
+    d[sp] = readDirect(o1);  // o1 checked above
     NEXT();
   } END_HANDLER
   HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
-  HANDLER(C2) /* CLR bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
+  HANDLER(C2) /* CLR bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
   HANDLER(C3) /* CLR C */ { flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(C4) /* SWAP A */ { a = (a << 4 | a >> 4) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(C5) /* XCH A,direct */ {
-    GENERAL_IF(kHeldBytes[o1]);
+    GENERAL_IF(kOffLimitBytes[o1]);
     const unsigned kept = d[o1];
     d[o1] = static_cast<uint8_t>(a);
     a = kept;
@@ -580,7 +649,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(D1) /* ACALL page 6 */ { CALL(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
-  HANDLER(D2) /* SETB bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
+  HANDLER(D2) /* SETB bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
   HANDLER(D3) /* SETB C */ { flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(D4) /* DA A */ {
     if ((a & 0x0F) > 9 || (flags & kAuxCarry)) {
@@ -594,7 +663,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(D5) /* DJNZ direct,rel */ {
-    GENERAL_IF(kHeldBytes[o1]);
+    GENERAL_IF(kOffLimitBytes[o1]);
     const uint8_t value = --d[o1];
     JUMP_IF(value != 0, o2);
   } END_HANDLER
@@ -649,7 +718,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
   HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
   HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
-  HANDLER(E5) /* MOV A,direct */ { a = readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = readDirect(o1); NEXT(); } END_HANDLER
   // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
   REGISTER_COLUMNS(E, { a = X; NEXT(); })
 
@@ -670,13 +739,62 @@ general : {
   writeBack();
 generalAsStored:
   applyRoute();
-  const RunStep step = runExecutors[code[pc]](static_cast<uint16_t>(pc));
+  const RunStep step = kChip ? chipRunExecutors[code[pc]](static_cast<uint16_t>(pc), base + cycles)
+                             : runExecutors[code[pc]](static_cast<uint16_t>(pc));
   cycles += step.cycles;
   taken = branchTaken;
   reload();
   pointSources();
-  DISPATCH(step.pc);
+  lastPc = pc;
+  pc = step.pc;
+  --remaining;
+  if constexpr (kChip) {
+    takeNextEvent();
+    if (cycles >= eventIn) goto service;
+  }
+  AWAKE_DISPATCH();
 }
+
+  // The chip's event: timers, the serial port and the interrupt requests
+  // brought up to now, and an interrupt perhaps entered.
+service:
+  __attribute__((unused));
+  if constexpr (kChip) {
+    writeBack();
+    applyRoute();
+    const ChipStep step = chipService(static_cast<uint16_t>(pc), base + cycles);
+    pc = step.pc;
+    cycles += step.cycles;
+    reload();
+    pointSources();
+    takeNextEvent();
+    AWAKE_DISPATCH();
+  }
+
+  // The CPU sleeps: time runs on in the chip's steps, each one counted as
+  // an instruction, until an interrupt wakes it or the run ends. The held
+  // registers are in the direct space already.
+halted:
+  __attribute__((unused));
+  if constexpr (kChip) {
+    for (;;) {
+      --remaining;
+      const ChipStep step = chipHaltedStep(static_cast<uint16_t>(pc), base + cycles);
+      cycles += step.cycles;
+      takeNextEvent();
+      if (step.pc != pc) {
+        pc = step.pc;
+        reload();
+        pointSources();
+        WATCH();
+      }
+      if (remaining == 0 || pc == stopAddress) goto finish;
+      if (!chipHalted()) break;
+    }
+    onlyHalted = false;
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
+    goto* kHandlers[code[pc]];
+  }
 
 breakpoint:
   __attribute__((unused));
@@ -684,9 +802,10 @@ breakpoint:
 finish:
   writeBack();
   applyRoute();
+  if constexpr (kChip) chipLeaveRun(base + cycles);
   target.pc = static_cast<uint16_t>(pc);
   addMachineCycles(cycles);
-  branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
+  if (!onlyHalted) branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
   if constexpr (kTrace) {
     trace.traceIndex = traceIndex;
     trace.traceCount = traceCount;
@@ -694,12 +813,16 @@ finish:
   return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
 
 #undef DISPATCH
+#undef AWAKE_DISPATCH
+#undef WATCH
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
 #undef JUMP
 #undef JUMP_IF
 #undef GENERAL_IF
+#undef PERIPHERAL
+#undef PERIPHERAL_BIT
 #undef CARRY
 #undef STORE_DIRECT
 #undef SET_CARRY
@@ -726,18 +849,23 @@ finish:
 
 bool serves(const BreakPlan& plan) { return !plan.branch; }
 
-DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+template <bool kChip>
+DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
   const BreakPlan* plan = watch.plan;
   if (plan && plan->value) {
-    return watch.trace ? runLoop<true, true, true>(stopAddress, limit, plan)
-                       : runLoop<true, true, false>(stopAddress, limit, plan);
+    return watch.trace ? runLoop<true, true, true, kChip>(stopAddress, limit, plan)
+                       : runLoop<true, true, false, kChip>(stopAddress, limit, plan);
   }
   if (plan) {
-    return watch.trace ? runLoop<true, false, true>(stopAddress, limit, plan)
-                       : runLoop<true, false, false>(stopAddress, limit, plan);
+    return watch.trace ? runLoop<true, false, true, kChip>(stopAddress, limit, plan)
+                       : runLoop<true, false, false, kChip>(stopAddress, limit, plan);
   }
-  return watch.trace ? runLoop<false, false, true>(stopAddress, limit, nullptr)
-                     : runLoop<false, false, false>(stopAddress, limit, nullptr);
+  return watch.trace ? runLoop<false, false, true, kChip>(stopAddress, limit, nullptr)
+                     : runLoop<false, false, false, kChip>(stopAddress, limit, nullptr);
+}
+
+DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+  return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 
 }  // namespace threaded_core
