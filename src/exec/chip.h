@@ -63,7 +63,6 @@ struct TimerCount {
 struct ChipState {
   ChipModel model;
   uint8_t upperRam[128];  // 8052: 80h-FFh by indirect address and the stack
-  uint8_t lostByte;       // 8051: an indirect access above 7Fh reaches this, set to 00h first
   // Interrupts: bit 0 a low-priority handler in progress, bit 1 a high one.
   uint8_t inProgress;
   // No interrupt at the next boundary: the instruction just run was RETI or
@@ -88,9 +87,6 @@ struct ChipState {
   uint64_t transmitDone;  // the cycle TI is set
   bool receiving;
   uint64_t receiveDone;
-  uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
-  uint8_t pinsBeforeWrite;  // of the port it is about to write
-  uint8_t latchDuringRead;  // of the port an instruction reads as pins
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
   uint8_t lastVector;
@@ -103,6 +99,9 @@ struct ChipState {
 };
 
 extern ChipState chip;
+// 8051: where an indirect access above 7Fh goes (set to 00h before each).
+// Not chip state: nothing reads what was written there.
+extern uint8_t chipLostByte;
 
 // The next cycle at which the run loops must call chipService; UINT64_MAX
 // when nothing is scheduled (always so in the CORE model).
@@ -151,15 +150,15 @@ constexpr SfrKinds buildSfrKinds() {
 inline constexpr SfrKinds kSfrKinds = buildSfrKinds();
 }  // namespace chip_detail
 
-inline bool kPeripheralSfr(unsigned address) { return chip_detail::kSfrKinds.kind[address & 0xFF] != 0; }
+inline constexpr bool kPeripheralSfr(unsigned address) { return chip_detail::kSfrKinds.kind[address & 0xFF] != 0; }
 
 // The byte an indirect address (or the stack pointer) reaches.
 inline uint8_t& chipIndirect(uint8_t address) {
   if (address < 0x80) return target.directSpace[address];
   if (chip.model == ChipModel::k8052) return chip.upperRam[address & 0x7F];
   if (chip.model == ChipModel::kCore) return target.directSpace[address];
-  chip.lostByte = 0;
-  return chip.lostByte;
+  chipLostByte = 0;
+  return chipLostByte;
 }
 
 void chipEnterRun(uint64_t now);
