@@ -99,7 +99,7 @@ namespace {
 // Runs the body of macro j, whose index follows the macro when a line
 // removes an earlier one. False when the macro stops: a bad argument, a
 // failing line, or a line that removed the macro itself.
-bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
+bool runMacroBody(int& j, const std::array<uint16_t, kMaxParameterValues>& arguments, uint8_t argumentCount) {
   macroStore.runningMacro = static_cast<uint16_t>(j);
   // Lines are counted from the macro's header, which may move down.
   for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
@@ -119,7 +119,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
         recordOutcome(Status::Failed);
         return false;
       }
-      line.replace(k, 2, hexWordText(arguments[n]));
+      line.replace(k, 2, hexWordText(arguments[n - 1]));
     }
     commandLine = line;
     cutCommandLine();
@@ -172,8 +172,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
 void runMacro() {
   splitCommandLine();
   uint8_t argumentCount = commandParameters.valueCount;
-  uint16_t arguments[kMaxParameterValues + 1];
-  for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
+  const std::array<uint16_t, kMaxParameterValues> arguments = commandParameters.numbers;
 
   // Names are kept to 32 characters, so a longer call names the macro that
   // DEFINE or INCLUDE stored under the same name cut to that length.
