@@ -11,6 +11,7 @@
 #include "console/output.h"
 #include "console/state.h"
 #include "exec/breakpoints.h"
+#include "exec/history.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
 #include "exec/run_limit.h"
@@ -127,6 +128,7 @@ template <bool recording, typename RunSlice>
     const uint32_t stretch = stretchLength();
     const DemoRun run = runSlice(stopAddress, stretch);
     if constexpr (recording) writeWaveformChanges();
+    historyAdvance(run.executed);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -224,6 +226,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
   uint32_t countdown = 1;
   uint32_t remaining = goal.count;
   int lastPc = -1;  // none executed yet
+  uint64_t executed = 0, recorded = 0;  // instructions run, and told to the history
   for (;;) {
     uint16_t pc = target.pc;
     // In demo mode every code byte is the model's: the opcode is read from
@@ -233,6 +236,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : stretchLength();
       if (flags & runflag::kWaveform) writeWaveformChanges();
+      historyAdvance(executed - recorded);
+      recorded = executed;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -243,6 +248,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     lastPc = pc;
     const bool watched = (flags & runflag::kWatch) && watchBefore(pc, opcode);
     executeInstruction(opcode);
+    ++executed;
     if (result.instructions != UINT32_MAX) ++result.instructions;
     const bool ends = afterInstruction(pc, opcode, flags, plan, goal, remaining, result);
     if (watched) [[unlikely]] {
@@ -252,6 +258,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     }
     if (ends) break;
   }
+  historyAdvance(executed - recorded);
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
   return result;
@@ -307,6 +314,7 @@ RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
     }
     bool watchStopped = false;
     const DemoRun run = runWatchedInstructions(stopAddress, kPollInterval, afterEach, watchStopped);
+    historyAdvance(run.executed);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -390,6 +398,7 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   if (flags & runflag::kWaveform) sampleWatchedBytes();
+  historyBeginRun();
   RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
   // The chip models bring the timer bytes up to date as the run ends: their
   // values then count from the end.
@@ -397,6 +406,7 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
     sampleWatchedBytes();
     writeWaveformChanges();
   }
+  historyEndRun();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

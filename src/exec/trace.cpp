@@ -18,8 +18,6 @@ TraceBuffer trace;
 uint8_t echoMode = 0;
 trace_detail::ColumnPlan trace_detail::columnPlan;
 
-namespace {
-
 using trace_detail::columnPlan;
 
 void planColumns() {
@@ -32,6 +30,8 @@ void planColumns() {
     columnPlan.mask |= static_cast<uint32_t>(mask) << (8 * column);
   }
 }
+
+namespace {
 
 constexpr int kViewPageLines = 22;
 constexpr size_t kViewNameWidth = 8;  // function and offset before the PC
