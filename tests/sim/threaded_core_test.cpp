@@ -96,17 +96,17 @@ class FastRun : public ::testing::Test {
   uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
   uint8_t byteValue() { return static_cast<uint8_t>(below(256)); }
 
-  // In the chip models the ports' pins and the SFR bytes a peripheral
-  // keeps (IE, and the timers' bytes the byte at SP may be) are live after
-  // a single step but brought up to date only when the program reads them
-  // during a run: those registers are left out there.
+  // The registers the fast loops read after each instruction (the byte at
+  // SP they leave to the simulator's run: serves). In the chip models the
+  // ports' pins and IE, which a peripheral keeps, are live after a single
+  // step but brought up to date only when the program reads them during a
+  // run: those are left out there.
   uint8_t registerCode() {
-    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kPsw,
-                                     regcode::kIsp, regcode::kIe};
+    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kPsw, regcode::kIe};
     const bool chipModel = chipModelActive();
     switch (below(4)) {
       case 0: return static_cast<uint8_t>(regcode::kR0 + below(8));
-      case 1: return kNamed[below(sizeof kNamed - (chipModel ? 2 : 0))];
+      case 1: return kNamed[below(sizeof kNamed - (chipModel ? 1 : 0))];
       case 2:
         if (!chipModel) return static_cast<uint8_t>(regcode::kPort0 + below(4));
         [[fallthrough]];
@@ -203,6 +203,7 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
       resetChip();
       randomWatches(variant);
       const BreakPlan& plan = currentBreakPlan();
+      ASSERT_TRUE(threaded_core::serves(variant.breakpoints ? &plan : nullptr, variant.trace));
       const threaded_core::Watch watch{variant.trace, variant.breakpoints ? &plan : nullptr};
       const uint16_t stop = static_cast<uint16_t>(below(0x10000));
       const Snapshot start = snapshot();
@@ -239,6 +240,21 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
       }
     }
   }
+}
+
+// The byte at SP as a trace column or as the value breakpoint's register,
+// and a branch breakpoint, are left to the simulator's run.
+TEST_F(FastRun, LeavesTheByteAtSpAndBranchBreakpointsToTheSimulator) {
+  breakpoints.breakFlags = breakflag::kValue | breakflag::kEqual;
+  breakpoints.watchRegister = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.watchRegister = regcode::kSp;
+  EXPECT_TRUE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.breakFlags = breakflag::kBranch;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  trace.traceColumns[2] = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(nullptr, true));
+  EXPECT_TRUE(threaded_core::serves(nullptr, false));
 }
 
 // Each opcode once, from many random states: the one instruction the fast
