@@ -60,8 +60,8 @@ template <typename Found>
 void forNamedSymbols(const std::string& line, Found found) {
   forAccumulatedTexts(line, '.', [&](const std::string& name) {
     std::string key = name + "=";
-    for (int entry = 1; entry <= symbolTable.count; ++entry)
-      if (symbolTable.entries[entry].compare(0, key.size(), key) == 0) entry = found(entry);
+    for (int entry = 0; entry < static_cast<int>(symbolTable.size()); ++entry)
+      if (symbolTable[entry].compare(0, key.size(), key) == 0) entry = found(entry);
   });
 }
 
@@ -92,9 +92,7 @@ void removeMacro(int j) {
 }
 
 void removeSymbol(int entry) {
-  for (int k = entry; k < symbolTable.count; ++k) symbolTable.entries[k] = symbolTable.entries[k + 1];
-  symbolTable.entries[symbolTable.count].clear();
-  --symbolTable.count;
+  symbolTable.erase(static_cast<size_t>(entry));
 }
 
 // Completion of a "MAC>" line: as at the prompt, without "DEFINE :" and
@@ -291,11 +289,11 @@ Status handlePut(const CommandRow&) {
     for (char c : commandLine) colons += c == ':';
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
-        for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        if (symbolTable.count > 0) written = true;
+        for (const std::string& entry : symbolTable) put(entry);
+        if (!symbolTable.empty()) written = true;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
-          put(symbolTable.entries[entry]);
+          put(symbolTable[entry]);
           written = true;
           return entry;
         });

@@ -36,8 +36,8 @@ class Res : public ::testing::Test {
     target.codeBlockMap[5] = target.dataBlockMap[7] = true;
     macroStore.names[1] = "X";
     macroStore.macroCount = 1;
-    symbolTable.entries[1] = ".A=1";
-    symbolTable.count = 1;
+    symbolTable.clear();
+    symbolTable.push(".A=1");
     history.entries[0] = "ACC";
     history.index = 1;
   }
@@ -62,8 +62,8 @@ TEST_F(Res, ResetsTheContextAndKeepsTheProgram) {
   EXPECT_FALSE(target.podAddressKnown);
   EXPECT_EQ(macroStore.macroCount, 0);
   EXPECT_EQ(macroStore.names[1], "");
-  EXPECT_EQ(symbolTable.count, 0);
-  EXPECT_EQ(symbolTable.entries[1], "");
+  EXPECT_EQ(symbolTable.size(), 0u);
+  EXPECT_EQ(symbolTable[0], "");
   EXPECT_EQ(history.entries[0], "");
   EXPECT_EQ(history.index, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(Res, AMacroLineKeepsTheMacros) {
   handleRes(*findCommandRow("RES"));
   parseSuppressed = false;
   EXPECT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(symbolTable.count, 0);
+  EXPECT_EQ(symbolTable.size(), 0u);
 }
 
 TEST_F(Res, ResetIsAcceptedAndDoesNothing) {
