@@ -19,6 +19,7 @@
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "exec/watchpoints.h"
+#include "program/program_symbols.h"
 #include "exec/waveform.h"
 #include "platform/clock.h"
 #include "report/waveform_file.h"
@@ -82,6 +83,11 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
     case RunGoal::kReturnTo: return target.pc == goal.address && sp == goal.stackPointer;
     case RunGoal::kReturnBelow: return (opcode == kRet || opcode == kReti) && sp < goal.stackPointer;
     case RunGoal::kReach: return target.pc == goal.address;
+    case RunGoal::kSourceLine: {
+      if (!startsSourceLine(target.pc) || (goal.overCalls && sp > goal.stackPointer)) return false;
+      const SourceLine* line = sourceLineAt(target.pc);
+      return line && (line->file != goal.sourceFile || line->line != goal.sourceLine);
+    }
     case RunGoal::kNone: break;
   }
   return false;
