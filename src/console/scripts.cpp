@@ -22,10 +22,10 @@ void clearMacros() {
   for (std::string& line : macroStore.lines) line.clear();
   for (bool& cut : macroStore.lineCut) cut = false;
   for (std::string& name : macroStore.names) name.clear();
-  for (uint16_t& end : macroStore.endLine) end = 0;
+  for (uint16_t& start : macroStore.macroStart) start = 0;
   macroStore.linesUsed = 0;
   macroStore.macroCount = 0;
-  macroStore.runningMacro = 0;
+  macroStore.runningMacro = kNoMacro;
 }
 
 std::string headerName(const std::string& line) {
@@ -48,7 +48,7 @@ std::string lastWord(const std::string& text) {
 void includeScript(const std::string& name) {
   FILE* file = openTextFile(name);
   if (!file) return;
-  int first = macroStore.linesUsed + 1;
+  int first = macroStore.linesUsed;
   // The store has 200 lines: a longer script is loaded up to the store's
   // end, and the user is told that the rest was left out.
   bool linesLeftOut = false;
@@ -56,27 +56,27 @@ void includeScript(const std::string& name) {
                            linesLeftOut, macroStore.lineCut);
   fclose(file);
   bool headersLeftOut = false;
-  for (int h = first; h <= last; ++h) {
+  for (int h = first; h < last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
     // The table has room for 20 macros: the load ends before the first
     // header that finds none. Its lines and all after it are left out, so
     // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
-      for (int dropped = h; dropped <= last; ++dropped) {
+      for (int dropped = h; dropped < last; ++dropped) {
         macroStore.lines[dropped].clear();
         macroStore.lineCut[dropped] = false;
       }
-      last = h - 1;
+      last = h;
       break;
     }
-    ++macroStore.macroCount;
     macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
-    macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
+    macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(h);
+    ++macroStore.macroCount;
   }
   // Lines before any header extend the macro defined last, or, while there
-  // is none, belong to no macro: E(0) then moves past them.
-  macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
+  // is none, belong to no macro: macroStart[0] then moves past them.
+  macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
   if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
@@ -96,15 +96,15 @@ Status handleInclude(const CommandRow&) {
 
 namespace {
 
-// Runs the body of macro j, whose index follows the macro when a line
+// Runs the body of macro m, whose index follows the macro when a line
 // removes an earlier one. False when the macro stops: a bad argument, a
 // failing line, or a line that removed the macro itself.
-bool runMacroBody(int& j, const std::array<uint16_t, kMaxParameterValues>& arguments, uint8_t argumentCount) {
-  macroStore.runningMacro = static_cast<uint16_t>(j);
+bool runMacroBody(int& m, const std::array<uint16_t, kMaxParameterValues>& arguments, uint8_t argumentCount) {
+  macroStore.runningMacro = m;
   // Lines are counted from the macro's header, which may move down.
-  for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
-    std::string line = macroStore.lines[macroStore.endLine[j - 1] + offset];
-    commandLineCut = macroStore.lineCut[macroStore.endLine[j - 1] + offset];
+  for (int offset = 1; macroStore.macroStart[m] + offset < macroStore.macroStart[m + 1]; ++offset) {
+    std::string line = macroStore.lines[macroStore.macroStart[m] + offset];
+    commandLineCut = macroStore.lineCut[macroStore.macroStart[m] + offset];
     for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
@@ -136,8 +136,8 @@ bool runMacroBody(int& j, const std::array<uint16_t, kMaxParameterValues>& argum
       SplitSuppression macroLine(true);
       status = executeLine();
     }
-    j = macroStore.runningMacro;
-    if (j == 0) return false;
+    m = macroStore.runningMacro;
+    if (m == kNoMacro) return false;
     if (status == Status::Failed) {
       std::string reply = line;
       if (screenOutput) {
@@ -156,7 +156,7 @@ bool runMacroBody(int& j, const std::array<uint16_t, kMaxParameterValues>& argum
       writeLogLine(commandLine);
       writeLogLine("ERR> " + reply);
       if (!reply.empty()) {
-        int stored = macroStore.endLine[j - 1] + offset;
+        int stored = macroStore.macroStart[m] + offset;
         macroStore.lineCut[stored] = reply.size() > kMacroLineLength;
         if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
         macroStore.lines[stored] = reply;
@@ -179,9 +179,9 @@ void runMacro() {
   std::string name = commandLine.substr(0, commandLine.find_first_of(",="));
   if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
 
-  for (int j = 1; j <= macroStore.macroCount; ++j)
-    if (macroStore.names[j] == name && !runMacroBody(j, arguments, argumentCount)) break;
-  macroStore.runningMacro = 0;
+  for (int m = 0; m < macroStore.macroCount; ++m)
+    if (macroStore.names[m] == name && !runMacroBody(m, arguments, argumentCount)) break;
+  macroStore.runningMacro = kNoMacro;
 }
 
 Status handleList(const CommandRow&) {
