@@ -892,21 +892,33 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   for (;;) {
     Entry entry = Entry::kAfterStep;
     switch (exit) {
-      case Exit::kGeneral: {
+      case Exit::kGeneral:
         // The simulator's own body for the opcode at pc, with the routing
         // state noted so far settled first, since the body notes its own.
-        applyRoute();
-        const uint8_t opcode = target.codeMemory[s.pc];
-        const RunStep step = kChip ? chipRunExecutors[opcode](static_cast<uint16_t>(s.pc), base + s.cycles)
-                                   : runExecutors[opcode](static_cast<uint16_t>(s.pc));
-        s.cycles += step.cycles;
-        s.taken = branchTaken;
-        s.lastPc = s.pc;
-        s.pc = step.pc;
-        --s.remaining;
+        // An instruction that jumps to itself this way (a poll of a
+        // peripheral's flag, JNB TI,$) runs again here while nothing is
+        // due that the interpreter sees to after an instruction.
+        for (;;) {
+          applyRoute();
+          const uint8_t opcode = target.codeMemory[s.pc];
+          const RunStep step = kChip ? chipRunExecutors[opcode](static_cast<uint16_t>(s.pc), base + s.cycles)
+                                     : runExecutors[opcode](static_cast<uint16_t>(s.pc));
+          s.cycles += step.cycles;
+          s.taken = branchTaken;
+          s.lastPc = s.pc;
+          s.pc = step.pc;
+          --s.remaining;
+          if (kTrace || kValue || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          if constexpr (kBreakpoints) {
+            if (plan->stopsAt[s.pc]) break;
+          }
+          if constexpr (kChip) {
+            takeNextEvent();
+            if (s.cycles >= s.eventIn || chipHalted()) break;
+          }
+        }
         entry = Entry::kAfterStep;
         break;
-      }
       case Exit::kService: {
         // Timers, the serial port and the interrupt requests brought up to
         // now, and an interrupt perhaps entered.

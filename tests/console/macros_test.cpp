@@ -25,7 +25,7 @@ TEST(Define, TypedMacroEndsWithEmAndRuns) {
   korvel_test::startSession();
   EXPECT_EQ(output("DEFINE :T\nreset=%1\nEM\n"), "MAC> reset=%1\nMAC> EM\n");
   ASSERT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(macroStore.names[1], ":T");
+  EXPECT_EQ(macroStore.names[0], ":T");
   EXPECT_EQ(output("MACRO :T\n"), "DEFINE :T\nRESET=%1\nEM\n");
   EXPECT_EQ(output(":T=5\n"), "");
   EXPECT_EQ(output("DEFINE :T\nDEFINE\nDEFINE X\nDEFINE ::X\n"),
@@ -121,9 +121,9 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
 
   output("REMOVE :AB\n");  // also removes :A
   ASSERT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(macroStore.names[1], ":C");
+  EXPECT_EQ(macroStore.names[0], ":C");
   EXPECT_EQ(macroStore.linesUsed, 3);
-  EXPECT_EQ(macroStore.lines[1], "DEFINE :C");
+  EXPECT_EQ(macroStore.lines[0], "DEFINE :C");
   output("REMOVE .AB\n");
   ASSERT_EQ(symbolTable.size(), 1u);
   EXPECT_EQ(symbolTable[0], ".START=0100");
@@ -404,11 +404,11 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
   runMainLoop();
   platform::setVirtualLineInput(true);
   ASSERT_EQ(macroStore.macroCount, 2);
-  EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
-  EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
-  EXPECT_EQ(macroStore.lines[4], "EM");
-  EXPECT_EQ(macroStore.lines[6], "AC");
-  EXPECT_EQ(macroStore.lines[7], "EM");
+  EXPECT_EQ(macroStore.lines[1], "DDUMP 1");
+  EXPECT_EQ(macroStore.lines[2], "REMOVE  ");
+  EXPECT_EQ(macroStore.lines[3], "EM");
+  EXPECT_EQ(macroStore.lines[5], "AC");
+  EXPECT_EQ(macroStore.lines[6], "EM");
   EXPECT_EQ(macroStore.linesUsed, 7);
 }
 
@@ -427,7 +427,7 @@ TEST(Define, FullKeyByKeyLineShowsWhatItTakes) {
   while (platform::screenRowText(row).rfind("MAC> A", 0) != 0) ASSERT_LT(++row, 25);
   EXPECT_EQ(platform::screenRowText(row), "MAC> " + std::string(75, 'A'));
   EXPECT_EQ(platform::screenRowText(row + 1), std::string(122 - 75, 'A'));
-  EXPECT_EQ(macroStore.lines[2], std::string(80, 'A'));
+  EXPECT_EQ(macroStore.lines[1], std::string(80, 'A'));
 }
 
 // Lines loaded before any macro exists belong to none: a macro typed in

@@ -34,7 +34,7 @@ class Res : public ::testing::Test {
     target.codeMemory[0x100] = 0x42;
     target.dataMemory[0x200] = 0x43;
     target.codeBlockMap[5] = target.dataBlockMap[7] = true;
-    macroStore.names[1] = "X";
+    macroStore.names[0] = "X";
     macroStore.macroCount = 1;
     symbolTable.clear();
     symbolTable.push(".A=1");
@@ -61,7 +61,7 @@ TEST_F(Res, ResetsTheContextAndKeepsTheProgram) {
   for (uint8_t written : target.portWritten) EXPECT_EQ(written, 0xFF);
   EXPECT_FALSE(target.podAddressKnown);
   EXPECT_EQ(macroStore.macroCount, 0);
-  EXPECT_EQ(macroStore.names[1], "");
+  EXPECT_EQ(macroStore.names[0], "");
   EXPECT_EQ(symbolTable.size(), 0u);
   EXPECT_EQ(symbolTable[0], "");
   EXPECT_EQ(history.entries[0], "");
