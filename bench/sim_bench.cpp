@@ -3,7 +3,12 @@
 // same run, and the check that both end alike: the same machine cycles to
 // the stop and the same R0-R7.
 //
-//   korvel_bench [--runs N] [--only SETTING] PROGRAM.ihx...
+//   korvel_bench [--runs N] [--only SETTING] PROGRAM.ihx... [--chip PROGRAM.ihx...]
+//
+// The programs after --chip run in the 8051 chip model (CHIP 8051), with
+// its timers, serial port and interrupts; s51 simulates them too, but takes
+// an interrupt one cycle sooner and enters it in one cycle, not two (see
+// REFERENCES.md), so its cycle count differs there.
 //
 // --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE), without s51:
 // for perf stat or callgrind on one loop.
@@ -87,10 +92,18 @@ void takeRegisters(Run& run) {
   std::copy(bank, bank + 8, run.registers);
 }
 
+bool chipModelRuns = false;  // the programs run in the 8051 model
+
+void execute(const std::string& line) {
+  commandLine = line;
+  executeLine();
+}
+
 void loadProgram(const std::vector<uint8_t>& image) {
   resetDefaults();
   resetTargetState();
   std::copy(image.begin(), image.end(), target.codeMemory);
+  if (chipModelRuns) execute("CHIP 8051");
 }
 
 // Runs from 0000h until an instruction jumps to itself.
@@ -111,11 +124,6 @@ Run runCore(const std::vector<uint8_t>& image) {
   run.stopAddress = target.pc;
   takeRegisters(run);
   return run;
-}
-
-void execute(const std::string& line) {
-  commandLine = line;
-  executeLine();
 }
 
 // The program through GO, after the setup lines.
@@ -208,7 +216,9 @@ int profileSetting(const char* path, int setting) {
   std::vector<uint8_t> image;
   if (!loadHexFile(path, image) || setting < 0 || setting > 3) return 2;
   const Run core = runCore(image);
-  const Run go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
+  // Forty runs, so that the profile is mostly GO's.
+  Run go;
+  for (int i = 0; i < 40; ++i) go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
   std::printf("%s: %s, %llu instructions, %.3f s\n", path, kSettings[setting].name,
               static_cast<unsigned long long>(core.instructions), go.seconds);
   return go.cycles == core.cycles ? 0 : 1;
@@ -245,7 +255,8 @@ int benchProgram(const char* path, int runs) {
               static_cast<unsigned long long>(core.cycles), static_cast<unsigned long long>(s51.cycles),
               s51.cycles == core.cycles ? ", the same" : ", DIFFERENT");
   std::printf("R0-R7 %s (s51: %s)\n", registerText(core.registers).c_str(), registerText(s51.registers).c_str());
-  if (s51.cycles != core.cycles || !std::equal(core.registers, core.registers + 8, s51.registers)) ++faults;
+  if (!chipModelRuns && (s51.cycles != core.cycles || !std::equal(core.registers, core.registers + 8, s51.registers)))
+    ++faults;
   std::printf("  %-26s %9s %11s %11s %9s\n", "", "CPU s", "M instr/s", "M cycles/s", "x s51");
   const auto row = [&](const char* name, double seconds) {
     std::printf("  %-26s %9.3f %11.1f %11.1f %9.1f\n", name, seconds, core.instructions / seconds / 1e6,
@@ -279,6 +290,7 @@ int main(int argc, char** argv) {
   int first = 1;
   for (; first + 1 < argc; first += 2) {
     const std::string option = argv[first];
+    if (option == "--chip") break;
     if (option == "--runs") {
       runs = std::max(1, std::atoi(argv[first + 1]));
     } else if (option == "--only") {
@@ -293,7 +305,12 @@ int main(int argc, char** argv) {
   }
   platform::platformStart(platform::Backend::Virtual);
   int status = 0;
-  for (int i = first; i < argc; ++i)
+  for (int i = first; i < argc; ++i) {
+    if (std::string(argv[i]) == "--chip") {
+      chipModelRuns = true;
+      continue;
+    }
     status = std::max(status, only >= 0 ? profileSetting(argv[i], only) : benchProgram(argv[i], runs));
+  }
   return status;
 }

@@ -1,5 +1,6 @@
 // The command-line split that runs before every handler, and its result.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,7 @@ struct CommandParameters {
   bool firstGiven = false;
   bool secondGiven = false;
   uint8_t valueCount = 0;      // value positions after "=" (see splitCommandLine)
-  uint16_t values[kMaxParameterValues + 1] = {};  // entries 1..33
+  std::array<uint16_t, kMaxParameterValues> numbers = {};  // the values, from 0; valueCount of them
   bool lengthGiven = false;    // a length word (L .. LENGTH) stood before the second operand
   uint16_t lengthCount = 0;    // the number after the length word, as given
   bool splitFailed = false;    // the split reported 8Fh

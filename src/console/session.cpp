@@ -17,6 +17,7 @@
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/history.h"
 #include "exec/watchpoints.h"
 #include "exec/uart.h"
 #include "files/loader.h"
@@ -34,6 +35,7 @@
 // the chip first, then what runs on them, then the console's own stores,
 // and the writers last (their reset closes the log).
 void resetDefaults() {
+  resetHistory();
   resetTargetState();
   resetChipState();
   resetUart();

@@ -165,7 +165,7 @@ Status oneBreakpoint(int n, bool withValues) {
     // an unknown word sets nothing
   } else if (withValues) {
     if (p.valueCount == 1) {
-      breakpoints.breakAddress[n] = p.values[1];
+      breakpoints.breakAddress[n] = p.numbers[0];
       setFlag(addressBit(n));
     }
   } else {
@@ -182,8 +182,8 @@ Status rangeBreakpoint(bool withValues) {
   bool fromValues = withValues && p.valueCount >= 2;
   bool supplied = fromAddresses || fromValues;
   auto takeSupplied = [&] {
-    breakpoints.rangeStart = fromAddresses ? p.firstAddress : p.values[1];
-    breakpoints.rangeEnd = fromAddresses ? p.secondAddress : p.values[2];
+    breakpoints.rangeStart = fromAddresses ? p.firstAddress : p.numbers[0];
+    breakpoints.rangeEnd = fromAddresses ? p.secondAddress : p.numbers[1];
     setFlag(breakflag::kRange);
   };
   if (word == "OFF") {
@@ -253,7 +253,7 @@ void valueBreakpoint() {
     clearFlag(breakflag::kValue | breakflag::kComparisons);
     breakpoints.watchRegister = regcode::kAcc;
   }
-  if (p.valueCount != 0) breakpoints.watchValue = static_cast<uint8_t>(p.values[1]);
+  if (p.valueCount != 0) breakpoints.watchValue = static_cast<uint8_t>(p.numbers[0]);
 }
 
 void switchFlag(uint16_t flag) {

@@ -20,7 +20,8 @@
 //  2. runs each instruction with the chip bodies, which
 //     - reach internal RAM through chipIndirect() for @Ri and the stack;
 //     - for a direct or bit operand whose byte kPeripheralSfr marks, call
-//       chipBeforeAccess(address, end) before the instruction touches it
+//       chipBeforeAccess(address, end, writes) before the instruction
+//       touches it (writes: the instruction writes the byte)
 //       and, when the instruction writes it, chipAfterWrite(address, end)
 //       after (end: the cycle the instruction ends at). The instruction
 //       reads and writes the peripherals as of its end: its own cycles
@@ -62,7 +63,6 @@ struct TimerCount {
 struct ChipState {
   ChipModel model;
   uint8_t upperRam[128];  // 8052: 80h-FFh by indirect address and the stack
-  uint8_t lostByte;       // 8051: an indirect access above 7Fh reaches this, set to 00h first
   // Interrupts: bit 0 a low-priority handler in progress, bit 1 a high one.
   uint8_t inProgress;
   // No interrupt at the next boundary: the instruction just run was RETI or
@@ -87,9 +87,6 @@ struct ChipState {
   uint64_t transmitDone;  // the cycle TI is set
   bool receiving;
   uint64_t receiveDone;
-  uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
-  uint8_t pinsBeforeWrite;  // of the port it is about to write
-  uint8_t latchDuringRead;  // of the port an instruction reads as pins
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
   uint8_t lastVector;
@@ -102,6 +99,9 @@ struct ChipState {
 };
 
 extern ChipState chip;
+// 8051: where an indirect access above 7Fh goes (set to 00h before each).
+// Not chip state: nothing reads what was written there.
+extern uint8_t chipLostByte;
 
 // The next cycle at which the run loops must call chipService; UINT64_MAX
 // when nothing is scheduled (always so in the CORE model).
@@ -127,26 +127,66 @@ constexpr bool peripheralSfr(unsigned address) {
 }
 }  // namespace chip_detail
 
-inline constexpr bool kPeripheralSfr(unsigned address) { return chip_detail::peripheralSfr(address); }
+namespace chip_detail {
+constexpr bool timerCount(unsigned address) {
+  switch (address) {
+    case sfr::TL0: case sfr::TH0: case sfr::TL1: case sfr::TH1: case chip_sfr::TL2: case chip_sfr::TH2:
+    case chip_sfr::RCAP2L: case chip_sfr::RCAP2H:
+      return true;
+    default:
+      return false;
+  }
+}
+// Per byte: 1 a peripheral SFR, 2 also a timer's count.
+struct SfrKinds {
+  uint8_t kind[256];
+};
+constexpr SfrKinds buildSfrKinds() {
+  SfrKinds kinds{};
+  for (unsigned a = 0; a < 256; ++a)
+    kinds.kind[a] = static_cast<uint8_t>(peripheralSfr(a) ? (timerCount(a) ? 2 : 1) : 0);
+  return kinds;
+}
+inline constexpr SfrKinds kSfrKinds = buildSfrKinds();
+}  // namespace chip_detail
+
+inline constexpr bool kPeripheralSfr(unsigned address) { return chip_detail::kSfrKinds.kind[address & 0xFF] != 0; }
 
 // The byte an indirect address (or the stack pointer) reaches.
 inline uint8_t& chipIndirect(uint8_t address) {
   if (address < 0x80) return target.directSpace[address];
   if (chip.model == ChipModel::k8052) return chip.upperRam[address & 0x7F];
   if (chip.model == ChipModel::kCore) return target.directSpace[address];
-  chip.lostByte = 0;
-  return chip.lostByte;
+  chipLostByte = 0;
+  return chipLostByte;
 }
 
 void chipEnterRun(uint64_t now);
 void chipLeaveRun(uint64_t now);
-void chipBeforeAccess(uint8_t address, uint64_t now);
+void chipBeforeAccess(uint8_t address, uint64_t now, bool writes);
+// A read that needs no bringing up costs a test: before the next event only
+// the timers' counts move (the flags change at events).
+inline bool chipReadNeedsBringingUp(uint8_t address, uint64_t now) {
+  return now >= chipNextEvent || chip_detail::kSfrKinds.kind[address] == 2;
+}
+inline void chipBeforeRead(uint8_t address, uint64_t now) {
+  if (chipReadNeedsBringingUp(address, now)) [[unlikely]] chipBeforeAccess(address, now, false);
+}
 void chipAfterWrite(uint8_t address, uint64_t end);
 void chipReturnFromInterrupt();
 // An instruction that reads a port (not a read-modify-write) reads its pins:
 // true when they differ from the latch, which then stands in the SFR byte
 // until chipPortReadDone puts the latch back.
-bool chipPortRead(uint8_t address);
+bool chipPortPinsRead(uint8_t address);
+inline bool chipPortDriven(uint8_t address) {
+  return (address & 0x0F) == 0 && address < 0xC0 && chip.pinDrive[(address >> 4) & 3] != 0xFF;
+}
+inline bool chipPortRead(uint8_t address) { return chipPortDriven(address) && chipPortPinsRead(address); }
+// Whether a run must call the hooks for an instruction that only reads the
+// peripheral SFR at address, ending at end.
+inline bool chipReadNeedsHook(uint8_t address, uint64_t end) {
+  return chipReadNeedsBringingUp(address, end) || chipPortDriven(address);
+}
 void chipPortReadDone(uint8_t address);
 
 struct ChipStep {

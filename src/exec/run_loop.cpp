@@ -11,6 +11,7 @@
 #include "console/output.h"
 #include "console/state.h"
 #include "exec/breakpoints.h"
+#include "exec/history.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
 #include "exec/run_limit.h"
@@ -18,6 +19,7 @@
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "exec/watchpoints.h"
+#include "program/program_symbols.h"
 #include "exec/waveform.h"
 #include "platform/clock.h"
 #include "report/waveform_file.h"
@@ -81,6 +83,11 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
     case RunGoal::kReturnTo: return target.pc == goal.address && sp == goal.stackPointer;
     case RunGoal::kReturnBelow: return (opcode == kRet || opcode == kReti) && sp < goal.stackPointer;
     case RunGoal::kReach: return target.pc == goal.address;
+    case RunGoal::kSourceLine: {
+      if (!startsSourceLine(target.pc) || (goal.overCalls && sp > goal.stackPointer)) return false;
+      const SourceLine* line = sourceLineAt(target.pc);
+      return line && (line->file != goal.sourceFile || line->line != goal.sourceLine);
+    }
     case RunGoal::kNone: break;
   }
   return false;
@@ -127,6 +134,7 @@ template <bool recording, typename RunSlice>
     const uint32_t stretch = stretchLength();
     const DemoRun run = runSlice(stopAddress, stretch);
     if constexpr (recording) writeWaveformChanges();
+    historyAdvance(run.executed);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -185,12 +193,13 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   // This is the one place that picks the loop a run takes. The fast loops
   // serve the plain run, the trace, address and value breakpoints, in the
-  // core model and the chip models alike; the hooks (profile, waveform) and
-  // a branch breakpoint, which look at every instruction's cycles or
-  // branchTaken, take the simulator's own run.
-  const bool breaking = (flags & runflag::kBreakpoints) != 0;
-  if ((flags & runflag::kHooks) == 0 && (!breaking || threaded_core::serves(plan))) {
-    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+  // core model and the chip models alike; the hooks (profile, waveform), a
+  // branch breakpoint and the byte at SP as a watched register take the
+  // simulator's own run (threaded_core::serves).
+  const bool tracing = (flags & runflag::kTrace) != 0;
+  const BreakPlan* const breakPlan = (flags & runflag::kBreakpoints) ? &plan : nullptr;
+  if ((flags & runflag::kHooks) == 0 && threaded_core::serves(breakPlan, tracing)) {
+    const threaded_core::Watch watch{tracing, breakPlan};
     return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
       return threaded_core::run(stop, limit, watch);
     });
@@ -224,6 +233,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
   uint32_t countdown = 1;
   uint32_t remaining = goal.count;
   int lastPc = -1;  // none executed yet
+  uint64_t executed = 0, recorded = 0;  // instructions run, and told to the history
   for (;;) {
     uint16_t pc = target.pc;
     // In demo mode every code byte is the model's: the opcode is read from
@@ -233,6 +243,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : stretchLength();
       if (flags & runflag::kWaveform) writeWaveformChanges();
+      historyAdvance(executed - recorded);
+      recorded = executed;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -243,6 +255,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     lastPc = pc;
     const bool watched = (flags & runflag::kWatch) && watchBefore(pc, opcode);
     executeInstruction(opcode);
+    ++executed;
     if (result.instructions != UINT32_MAX) ++result.instructions;
     const bool ends = afterInstruction(pc, opcode, flags, plan, goal, remaining, result);
     if (watched) [[unlikely]] {
@@ -252,6 +265,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     }
     if (ends) break;
   }
+  historyAdvance(executed - recorded);
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
   return result;
@@ -307,6 +321,7 @@ RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
     }
     bool watchStopped = false;
     const DemoRun run = runWatchedInstructions(stopAddress, kPollInterval, afterEach, watchStopped);
+    historyAdvance(run.executed);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -390,6 +405,7 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   if (flags & runflag::kWaveform) sampleWatchedBytes();
+  historyBeginRun();
   RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
   // The chip models bring the timer bytes up to date as the run ends: their
   // values then count from the end.
@@ -397,6 +413,7 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
     sampleWatchedBytes();
     writeWaveformChanges();
   }
+  historyEndRun();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

@@ -32,11 +32,16 @@ struct RunGoal {
     kReturnTo,     // the PC is address with SP at stackPointer (NEXT over a call)
     kReturnBelow,  // a RET or RETI left SP below stackPointer (FINISH)
     kReach,        // the PC is address after at least one instruction (UNTIL)
+    kSourceLine,   // the PC starts a C line other than sourceFile:sourceLine
+                   // (with overCalls: and SP is not above stackPointer)
   };
   Kind kind = kNone;
   uint32_t count = 0;
   uint16_t address = 0;
   uint8_t stackPointer = 0;
+  uint16_t sourceFile = 0;
+  uint32_t sourceLine = 0;  // 0: the run began in no C line
+  bool overCalls = false;
 };
 
 struct RunResult {

@@ -65,17 +65,14 @@ std::string hexText(uint32_t value, int digits) {
 }
 
 // False when the record ends the load (its error reported).
-bool storeData(HexReader& reader, const HexRecord& record, LoadTarget memory) {
+bool storeData(HexReader& reader, const HexRecord& record, const LoadSink& sink) {
   uint32_t first = reader.base + record.offset;
   if (record.count > 0 && first + record.count - 1 > 0xFFFF) {
     reportAtLine(reader, Error::NotAnObjectFile, "data at " + hexText(first + record.count - 1, 5) + ", above the 64 KB of the target");
     return false;
   }
   target.accessAddress = static_cast<uint16_t>(first);
-  for (uint8_t i = 0; i < record.count; ++i) {
-    storeLoadedByte(memory, record.data[i]);
-    showLoadProgress();
-  }
+  for (uint8_t i = 0; i < record.count; ++i) sink.store(record.data[i]);
   return true;
 }
 
@@ -89,10 +86,10 @@ bool lengthFits(HexReader& reader, const HexRecord& record, uint8_t wanted) {
 
 enum class Step { Next, End, Stop };
 
-Step handleRecord(HexReader& reader, const HexRecord& record, LoadTarget memory) {
+Step handleRecord(HexReader& reader, const HexRecord& record, const LoadSink& sink) {
   uint16_t value = static_cast<uint16_t>(record.data[0] << 8 | record.data[1]);
   switch (record.type) {
-    case kHexData: return storeData(reader, record, memory) ? Step::Next : Step::Stop;
+    case kHexData: return storeData(reader, record, sink) ? Step::Next : Step::Stop;
     case kHexEndOfFile: return Step::End;
     case kHexSegmentAddress:
       if (!lengthFits(reader, record, 2)) return Step::Stop;
@@ -117,7 +114,7 @@ Step handleRecord(HexReader& reader, const HexRecord& record, LoadTarget memory)
 
 }  // namespace
 
-bool loadHexRecords(FILE* file, LoadTarget memory, std::string_view fileName) {
+bool loadHexRecords(FILE* file, const LoadSink& sink, std::string_view fileName) {
   HexReader reader{file, fileName};
   std::string line, why;
   HexRecord record;
@@ -130,7 +127,7 @@ bool loadHexRecords(FILE* file, LoadTarget memory, std::string_view fileName) {
     }
     // As in an object file, the record's bytes are stored all the same.
     bool checksumWrong = record.checksum != record.expected;
-    Step step = handleRecord(reader, record, memory);
+    Step step = handleRecord(reader, record, sink);
     if (checksumWrong)
       reportAtLine(reader, Error::RecordChecksum, "checksum " + hexText(record.checksum, 2) + ", the record needs " +
                                      hexText(record.expected, 2));

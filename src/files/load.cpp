@@ -26,18 +26,12 @@ constexpr int kProgressColumn = 40;
 
 }  // namespace
 
-void showLoadProgress() {
-  if (!screenOutput) return;
-  setColour(kLabelColour);
-  platform::screenGotoXY(kProgressColumn, platform::screenRow());
-  platform::screenWrite(hexWordText(target.accessAddress) + " ");
-}
-
-void storeLoadedByte(LoadTarget memory, uint8_t value) {
+void LoadSink::store(uint8_t value) const {
   if (memory == LoadTarget::Code)
     writeCodeNext(value);
   else
     writeDataNext(value);
+  if (progress) progress(target.accessAddress);
 }
 
 namespace {
@@ -83,7 +77,7 @@ void reportInLine(ObjectReader& reader, Error error) {
 
 // The data bytes of a content record go from its offset upward. The
 // segment id is not looked at: modules are expected to be absolute.
-void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
+void loadContent(ObjectReader& reader, uint16_t length, const LoadSink& sink) {
   readObjectByte(reader);  // segment id
   uint8_t low = readObjectByte(reader);
   uint8_t high = readObjectByte(reader);
@@ -92,8 +86,7 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
   while (reader.bodyCount + 2 <= length) {
     uint8_t value = readObjectByte(reader);
     if (reader.ended) return;
-    storeLoadedByte(memory, value);
-    showLoadProgress();
+    sink.store(value);
   }
 }
 
@@ -116,7 +109,7 @@ bool opensAsHexFile(FILE* file) {
   return c == ':';
 }
 
-void readRecords(ObjectReader& reader, LoadTarget memory) {
+void readRecords(ObjectReader& reader, const LoadSink& sink) {
   for (;;) {
     reader.sum = 0;
     uint8_t type = readObjectByte(reader);
@@ -127,7 +120,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     reader.bodyCount = 0;
     if (type == kModuleEndRecord) return;
     if (type == kContentRecord)
-      loadContent(reader, length, memory);
+      loadContent(reader, length, sink);
     else
       skipBody(reader, length);
     if (reader.ended) return;
@@ -141,10 +134,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
 
 }  // namespace
 
-void loadObjectFile(std::string_view fileName, LoadTarget memory) {
-  setColour(kLabelColour);
-  writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
-                                       : "Please, wait...   Load data segment:");
+void loadObjectFile(std::string_view fileName, const LoadSink& sink) {
   ObjectReader reader{openByteFile(fileName), 0, 0, 0, false, true};
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
@@ -153,9 +143,9 @@ void loadObjectFile(std::string_view fileName, LoadTarget memory) {
     return;
   }
   if (opensAsHexFile(reader.file))
-    reader.lineOpen = loadHexRecords(reader.file, memory, fileName);
+    reader.lineOpen = loadHexRecords(reader.file, sink, fileName);
   else
-    readRecords(reader, memory);
+    readRecords(reader, sink);
   std::fclose(reader.file);
   // The line ends here, so that the next prompt (and the log's next line)
   // starts on a line of its own. An error ends it by itself: ending it
@@ -181,20 +171,33 @@ bool opensAsDebugFile(std::string_view name) {
   return looksLikeDebugFile(head, count);
 }
 
+// The address a load has reached, on the loader's line.
+void showLoadProgress(uint16_t nextAddress) {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(nextAddress) + " ");
+}
+
 }  // namespace
 
-// LOAD and XLOAD: the row tells code memory from external data memory.
 void loadFile(std::string_view name, LoadTarget memory) {
   if (!fileExists(name)) return;
   if (opensAsDebugFile(name)) {
     readDebugFile(name);
     return;
   }
-  loadObjectFile(name, memory);
+  // The command's line: the notice, then the address the load has reached
+  // (the screen only).
+  setColour(kLabelColour);
+  writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
+                                       : "Please, wait...   Load data segment:");
+  loadObjectFile(name, LoadSink{memory, showLoadProgress});
   // The compiler's symbols describe the program in code memory.
   if (memory == LoadTarget::Code) readDebugFileBeside(name);
 }
 
+// LOAD and XLOAD: the row tells code memory from external data memory.
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.

@@ -47,8 +47,10 @@ bool linkReceive(uint8_t& byte);
 // In work mode: discards bytes already waiting, at most six; the sixth marks
 // the command as failed.
 void linkFlushInput();
-// The connect handshake: leaves work mode on when the pod answers.
-void linkCheck();
+// The connect handshake, with work mode on for its exchanges; true when the
+// pod answered ready. It shows only its error (01h: no answer at all); the
+// command shows the notice and sets the mode.
+bool linkCheck();
 
 // One exchange: the bytes in order, then one reply into reply. False, with
 // reply unchanged, when a byte could not be sent or no reply came. The
