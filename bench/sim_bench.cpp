@@ -10,7 +10,7 @@
 // an interrupt one cycle sooner and enters it in one cycle, not two (see
 // REFERENCES.md), so its cycle count differs there.
 //
-// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE), without s51:
+// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH, 5 HISTORY), without s51:
 // for perf stat or callgrind on one loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,19 +203,23 @@ struct Setting {
 };
 
 // The value breakpoint watches a byte of internal RAM that none of the
-// programs uses; the address breakpoint stands where no code is.
+// programs uses; the address breakpoint stands where no code is; the
+// watchpoint is on a direct byte no program touches (no SFR is at C0h),
+// so every direct, indirect and stack access is looked at.
 const Setting kSettings[] = {
     {"GO", {}},
     {"GO, BR0 set, not met", {"BR0=FFF0"}},
     {"GO, BRV set, not met", {"BRV 7F", "BRV=5A", "BRV ON"}},
     {"GO, TRACE ON, 4 columns", {"TRACE ON"}},
+    {"GO, WATCH set, not met", {"WATCH SFR C0"}},
+    {"GO, HISTORY ON", {"HISTORY ON"}},
 };
 
 // The plain run of one setting, for a profiler: the instructions counted by
 // single steps first (which the profile then leaves out by their function).
 int profileSetting(const char* path, int setting) {
   std::vector<uint8_t> image;
-  if (!loadHexFile(path, image) || setting < 0 || setting > 3) return 2;
+  if (!loadHexFile(path, image) || setting < 0 || setting >= static_cast<int>(std::size(kSettings))) return 2;
   const Run core = runCore(image);
   // Forty runs, so that the profile is mostly GO's.
   Run go;
