@@ -10,8 +10,9 @@
 // an interrupt one cycle sooner and enters it in one cycle, not two (see
 // REFERENCES.md), so its cycle count differs there.
 //
-// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE) N times
-// (--runs), without s51: for perf or callgrind on one loop.
+// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH,
+// 5 HISTORY) N times (--runs), without s51: for perf or callgrind on one
+// loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
 // there. Every figure is processor time, the median of N runs (default 3);
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,19 +204,23 @@ struct Setting {
 };
 
 // The value breakpoint watches a byte of internal RAM that none of the
-// programs uses; the address breakpoint stands where no code is.
+// programs uses; the address breakpoint stands where no code is; the
+// watchpoint is on a direct byte no program touches (no SFR is at C0h),
+// so every direct, indirect and stack access is looked at.
 const Setting kSettings[] = {
     {"GO", {}},
     {"GO, BR0 set, not met", {"BR0=FFF0"}},
     {"GO, BRV set, not met", {"BRV 7F", "BRV=5A", "BRV ON"}},
     {"GO, TRACE ON, 4 columns", {"TRACE ON"}},
+    {"GO, WATCH set, not met", {"WATCH SFR C0"}},
+    {"GO, HISTORY ON", {"HISTORY ON"}},
 };
 
 // The plain run of one setting, for a profiler: the instructions counted by
 // single steps first (which the profile then leaves out by their function).
 int profileSetting(const char* path, int setting, int runs) {
   std::vector<uint8_t> image;
-  if (!loadHexFile(path, image) || setting < 0 || setting > 3) return 2;
+  if (!loadHexFile(path, image) || setting < 0 || setting >= static_cast<int>(std::size(kSettings))) return 2;
   const Run core = runCore(image);
   // --runs 20 or so makes the profile mostly GO's.
   Run go;

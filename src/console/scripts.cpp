@@ -6,6 +6,7 @@
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/handlers.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -96,6 +97,36 @@ Status handleInclude(const CommandRow&) {
 
 namespace {
 
+// The ERR> reply typed key by key: a plain echo; Backspace (or DEL) takes
+// the last character back, over the row end when the reply ran on into the
+// next row; Enter (or a line feed) ends it; ESC and the extended keys are
+// no text.
+KeyResult replyBackspace(LineEdit& line) {
+  if (line.text.empty()) return KeyResult::More;
+  line.text.pop_back();
+  if (platform::screenColumn() == 1 && platform::screenRow() > 1)
+    platform::screenGotoXY(platform::kScreenColumns, platform::screenRow() - 1);
+  else
+    platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
+  // Clearing rather than writing a blank: a blank in column 80 would move
+  // the cursor on (and scroll on the last row).
+  platform::screenClearToEndOfLine();
+  return KeyResult::More;
+}
+
+KeyResult typeReplyCharacter(LineEdit& line, int key) {
+  if (key == '\n') return KeyResult::Finish;
+  if (key == 127) return replyBackspace(line);
+  if (key < ' ') return KeyResult::More;
+  char typed = static_cast<char>(key);
+  if (appendCharacter(line, typed)) platform::screenWrite(std::string_view(&typed, 1));
+  return KeyResult::More;
+}
+
+KeyResult ignoreKey(LineEdit&) { return KeyResult::More; }
+
+constexpr LinePolicy kReplyPolicy{finishLine, ignoreKey, replyBackspace, ignoreScanCode, typeReplyCharacter};
+
 // Runs the body of macro m, whose index follows the macro when a line
 // removes an earlier one. False when the macro stops: a bad argument, a
 // failing line, or a line that removed the macro itself.
@@ -147,9 +178,15 @@ bool runMacroBody(int& m, const std::array<uint16_t, kMaxParameterValues>& argum
         platform::screenWrite("ERR>");
         setColour(kNormalColour);
         platform::screenWrite(" ");
-        platform::readInputLine(reply, kLineLimit);
-        // A script's reply is shown as if it had been typed.
-        if (platform::lineInput()) platform::screenWrite(reply);
+        if (platform::lineInput()) {
+          platform::readInputLine(reply, kLineLimit);
+          // A script's reply is shown as if it had been typed.
+          platform::screenWrite(reply);
+        } else {
+          LineEdit typed{{}, kLineLimit};
+          editLine(typed, kReplyPolicy);
+          reply = typed.text;
+        }
         normaliseLine(reply);
         platform::screenNewLine();
       }
@@ -186,7 +223,7 @@ void runMacro() {
 
 Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
-  // Only an open log marks the command as failed: a LIST line of a macro,
+  // Only an open log fails the command: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(Error::Syntax);

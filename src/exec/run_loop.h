@@ -12,7 +12,7 @@ namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
 constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
-constexpr unsigned kWatch = 128;    // watchpoints: each instruction's accesses are looked at first
+constexpr unsigned kWatch = 256;    // watchpoints: each instruction's accesses are looked at first
 // The hooks that the demo loops take in loops of their own.
 constexpr unsigned kHooks = kProfile | kWaveform;
 // Chip models: the value breakpoint watches a timer's count, which only the
@@ -20,6 +20,11 @@ constexpr unsigned kHooks = kProfile | kWaveform;
 constexpr unsigned kTimerWatch = 128;
 // Any of these needs the general loop, one instruction at a time.
 constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
+// Each flag a bit of its own.
+static_assert(((kTrace | kBreakpoints | kSingleStep | kPodCode | kProfile | kGoal | kWaveform | kTimerWatch) & kWatch) ==
+                  0 &&
+              (kTrace ^ kBreakpoints ^ kSingleStep ^ kPodCode ^ kProfile ^ kGoal ^ kWaveform ^ kTimerWatch ^ kWatch) ==
+                  (kTrace | kBreakpoints | kSingleStep | kPodCode | kProfile | kGoal | kWaveform | kTimerWatch | kWatch));
 }  // namespace runflag
 
 constexpr uint16_t kNoStopAddress = 0xFFFF;
