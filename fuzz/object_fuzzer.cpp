@@ -9,14 +9,8 @@
 #include "fuzz_home.h"
 #include "platform/screen.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::makeHome();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enterEmptyHome();
-  fuzz::startCleanSystem();
+  fuzz::startInput();
   FILE* file = std::fopen("F.OMF", "wb");
   if (!file) return 0;
   bool written = std::fwrite(data, 1, size, file) == size;

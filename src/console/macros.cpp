@@ -21,10 +21,10 @@
 
 namespace {
 
-int macroNamed(const std::string& name) {
-  for (int j = 1; j <= macroStore.macroCount; ++j)
-    if (macroStore.names[j] == name) return j;
-  return 0;
+bool macroNamed(const std::string& name) {
+  for (int m = 0; m < macroStore.macroCount; ++m)
+    if (macroStore.names[m] == name) return true;
+  return false;
 }
 
 // Calls seen(text) after each character of the line, with the text
@@ -44,13 +44,13 @@ void forAccumulatedTexts(const std::string& line, char start, Seen seen) {
   }
 }
 
-// Calls found(j) for every macro whose name equals the text accumulated
+// Calls found(m) for every macro whose name equals the text accumulated
 // from a ":" of the line; found returns the index to go on from.
 template <typename Found>
 void forNamedMacros(const std::string& line, Found found) {
   forAccumulatedTexts(line, ':', [&](const std::string& name) {
-    for (int j = 1; j <= macroStore.macroCount; ++j)
-      if (macroStore.names[j] == name) j = found(j);
+    for (int m = 0; m < macroStore.macroCount; ++m)
+      if (macroStore.names[m] == name) m = found(m);
   });
 }
 
@@ -60,41 +60,38 @@ template <typename Found>
 void forNamedSymbols(const std::string& line, Found found) {
   forAccumulatedTexts(line, '.', [&](const std::string& name) {
     std::string key = name + "=";
-    for (int entry = 1; entry <= symbolTable.count; ++entry)
-      if (symbolTable.entries[entry].compare(0, key.size(), key) == 0) entry = found(entry);
+    for (int entry = 0; entry < static_cast<int>(symbolTable.size()); ++entry)
+      if (symbolTable[entry].compare(0, key.size(), key) == 0) entry = found(entry);
   });
 }
 
-void removeMacro(int j) {
-  int first = macroStore.endLine[j - 1] + 1;
-  int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
-  for (int line = first; line + d <= macroStore.linesUsed; ++line) {
+void removeMacro(int m) {
+  int first = macroStore.macroStart[m];
+  int d = macroStore.macroStart[m + 1] - macroStore.macroStart[m];
+  for (int line = first; line + d < macroStore.linesUsed; ++line) {
     macroStore.lines[line] = macroStore.lines[line + d];
     macroStore.lineCut[line] = macroStore.lineCut[line + d];
   }
-  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) {
+  for (int line = macroStore.linesUsed - d; line < macroStore.linesUsed; ++line) {
     macroStore.lines[line].clear();
     macroStore.lineCut[line] = false;
   }
-  for (int k = j; k < macroStore.macroCount; ++k) {
-    macroStore.names[k] = macroStore.names[k + 1];
-    macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
-  }
-  macroStore.names[macroStore.macroCount].clear();
-  macroStore.endLine[macroStore.macroCount] = 0;
+  for (int k = m; k + 1 < macroStore.macroCount; ++k) macroStore.names[k] = macroStore.names[k + 1];
+  for (int k = m + 1; k < macroStore.macroCount; ++k)
+    macroStore.macroStart[k] = static_cast<uint16_t>(macroStore.macroStart[k + 1] - d);
+  macroStore.names[macroStore.macroCount - 1].clear();
+  macroStore.macroStart[macroStore.macroCount] = 0;
   --macroStore.macroCount;
-  uint16_t& running = macroStore.runningMacro;
-  if (running == j)
-    running = 0;
-  else if (running > j)
+  int& running = macroStore.runningMacro;
+  if (running == m)
+    running = kNoMacro;
+  else if (running > m)
     --running;
   macroStore.linesUsed = static_cast<uint16_t>(macroStore.linesUsed - d);
 }
 
 void removeSymbol(int entry) {
-  for (int k = entry; k < symbolTable.count; ++k) symbolTable.entries[k] = symbolTable.entries[k + 1];
-  symbolTable.entries[symbolTable.count].clear();
-  --symbolTable.count;
+  symbolTable.erase(static_cast<size_t>(entry));
 }
 
 // Completion of a "MAC>" line: as at the prompt, without "DEFINE :" and
@@ -182,11 +179,12 @@ Status handleDefine(const CommandRow&) {
     if (screenOutput) reportError(Error::MacroStoreFull);
     return Status::Failed;
   }
-  ++macroStore.linesUsed;
-  ++macroStore.macroCount;
+  // The header goes where the last macro ends.
+  const int m = macroStore.macroCount++;
   macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
   macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
-  macroStore.names[macroStore.macroCount] = macroName;
+  ++macroStore.linesUsed;
+  macroStore.names[m] = macroName;
   std::string line;
   do {
     if (macroStore.linesUsed >= kMacroStoreLines) {
@@ -200,14 +198,14 @@ Status handleDefine(const CommandRow&) {
       setColour(kNormalColour);
       platform::screenWrite(" ");
     }
-    ++macroStore.linesUsed;
-    macroStore.endLine[macroStore.macroCount] = macroStore.linesUsed;
+    const int at = macroStore.linesUsed++;
+    macroStore.macroStart[m + 1] = macroStore.linesUsed;
     line = readMacroLine();
     if (screenOutput) platform::screenNewLine();
     normaliseLine(line);
     writeLogLine("MAC> " + line);
-    macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
-    macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
+    macroStore.lines[at] = line.substr(0, kMacroLineLength);
+    macroStore.lineCut[at] = line.size() > kMacroLineLength;
   } while (line != "EM");
   return Status::Done;
 }
@@ -216,11 +214,11 @@ Status handleMacro(const CommandRow&) {
   std::string extra = commandParameters.extraWord;
   bool listed = false;
   if (!extra.empty()) {
-    forNamedMacros(commandLine, [&](int j) {
-      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+    forNamedMacros(commandLine, [&](int m) {
+      for (int line = macroStore.macroStart[m]; line < macroStore.macroStart[m + 1]; ++line)
         writeLine(macroStore.lines[line]);
       listed = true;
-      return j;
+      return m;
     });
   }
   bool allLines = extra == "ALL";
@@ -233,7 +231,7 @@ Status handleMacro(const CommandRow&) {
   // for every stored line all the same.
   SplitSuppression splitOn(false);
   int shown = 0;
-  for (int line = 1; line <= macroStore.endLine[macroStore.macroCount]; ++line) {
+  for (int line = 0; line < macroStore.macroStart[macroStore.macroCount]; ++line) {
     const std::string& stored = macroStore.lines[line];
     commandLine = stored;
     // Stored lines are read for their words only: their syntax errors are
@@ -278,24 +276,24 @@ Status handlePut(const CommandRow&) {
     fputc('\n', file);
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {
-    for (int line = 1; line <= macroStore.linesUsed; ++line) put(macroStore.lines[line]);
+    for (int line = 0; line < macroStore.linesUsed; ++line) put(macroStore.lines[line]);
     written = true;
   } else {
-    forNamedMacros(commandLine, [&](int j) {
-      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+    forNamedMacros(commandLine, [&](int m) {
+      for (int line = macroStore.macroStart[m]; line < macroStore.macroStart[m + 1]; ++line)
         put(macroStore.lines[line]);
       written = true;
-      return j;
+      return m;
     });
     size_t colons = 0;
     for (char c : commandLine) colons += c == ':';
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
-        for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        if (symbolTable.count > 0) written = true;
+        for (const std::string& entry : symbolTable) put(entry);
+        if (!symbolTable.empty()) written = true;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
-          put(symbolTable.entries[entry]);
+          put(symbolTable[entry]);
           written = true;
           return entry;
         });
@@ -315,9 +313,9 @@ Status handleRemove(const CommandRow&) {
     return entry - 1;
   });
   if (commandLine.size() > 8 && endsWith(commandLine, "SYMBOL")) clearSymbols();
-  forNamedMacros(commandLine, [](int j) {
-    removeMacro(j);
-    return j - 1;
+  forNamedMacros(commandLine, [](int m) {
+    removeMacro(m);
+    return m - 1;
   });
   if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
   return Status::Done;

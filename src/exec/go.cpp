@@ -15,6 +15,7 @@ Status handleGo(const CommandRow&) {
   const std::string& word = p.commandWord;
   bool isGo = word == "GO";
   if (word == "STEP" && p.extraWord == "COUNT" && !p.firstGiven && p.registerDigit == 255) return stepCount();
+  if (word == "STEP" && p.extraWord == "LINE" && !p.firstGiven && p.registerDigit == 255) return stepLine();
   if (word == "STEP" && p.extraWord == "BACK" && !p.firstGiven && p.registerDigit == 255) return stepBack();
   if (isGo && p.extraWord == "BACK" && !p.firstGiven && p.registerDigit == 255) return goBack();
   // Words glued to GO or STEP (GO1, GOTO, STEP=...) and stray words after

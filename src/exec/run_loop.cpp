@@ -19,6 +19,7 @@
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
 #include "exec/watchpoints.h"
+#include "program/program_symbols.h"
 #include "exec/waveform.h"
 #include "platform/clock.h"
 #include "report/waveform_file.h"
@@ -82,6 +83,11 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
     case RunGoal::kReturnTo: return target.pc == goal.address && sp == goal.stackPointer;
     case RunGoal::kReturnBelow: return (opcode == kRet || opcode == kReti) && sp < goal.stackPointer;
     case RunGoal::kReach: return target.pc == goal.address;
+    case RunGoal::kSourceLine: {
+      if (!startsSourceLine(target.pc) || (goal.overCalls && sp > goal.stackPointer)) return false;
+      const SourceLine* line = sourceLineAt(target.pc);
+      return line && (line->file != goal.sourceFile || line->line != goal.sourceLine);
+    }
     case RunGoal::kNone: break;
   }
   return false;
@@ -187,12 +193,13 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   // This is the one place that picks the loop a run takes. The fast loops
   // serve the plain run, the trace, address and value breakpoints, in the
-  // core model and the chip models alike; the hooks (profile, waveform) and
-  // a branch breakpoint, which look at every instruction's cycles or
-  // branchTaken, take the simulator's own run.
-  const bool breaking = (flags & runflag::kBreakpoints) != 0;
-  if ((flags & runflag::kHooks) == 0 && (!breaking || threaded_core::serves(plan))) {
-    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+  // core model and the chip models alike; the hooks (profile, waveform), a
+  // branch breakpoint and the byte at SP as a watched register take the
+  // simulator's own run (threaded_core::serves).
+  const bool tracing = (flags & runflag::kTrace) != 0;
+  const BreakPlan* const breakPlan = (flags & runflag::kBreakpoints) ? &plan : nullptr;
+  if ((flags & runflag::kHooks) == 0 && threaded_core::serves(breakPlan, tracing)) {
+    const threaded_core::Watch watch{tracing, breakPlan};
     return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
       return threaded_core::run(stop, limit, watch);
     });

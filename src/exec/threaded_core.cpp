@@ -33,6 +33,7 @@
 // defined twice.
 #include "exec/threaded_core.h"
 
+#include <algorithm>
 #include <array>
 
 #include "exec/opcodes.h"
@@ -114,119 +115,127 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
-// Where the trace and the value breakpoint read a register, worked out at
-// the start of a run and again whenever the bank may have changed: a byte of
-// the direct space, or one of `held`, the copies of A and PSW that the run
-// keeps up to date after each instruction while something reads them. In
-// demo mode a port's pins are its latch byte. The byte at SP, and codes no
-// command sets, are read by registerValue (source nullptr).
-struct HeldCopies {
-  uint8_t acc, psw;
-};
+// Where the trace and the value breakpoint read a register: the address of
+// a byte of the direct space, worked out at the start of a run and again
+// whenever the bank may have changed. In demo mode a port's pins are its
+// latch byte. While a watch reads ACC or PSW the run writes A and the flags
+// to their bytes after each instruction (needsAcc, needsPsw). The byte at SP
+// has no fixed place, and codes no command sets have none: the fast loops
+// leave a run that reads them to the simulator's (serves).
+bool servedRegister(uint8_t code) {
+  uint8_t base = 0, mask = 0;
+  return (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) || directRegister(code, base, mask);
+}
 
-const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& needsAcc, bool& needsPsw) {
+uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   uint8_t base = 0, mask = 0;
   if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) {
     base = portLatchAddress(code & 3);
-  } else if (!directRegister(code, base, mask)) {
-    return nullptr;
+  } else {
+    directRegister(code, base, mask);
   }
-  const unsigned address = base | (d[sfr::PSW] & mask);
-  if (address == sfr::ACC) {
-    needsAcc = true;
-    return &held.acc;
-  }
-  if (address == sfr::PSW) {
-    needsPsw = true;
-    return &held.psw;
-  }
-  return d + address;
+  const uint8_t address = static_cast<uint8_t>(base | (target.directSpace[sfr::PSW] & mask));
+  needsAcc = needsAcc || address == sfr::ACC;
+  needsPsw = needsPsw || address == sfr::PSW;
+  return address;
 }
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
-[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
-  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+// A run's state between the interpreter and its driver. The interpreter
+// holds it in registers and calls nothing: whatever needs a call (the
+// simulator's body, the chip's service and sleep) it leaves to the driver,
+// with the held registers written back, and the driver enters it again. A
+// function without calls can keep its values in any register.
+struct RunState {
+  uint32_t pc, lastPc, cycles, remaining, route;
+  bool taken;  // the condition of the last conditional jump
+  uint8_t traceIndex;
+  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint16_t stopAddress;
+  const BreakPlan* plan;
+  uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  uint8_t watched;   // the value breakpoint's byte address
+  bool needsAcc, needsPsw;
+};
 
+template <bool kTrace, bool kValue>
+void pointSources(RunState& s) {
+  s.needsAcc = s.needsPsw = false;
+  s.columns = 0;
+  if constexpr (kTrace) {
+    for (int column = 0; column < 4; ++column)
+      s.columns |= static_cast<uint32_t>(registerAddress(trace.traceColumns[column], s.needsAcc, s.needsPsw))
+                   << (8 * column);
+  }
+  if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
+}
+
+// Where the interpreter begins: the first instruction of a run (or of a
+// wake from sleep), or after the driver has run an instruction or the
+// chip's service.
+enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
+// Why it returns.
+enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
+
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
   uint8_t* const xram = target.dataMemory;
 
-  unsigned pc = target.pc;
-  unsigned lastPc = pc;
-  unsigned cycles = 0;
-  uint32_t remaining = limit;
-  unsigned route = kNoRoute;
-  bool taken = false;  // the condition of the last conditional jump
-  bool ended = false;
-
-  // The chip models: the run's start cycle, and how many cycles into the
-  // run the next event falls due (taken afresh whenever the chip's code
-  // has run, the only code that moves it).
-  const uint64_t base = target.machineCycles;
-  [[maybe_unused]] uint64_t eventIn = 0;
-  [[maybe_unused]] bool onlyHalted = false;  // no instruction ran, the CPU slept throughout
-  const auto takeNextEvent = [&] { eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
-  if constexpr (kChip) {
-    chipEnterRun(base);
-    takeNextEvent();
-  }
+  unsigned pc = s.pc;
+  unsigned lastPc = s.lastPc;
+  unsigned cycles = s.cycles;
+  uint32_t remaining = s.remaining;
+  unsigned route = s.route;
+  bool taken = s.taken;
+  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
+  const unsigned stopAddress = s.stopAddress;
+  [[maybe_unused]] const BreakPlan* const plan = s.plan;
+  Exit exit = Exit::kFinish;
 
   unsigned a = 0, flags = 0;
+  unsigned pswRest = 0;  // F0, RS1, RS0 and F1: only the simulator's body or a PSW store changes them
   uint8_t* bank = d;
-  const auto reload = [&] {
-    a = d[sfr::ACC];
-    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow);
-    bank = d + (d[sfr::PSW] & 0x18);
-  };
-  const auto psw = [&] {
-    return static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0));
-  };
-  const auto writeBack = [&] {
-    d[sfr::ACC] = static_cast<uint8_t>(a);
-    d[sfr::PSW] = psw();
-  };
+  // The helpers are macros, not lambdas: in a function this large the
+  // compiler would leave some calls of a lambda out of line, and everything
+  // it captures would then live in memory.
+#define RELOAD()                                         \
+  do {                                                   \
+    a = d[sfr::ACC];                                     \
+    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow); \
+    pswRest = d[sfr::PSW] & 0x3A;                        \
+    bank = d + (d[sfr::PSW] & 0x18);                     \
+  } while (0)
+#define PSW_BYTE() static_cast<uint8_t>(pswRest | flags | (__builtin_parity(a) ? 1 : 0))
+#define WRITE_BACK()                        \
+  do {                                      \
+    d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    d[sfr::PSW] = PSW_BYTE();               \
+  } while (0)
   // A direct byte as the program reads it.
-  const auto readDirect = [&](unsigned address) -> unsigned {
-    if (kHeldBytes[address]) [[unlikely]] return address == sfr::ACC ? a : psw();
-    return d[address];
-  };
+#define READ_DIRECT(address) \
+  (kHeldBytes[address] ? ((address) == sfr::ACC ? a : PSW_BYTE()) : static_cast<unsigned>(d[address]))
   // The routing state is set only when some access operation reads it: the
   // code reads of operand fetches and MOVC are noted once, for the last one.
-  const auto applyRoute = [&] {
-    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));
-    route = kNoRoute;
-  };
-  reload();
+#define APPLY_ROUTE()                                                           \
+  do {                                                                          \
+    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));     \
+    route = kNoRoute;                                                           \
+  } while (0)
+  RELOAD();
 
   // The watches, in locals.
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
-  [[maybe_unused]] uint8_t traceIndex = trace.traceIndex;
-  [[maybe_unused]] uint8_t traceCount = trace.traceCount;
-  HeldCopies held{};
-  const uint8_t* columns[4] = {};
-  const uint8_t* watched = nullptr;
-  bool acc = false, pswWatched = false;
-  const auto pointSources = [&] {
-    if constexpr (kTrace) {
-      for (int column = 0; column < 4; ++column)
-        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);
-    }
-    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched);
-  };
-  pointSources();
-  // Fixed for the run: R0-R7 never reach ACC or PSW, whichever the bank.
-  const bool needsAcc = acc, needsPsw = pswWatched;
-  // A register as the trace or the value breakpoint reads it.
-  const auto readSource = [&](const uint8_t* source, uint8_t registerCode) -> uint8_t {
-    if (source) [[likely]] return *source;
-    writeBack();
-    return registerValue(registerCode);
-  };
-  const auto updateHeld = [&] {
-    if (needsAcc) held.acc = static_cast<uint8_t>(a);
-    if (needsPsw) held.psw = psw();
-  };
+  [[maybe_unused]] uint8_t traceIndex = s.traceIndex;
+  [[maybe_unused]] const uint32_t columns = s.columns;
+  [[maybe_unused]] const unsigned watched = s.watched;
+  const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
+#define UPDATE_HELD()                                     \
+  do {                                                    \
+    if (needsAcc) d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    if (needsPsw) d[sfr::PSW] = PSW_BYTE();               \
+  } while (0)
 
   // After each instruction: the chip's event when it is due, the trace,
   // the breakpoints, then the end of the run; then the next opcode's
@@ -255,18 +264,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } while (0)
 #define WATCH()                                                                        \
   do {                                                                                 \
-    if constexpr (kTrace || kValue) updateHeld();                                      \
+    if constexpr (kTrace || kValue) UPDATE_HELD();                                      \
     if constexpr (kTrace) {                                                            \
       const uint8_t slot = ++traceIndex;                                               \
-      traceCount = static_cast<uint8_t>(traceCount + (traceCount < 255));              \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
       for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = readSource(columns[column], trace.traceColumns[column]); \
+        trace.traceValues[column][slot] = d[columns >> (8 * column) & 0xFF]; \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[pc]) goto breakpoint;                                                \
       if constexpr (kValue) {                                                          \
-        if (valueStops[readSource(watched, plan->watchRegister)]) goto breakpoint;     \
+        if (valueStops[d[watched]]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -311,19 +319,28 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   const std::array<bool, 256>& kOffLimitBytes = kChip ? kChipOffLimitBytes : kHeldBytes;
   const std::array<bool, 256>& kOffLimitBits = kChip ? kChipOffLimitBits : kHeldBits;
 
-  // A byte stored at a direct address: ACC's goes to A; PSW's to the
-  // simulator's body, since it may switch the register bank.
-#define STORE_DIRECT(address, value)                   \
-  do {                                                 \
-    const unsigned to = (address);                     \
-    PERIPHERAL(to);                                    \
-    const uint8_t stored = static_cast<uint8_t>(value); \
-    if (kHeldBytes[to]) [[unlikely]] {                 \
-      GENERAL_IF(to != sfr::ACC);                      \
-      a = stored;                                      \
-    } else {                                           \
-      d[to] = stored;                                  \
-    }                                                  \
+  // A byte stored at a direct address: ACC's goes to A; PSW's to its byte
+  // and the held flags and bank (P follows A whatever is stored). Where a
+  // watch reads the register bank through pointers, a PSW store goes to
+  // the simulator's body, after which the driver points them afresh.
+#define STORE_DIRECT(address, value)                       \
+  do {                                                     \
+    const unsigned to = (address);                         \
+    PERIPHERAL(to);                                        \
+    const uint8_t stored = static_cast<uint8_t>(value);    \
+    if (kHeldBytes[to]) [[unlikely]] {                     \
+      if (to == sfr::ACC) {                                \
+        a = stored;                                        \
+      } else {                                             \
+        GENERAL_IF(kTrace || kValue);                      \
+        d[sfr::PSW] = stored;                              \
+        flags = stored & (kCarry | kAuxCarry | kOverflow); \
+        pswRest = stored & 0x3A;                           \
+        bank = d + (stored & 0x18);                        \
+      }                                                    \
+    } else {                                               \
+      d[to] = stored;                                      \
+    }                                                      \
   } while (0)
 #define CARRY() ((flags & kCarry) >> 7)
 #define SET_CARRY(value) (flags = (flags & ~kCarry) | ((value) ? kCarry : 0))
@@ -349,7 +366,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     const unsigned difference = a - value - CARRY(); \
     ARITHMETIC(value, difference);                   \
   } while (0)
-#define READ_BIT(bit) ((readDirect(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
+#define READ_BIT(bit) ((READ_DIRECT(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
 #define WRITE_BIT(bit, value)                                                 \
   do {                                                                        \
     uint8_t& byte = d[bitByteAddress(bit)];                                   \
@@ -393,14 +410,32 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
   // the simulator's body runs it, on the bytes as they are.
-  if constexpr (kChip) {
-    if (chipHalted()) {
-      onlyHalted = true;
-      goto halted;
-    }
+  // A parity flag out of step with A (set by a command) stays so until the
+  // first instruction ends, and that instruction may read PSW as a byte:
+  // the simulator's body runs it, on the bytes as they are.
+#define START()                                                         \
+  do {                                                                  \
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored; \
+    goto* kHandlers[code[pc]];                                          \
+  } while (0)
+  switch (entry) {
+    case Entry::kStart:
+      START();
+    case Entry::kAfterStep:
+      if constexpr (kChip) {
+        if (cycles >= eventIn) goto service;
+      }
+      AWAKE_DISPATCH();
+    case Entry::kAfterService:
+      AWAKE_DISPATCH();
+    case Entry::kAfterWake:
+      WATCH();
+      if (remaining == 0 || pc == stopAddress) goto finish;
+      if constexpr (kChip) {
+        if (chipHalted()) goto halted;
+      }
+      START();
   }
-  if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
-  goto* kHandlers[code[pc]];
 
   // ---- Row 0 ----
   HANDLER(00) /* NOP */ { NEXT(); } END_HANDLER
@@ -456,7 +491,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
   HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
-  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), 0); NEXT(); } END_HANDLER
   // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
   REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
 
@@ -474,7 +509,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     NEXT();
   } END_HANDLER
   HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
-  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), CARRY()); NEXT(); } END_HANDLER
   // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
   REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
 
@@ -484,7 +519,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
-  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
   REGISTER_COLUMNS(4, { a |= X; NEXT(); })
 
@@ -494,7 +529,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
-  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
   REGISTER_COLUMNS(5, { a &= X; NEXT(); })
 
@@ -504,7 +539,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
-  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
   REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
 
@@ -543,7 +578,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } END_HANDLER
   HANDLER(85) /* MOV direct,direct: source first, destination second */ {
     PERIPHERAL(o1);
-    STORE_DIRECT(o2, readDirect(o1));
+    STORE_DIRECT(o2, READ_DIRECT(o1));
     NEXT();
   } END_HANDLER
   // 86-87 MOV direct,@Ri, 88-8F MOV direct,Rn
@@ -565,7 +600,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     DISPATCH((pc + kLength) & 0xFFFF);
   } END_HANDLER
   HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
-  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(readDirect(o1)); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(READ_DIRECT(o1)); NEXT(); } END_HANDLER
   // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
   REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
 
@@ -587,7 +622,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } END_HANDLER
   HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
   // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
-  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = readDirect(o1); NEXT(); })
+  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = READ_DIRECT(o1); NEXT(); })
 
   // ---- Row B ----
   HANDLER(B0) /* ANL C,/bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
@@ -607,7 +642,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
   HANDLER(B5) /* CJNE A,direct,rel */ {
     PERIPHERAL(o1);
-    COMPARE_AND_JUMP(a, readDirect(o1), o2);
+    COMPARE_AND_JUMP(a, READ_DIRECT(o1), o2);
   } END_HANDLER
   // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
   REGISTER_COLUMNS(B, { COMPARE_AND_JUMP(X, o1, o2); })
@@ -618,7 +653,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     GENERAL_IF(d[sfr::SP] >= 0x7F);
     uint8_t& sp = d[sfr::SP];
     ++sp;
-    d[sp] = readDirect(o1);  // o1 checked above
+    d[sp] = READ_DIRECT(o1);  // o1 checked above
     NEXT();
   } END_HANDLER
   HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
@@ -700,7 +735,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
 #define EXTERNAL_READ(address, advance)            \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), advance); \
     a = xram[at];                                  \
     NEXT();                                        \
@@ -708,7 +743,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
 #define EXTERNAL_WRITE(address)                    \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), false); \
     xram[at] = static_cast<uint8_t>(a);            \
     NEXT();                                        \
@@ -718,7 +753,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
   HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
   HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
-  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = READ_DIRECT(o1); NEXT(); } END_HANDLER
   // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
   REGISTER_COLUMNS(E, { a = X; NEXT(); })
 
@@ -732,87 +767,50 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-general : {
-  // The simulator's own body for the opcode at pc, on the direct space with
-  // the held registers written back, and the routing state noted so far
-  // settled first, since the body notes its own.
-  writeBack();
+  // The exits: the held registers go back to their bytes, the rest of the
+  // run's state to the driver.
+general:
+  exit = Exit::kGeneral;
+  goto leave;
 generalAsStored:
-  applyRoute();
-  const RunStep step = kChip ? chipRunExecutors[code[pc]](static_cast<uint16_t>(pc), base + cycles)
-                             : runExecutors[code[pc]](static_cast<uint16_t>(pc));
-  cycles += step.cycles;
-  taken = branchTaken;
-  reload();
-  pointSources();
-  lastPc = pc;
-  pc = step.pc;
-  --remaining;
-  if constexpr (kChip) {
-    takeNextEvent();
-    if (cycles >= eventIn) goto service;
-  }
-  AWAKE_DISPATCH();
-}
-
-  // The chip's event: timers, the serial port and the interrupt requests
-  // brought up to now, and an interrupt perhaps entered.
+  exit = Exit::kGeneral;
+  goto save;
 service:
   __attribute__((unused));
-  if constexpr (kChip) {
-    writeBack();
-    applyRoute();
-    const ChipStep step = chipService(static_cast<uint16_t>(pc), base + cycles);
-    pc = step.pc;
-    cycles += step.cycles;
-    reload();
-    pointSources();
-    takeNextEvent();
-    AWAKE_DISPATCH();
-  }
-
-  // The CPU sleeps: time runs on in the chip's steps, each one counted as
-  // an instruction, until an interrupt wakes it or the run ends. The held
-  // registers are in the direct space already.
+  exit = Exit::kService;
+  goto leave;
 halted:
   __attribute__((unused));
-  if constexpr (kChip) {
-    for (;;) {
-      --remaining;
-      const ChipStep step = chipHaltedStep(static_cast<uint16_t>(pc), base + cycles);
-      cycles += step.cycles;
-      takeNextEvent();
-      if (step.pc != pc) {
-        pc = step.pc;
-        reload();
-        pointSources();
-        WATCH();
-      }
-      if (remaining == 0 || pc == stopAddress) goto finish;
-      if (!chipHalted()) break;
-    }
-    onlyHalted = false;
-    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
-    goto* kHandlers[code[pc]];
-  }
-
+  exit = Exit::kHalted;
+  goto leave;
 breakpoint:
   __attribute__((unused));
-  ended = true;
+  exit = Exit::kBreakpoint;
+  goto leave;
 finish:
-  writeBack();
-  applyRoute();
-  if constexpr (kChip) chipLeaveRun(base + cycles);
-  target.pc = static_cast<uint16_t>(pc);
-  addMachineCycles(cycles);
-  if (!onlyHalted) branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
-  if constexpr (kTrace) {
-    trace.traceIndex = traceIndex;
-    trace.traceCount = traceCount;
-  }
-  return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
+  exit = Exit::kFinish;
+leave:
+  WRITE_BACK();
+save:
+  s.pc = pc;
+  s.lastPc = lastPc;
+  s.cycles = cycles;
+  s.remaining = remaining;
+  s.route = route;
+  s.taken = taken;
+  if constexpr (kTrace) s.traceIndex = traceIndex;
+  return exit;
 
+#undef START
 #undef DISPATCH
+#undef RELOAD
+#undef PSW_BYTE
+#undef WRITE_BACK
+#undef READ_DIRECT
+#undef APPLY_ROUTE
+#undef POINT_SOURCES
+#undef UPDATE_HELD
+#undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef HANDLER
@@ -847,7 +845,136 @@ finish:
 
 }  // namespace
 
-bool serves(const BreakPlan& plan) { return !plan.branch; }
+bool serves(const BreakPlan* plan, bool tracing) {
+  if (plan && (plan->branch || (plan->value && !servedRegister(plan->watchRegister)))) return false;
+  if (tracing)
+    for (uint8_t code : trace.traceColumns)
+      if (!servedRegister(code)) return false;
+  return true;
+}
+
+// The driver of a run: the interpreter, and what it hands back.
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
+  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+  RunState s{};
+  s.pc = s.lastPc = target.pc;
+  s.remaining = limit;
+  s.route = kNoRoute;
+  s.traceIndex = trace.traceIndex;
+  s.stopAddress = stopAddress;
+  s.plan = plan;
+  // The chip models: the run's start cycle, and how many cycles into the
+  // run the next event falls due (taken afresh whenever the chip's code has
+  // run, the only code that moves it).
+  const uint64_t base = target.machineCycles;
+  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  const auto applyRoute = [&] {
+    if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
+    s.route = kNoRoute;
+  };
+  uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
+  pointSources<kTrace, kValue>(s);
+  Exit exit = Exit::kHalted;
+  if constexpr (kChip) {
+    chipEnterRun(base);
+    takeNextEvent();
+  }
+  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, Entry::kStart);
+  for (;;) {
+    Entry entry = Entry::kAfterStep;
+    switch (exit) {
+      case Exit::kGeneral:
+        // The simulator's own body for the opcode at pc, with the routing
+        // state noted so far settled first, since the body notes its own.
+        // An instruction that jumps to itself this way (a poll of a
+        // peripheral's flag, JNB TI,$) runs again here while nothing is
+        // due that the interpreter sees to after an instruction.
+        for (;;) {
+          applyRoute();
+          const uint8_t opcode = target.codeMemory[s.pc];
+          const RunStep step = kChip ? chipRunExecutors[opcode](static_cast<uint16_t>(s.pc), base + s.cycles)
+                                     : runExecutors[opcode](static_cast<uint16_t>(s.pc));
+          s.cycles += step.cycles;
+          s.taken = branchTaken;
+          s.lastPc = s.pc;
+          s.pc = step.pc;
+          --s.remaining;
+          if (kTrace || kValue || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          if constexpr (kBreakpoints) {
+            if (plan->stopsAt[s.pc]) break;
+          }
+          if constexpr (kChip) {
+            takeNextEvent();
+            if (s.cycles >= s.eventIn || chipHalted()) break;
+          }
+        }
+        entry = Entry::kAfterStep;
+        break;
+      case Exit::kService: {
+        // Timers, the serial port and the interrupt requests brought up to
+        // now, and an interrupt perhaps entered.
+        applyRoute();
+        const ChipStep step = chipService(static_cast<uint16_t>(s.pc), base + s.cycles);
+        s.pc = step.pc;
+        s.cycles += step.cycles;
+        entry = Entry::kAfterService;
+        break;
+      }
+      case Exit::kHalted: {
+        // The CPU sleeps: time runs on in the chip's steps, each counted as
+        // an instruction, until an interrupt wakes it (its vector is then
+        // watched as an instruction's end is) or the run ends.
+        bool over = false;
+        for (;;) {
+          --s.remaining;
+          ++sleptSteps;
+          const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
+          s.cycles += step.cycles;
+          if (step.pc != s.pc) {
+            s.pc = step.pc;
+            entry = Entry::kAfterWake;
+            break;
+          }
+          ++sleptUnrecorded;
+          if (s.remaining == 0 || s.pc == stopAddress) {
+            over = true;
+            break;
+          }
+          if (!chipHalted()) {
+            entry = Entry::kStart;
+            break;
+          }
+        }
+        if (over) {
+          exit = Exit::kFinish;
+          continue;
+        }
+        break;
+      }
+      case Exit::kBreakpoint:
+      case Exit::kFinish: {
+        applyRoute();
+        if constexpr (kChip) chipLeaveRun(base + s.cycles);
+        target.pc = static_cast<uint16_t>(s.pc);
+        addMachineCycles(s.cycles);
+        const uint32_t executed = limit - s.remaining;
+        // Halted steps run no instruction: a run of them alone leaves
+        // branchTaken as it was.
+        if (executed != sleptSteps) branchTaken = branchTakenAfter(static_cast<uint16_t>(s.lastPc), s.taken);
+        if constexpr (kTrace) {
+          trace.traceIndex = s.traceIndex;
+          const uint64_t recorded = executed - sleptUnrecorded;
+          trace.traceCount = static_cast<uint8_t>(std::min<uint64_t>(255, trace.traceCount + recorded));
+        }
+        return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
+      }
+    }
+    pointSources<kTrace, kValue>(s);
+    if constexpr (kChip) takeNextEvent();
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, entry);
+  }
+}
 
 template <bool kChip>
 DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {

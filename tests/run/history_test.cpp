@@ -49,7 +49,12 @@ void expectSame(const Moment& expected, const std::string& where) {
 class HistoryTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override { korvel_test::startSession(); }
-  void TearDown() override { runLimit = RunLimit{}; }
+  // The memories outlast a session: the random program goes with the test.
+  void TearDown() override {
+    runLimit = RunLimit{};
+    std::memset(target.codeMemory, 0, sizeof target.codeMemory);
+    std::memset(target.dataMemory, 0, sizeof target.dataMemory);
+  }
 };
 
 // A random program over all of code memory, run forward in stretches of

@@ -84,7 +84,7 @@ class WatchAccess : public WatchTest, public ::testing::WithParamInterface<Acces
 TEST_P(WatchAccess, StopsWhereTheInstructionTouchesTheWatch) {
   const AccessCase& c = GetParam();
   // The memories outlast a session: the bytes the cases touch start at 00h.
-  for (int a = 0x0200; a < 0x0210; ++a) target.codeMemory[a] = 0x00;
+  for (int a = 0x0200; a < 0x0320; ++a) target.codeMemory[a] = 0x00;
   target.dataMemory[0x1234] = 0x00;
   for (size_t k = 0; k < c.code.size(); ++k) target.codeMemory[0x0200 + k] = c.code[k];
   placeCode(0x0210, {0x80, 0xFE});

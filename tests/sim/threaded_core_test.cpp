@@ -96,17 +96,17 @@ class FastRun : public ::testing::Test {
   uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
   uint8_t byteValue() { return static_cast<uint8_t>(below(256)); }
 
-  // In the chip models the ports' pins and the SFR bytes a peripheral
-  // keeps (IE, and the timers' bytes the byte at SP may be) are live after
-  // a single step but brought up to date only when the program reads them
-  // during a run: those registers are left out there.
+  // The registers the fast loops read after each instruction (the byte at
+  // SP they leave to the simulator's run: serves). In the chip models the
+  // ports' pins and IE, which a peripheral keeps, are live after a single
+  // step but brought up to date only when the program reads them during a
+  // run: those are left out there.
   uint8_t registerCode() {
-    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kPsw,
-                                     regcode::kIsp, regcode::kIe};
+    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kPsw, regcode::kIe};
     const bool chipModel = chipModelActive();
     switch (below(4)) {
       case 0: return static_cast<uint8_t>(regcode::kR0 + below(8));
-      case 1: return kNamed[below(sizeof kNamed - (chipModel ? 2 : 0))];
+      case 1: return kNamed[below(sizeof kNamed - (chipModel ? 1 : 0))];
       case 2:
         if (!chipModel) return static_cast<uint8_t>(regcode::kPort0 + below(4));
         [[fallthrough]];
@@ -203,6 +203,7 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
       resetChip();
       randomWatches(variant);
       const BreakPlan& plan = currentBreakPlan();
+      ASSERT_TRUE(threaded_core::serves(variant.breakpoints ? &plan : nullptr, variant.trace));
       const threaded_core::Watch watch{variant.trace, variant.breakpoints ? &plan : nullptr};
       const uint16_t stop = static_cast<uint16_t>(below(0x10000));
       const Snapshot start = snapshot();
@@ -239,6 +240,63 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
       }
     }
   }
+}
+
+// A poll of the serial port's TI, JNB TI,$, which the fast loop hands to
+// the chip's body again and again, with timer 0 interrupting meanwhile:
+// the same pieces end alike in the fast loop and in the simulator's run.
+TEST_F(FastRun, APollOfAPeripheralFlagInTheChipModel) {
+  const uint8_t program[] = {
+      0x75, 0x89, 0x22,        // MOV TMOD,#22h: timers 0 and 1 in mode 2
+      0x75, 0x8D, 0xFD,        // MOV TH1,#FDh
+      0x75, 0x8C, 0x38,        // MOV TH0,#38h
+      0x75, 0x98, 0x40,        // MOV SCON,#40h
+      0x75, 0x88, 0x50,        // MOV TCON,#50h: TR0, TR1
+      0x75, 0xA8, 0x82,        // MOV IE,#82h: EA, ET0
+      0xF5, 0x99,              // MOV SBUF,A
+      0x30, 0x99, 0xFD,        // JNB TI,$
+      0xC2, 0x99,              // CLR TI
+      0x04,                    // INC A
+      0x80, 0xF6,              // SJMP to MOV SBUF,A
+  };
+  const uint8_t handler[] = {0x05, 0x30, 0x32};  // INC 30h; RETI
+  for (const char* model : {"8051", "8052"}) {
+    korvel_test::resetSystem();
+    ASSERT_TRUE(selectChipModel(model));
+    const uint8_t start[] = {0x02, 0x00, 0x30};  // LJMP to the program, past the vectors
+    std::copy(std::begin(start), std::end(start), target.codeMemory);
+    std::copy(std::begin(program), std::end(program), target.codeMemory + 0x30);
+    std::copy(std::begin(handler), std::end(handler), target.codeMemory + 0x0B);
+    const Snapshot before = snapshot();
+    const threaded_core::Watch watch{false, nullptr};
+    std::vector<Snapshot> fastStates;
+    for (uint32_t limit : {1u, 7u, 300u, 4096u, 5u, 4096u})
+      fastStates.push_back((threaded_core::run(0xFFF0, limit, watch), snapshot()));
+    restore(before);
+    size_t i = 0;
+    for (uint32_t limit : {1u, 7u, 300u, 4096u, 5u, 4096u}) {
+      simulatorPiece(0xFFF0, limit, kVariants[5], currentBreakPlan());
+      ASSERT_EQ(firstDifference(snapshot(), fastStates[i]), "") << model << ", piece " << i;
+      ++i;
+    }
+    EXPECT_GT(target.directSpace[0x30], 0) << model << ": the timer interrupted";
+    EXPECT_GT(target.directSpace[sfr::ACC], 0) << model << ": bytes went out";
+  }
+}
+
+// The byte at SP as a trace column or as the value breakpoint's register,
+// and a branch breakpoint, are left to the simulator's run.
+TEST_F(FastRun, LeavesTheByteAtSpAndBranchBreakpointsToTheSimulator) {
+  breakpoints.breakFlags = breakflag::kValue | breakflag::kEqual;
+  breakpoints.watchRegister = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.watchRegister = regcode::kSp;
+  EXPECT_TRUE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.breakFlags = breakflag::kBranch;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  trace.traceColumns[2] = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(nullptr, true));
+  EXPECT_TRUE(threaded_core::serves(nullptr, false));
 }
 
 // Each opcode once, from many random states: the one instruction the fast
