@@ -110,6 +110,26 @@ bool countReached(SerialClock clock, uint64_t count) {
   }
 }
 
+// For a waveform of TXD or RXD: the frame of a byte in modes 1 to 3, bit i
+// beginning at rollover first + i (the start bit at firstCycle when given),
+// the stop bit last, as the baud clock stands now. Mode 0 shifts on RXD
+// with TXD as its clock, half a machine cycle at a time, finer than the
+// waveform's time unit: no frame.
+void noteFrame(bool transmit, uint8_t byte, bool ninth, unsigned first, uint64_t firstCycle) {
+  const unsigned mode = serialMode();
+  if (mode == 0) return;
+  const SerialClock clock = clockOf(transmit);
+  LineFrame frame{transmit, static_cast<uint8_t>(mode == 1 ? 10 : 11), 0, {}};
+  frame.levels = static_cast<uint16_t>(byte << 1);
+  if (mode != 1 && ninth) frame.levels |= 1u << 9;
+  frame.levels |= 1u << (frame.bits - 1);
+  for (unsigned bit = 0; bit < frame.bits; ++bit) {
+    frame.at[bit] = (bit == 0 && firstCycle != 0) ? firstCycle : cycleOfCount(clock, rolloverCount(clock, first + bit));
+    if (frame.at[bit] == kNoChipEvent) return;  // the baud clock stands still
+  }
+  noteLineFrame(frame);
+}
+
 void raiseSerialFlag(uint8_t mask, uint64_t flaggedCycle) {
   if (!(reg(sfr::SCON) & (kTi | kRi))) chip.requestReady[kSerialPort] = flaggedCycle + 2;
   reg(sfr::SCON) |= mask;
@@ -122,7 +142,7 @@ bool receiverEnabled() {
   return serialMode() != 0 || !(scon & kRi);
 }
 
-void startReceiving(uint64_t) {
+void startReceiving(uint64_t now) {
   if (chip.receiving || !receiverEnabled() || !serialHost.inputWaiting || !serialHost.inputWaiting()) return;
   // RI at the rollover that samples the stop bit (the 8th bit in mode 0).
   const SerialClock clock = clockOf(false);
@@ -130,6 +150,11 @@ void startReceiving(uint64_t) {
   chip.receiveClock = clock;
   chip.receiveCount = rolloverCount(clock, serialMode() == 0 ? 8 : serialMode() == 1 ? 10 : 11);
   chip.receiveDone = cycleOfCount(clock, chip.receiveCount);
+  // The start bit comes in now; the bits after it at the rollovers, so
+  // that RI's rollover falls in the stop bit.
+  uint8_t byte = 0;
+  if (waveform.watchesLines && serialHost.peekInput && serialHost.peekInput(byte))
+    noteFrame(false, byte, true, 0, now);
 }
 
 void finishReceiving() {
@@ -169,6 +194,9 @@ void serialSfrWritten(uint8_t address, uint64_t end) {
     // Mode 0: written in the last cycle, TI in the 9th cycle after it.
     chip.transmitCount = clock == kCycles ? end - 1 + 9 : rolloverCount(clock, serialMode() == 1 ? 10 : 11);
     chip.transmitDone = cycleOfCount(clock, chip.transmitCount);
+    // The start bit begins at the first rollover after the write, the stop
+    // bit at the one that sets TI.
+    if (waveform.watchesLines) noteFrame(true, chip.transmitByte, chip.transmitNinth, 1, 0);
     return;
   }
   startReceiving(end);
