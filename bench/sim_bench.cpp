@@ -10,8 +10,9 @@
 // an interrupt one cycle sooner and enters it in one cycle, not two (see
 // REFERENCES.md), so its cycle count differs there.
 //
-// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH, 5 HISTORY), without s51:
-// for perf stat or callgrind on one loop.
+// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH,
+// 5 HISTORY) N times (--runs), without s51: for perf or callgrind on one
+// loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
 // there. Every figure is processor time, the median of N runs (default 3);
@@ -217,13 +218,13 @@ const Setting kSettings[] = {
 
 // The plain run of one setting, for a profiler: the instructions counted by
 // single steps first (which the profile then leaves out by their function).
-int profileSetting(const char* path, int setting) {
+int profileSetting(const char* path, int setting, int runs) {
   std::vector<uint8_t> image;
   if (!loadHexFile(path, image) || setting < 0 || setting >= static_cast<int>(std::size(kSettings))) return 2;
   const Run core = runCore(image);
-  // Forty runs, so that the profile is mostly GO's.
+  // --runs 20 or so makes the profile mostly GO's.
   Run go;
-  for (int i = 0; i < 40; ++i) go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
+  for (int i = 0; i < runs; ++i) go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
   std::printf("%s: %s, %llu instructions, %.3f s\n", path, kSettings[setting].name,
               static_cast<unsigned long long>(core.instructions), go.seconds);
   return go.cycles == core.cycles ? 0 : 1;
@@ -315,7 +316,7 @@ int main(int argc, char** argv) {
       chipModelRuns = true;
       continue;
     }
-    status = std::max(status, only >= 0 ? profileSetting(argv[i], only) : benchProgram(argv[i], runs));
+    status = std::max(status, only >= 0 ? profileSetting(argv[i], only, runs) : benchProgram(argv[i], runs));
   }
   return status;
 }

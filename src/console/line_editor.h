@@ -1,7 +1,9 @@
-// The one line editor of the prompt, the MAC> lines and the ASM lines, in
-// the shape of a small line-editing library: one state record, small
-// operations on it, and a policy per prompt that says what each key does
-// (echo, editing keys, completion, history, upper-casing, the limit).
+// The one line editor of the prompt, the MAC> lines, the ERR> reply and the
+// ASM lines typed key by key (in batch mode each of them reads the next input
+// line instead), in the shape of a small line-editing library: one state
+// record, small operations on it, and a policy per prompt that says what
+// each key does (echo, editing keys, completion, history, upper-casing, the
+// limit).
 #pragma once
 #include <cstddef>
 #include <cstdint>

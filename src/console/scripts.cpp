@@ -223,7 +223,7 @@ void runMacro() {
 
 Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
-  // Only an open log marks the command as failed: a LIST line of a macro,
+  // Only an open log fails the command: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(Error::Syntax);

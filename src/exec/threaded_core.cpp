@@ -115,36 +115,29 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
-// Where the trace and the value breakpoint read a register, worked out at
-// the start of a run and again whenever the bank may have changed: a byte of
-// the direct space, or one of `held`, the copies of A and PSW that the run
-// keeps up to date after each instruction while something reads them. In
-// demo mode a port's pins are its latch byte; codes no command sets read 0,
-// as registerValue gives. The byte at SP has no fixed place: the fast loops
-// leave a run that reads it to the simulator's (serves).
-struct HeldCopies {
-  uint8_t acc, psw;
-};
+// Where the trace and the value breakpoint read a register: the address of
+// a byte of the direct space, worked out at the start of a run and again
+// whenever the bank may have changed. In demo mode a port's pins are its
+// latch byte. While a watch reads ACC or PSW the run writes A and the flags
+// to their bytes after each instruction (needsAcc, needsPsw). The byte at SP
+// has no fixed place, and codes no command sets have none: the fast loops
+// leave a run that reads them to the simulator's (serves).
+bool servedRegister(uint8_t code) {
+  uint8_t base = 0, mask = 0;
+  return (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) || directRegister(code, base, mask);
+}
 
-constexpr uint8_t kZero = 0;
-
-const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& needsAcc, bool& needsPsw) {
+uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   uint8_t base = 0, mask = 0;
   if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) {
     base = portLatchAddress(code & 3);
-  } else if (!directRegister(code, base, mask)) {
-    return &kZero;
+  } else {
+    directRegister(code, base, mask);
   }
-  const unsigned address = base | (d[sfr::PSW] & mask);
-  if (address == sfr::ACC) {
-    needsAcc = true;
-    return &held.acc;
-  }
-  if (address == sfr::PSW) {
-    needsPsw = true;
-    return &held.psw;
-  }
-  return d + address;
+  const uint8_t address = static_cast<uint8_t>(base | (target.directSpace[sfr::PSW] & mask));
+  needsAcc = needsAcc || address == sfr::ACC;
+  needsPsw = needsPsw || address == sfr::PSW;
+  return address;
 }
 
 // A run's state between the interpreter and its driver. The interpreter
@@ -159,21 +152,21 @@ struct RunState {
   uint64_t eventIn;  // cycles into the run the chip's next event falls due
   uint16_t stopAddress;
   const BreakPlan* plan;
-  HeldCopies held;
-  const uint8_t* columns[4];
-  const uint8_t* watched;
+  uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  uint8_t watched;   // the value breakpoint's byte address
   bool needsAcc, needsPsw;
 };
 
 template <bool kTrace, bool kValue>
 void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
+  s.columns = 0;
   if constexpr (kTrace) {
     for (int column = 0; column < 4; ++column)
-      s.columns[column] = registerSource(trace.traceColumns[column], target.directSpace, s.held, s.needsAcc, s.needsPsw);
+      s.columns |= static_cast<uint32_t>(registerAddress(trace.traceColumns[column], s.needsAcc, s.needsPsw))
+                   << (8 * column);
   }
-  if constexpr (kValue)
-    s.watched = registerSource(s.plan->watchRegister, target.directSpace, s.held, s.needsAcc, s.needsPsw);
+  if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
 }
 
 // Where the interpreter begins: the first instruction of a run (or of a
@@ -201,6 +194,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   Exit exit = Exit::kFinish;
 
   unsigned a = 0, flags = 0;
+  unsigned pswRest = 0;  // F0, RS1, RS0 and F1: only the simulator's body or a PSW store changes them
   uint8_t* bank = d;
   // The helpers are macros, not lambdas: in a function this large the
   // compiler would leave some calls of a lambda out of line, and everything
@@ -209,9 +203,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   do {                                                   \
     a = d[sfr::ACC];                                     \
     flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow); \
+    pswRest = d[sfr::PSW] & 0x3A;                        \
     bank = d + (d[sfr::PSW] & 0x18);                     \
   } while (0)
-#define PSW_BYTE() static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0))
+#define PSW_BYTE() static_cast<uint8_t>(pswRest | flags | (__builtin_parity(a) ? 1 : 0))
 #define WRITE_BACK()                        \
   do {                                      \
     d[sfr::ACC] = static_cast<uint8_t>(a);  \
@@ -233,16 +228,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
   [[maybe_unused]] uint8_t traceIndex = s.traceIndex;
-  HeldCopies& held = s.held;
-  const uint8_t* const columns[4] = {s.columns[0], s.columns[1], s.columns[2], s.columns[3]};
-  [[maybe_unused]] const uint8_t* const watched = s.watched;
+  [[maybe_unused]] const uint32_t columns = s.columns;
+  [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
-  // A register as the trace or the value breakpoint reads it.
-#define READ_SOURCE(source) (*(source))
-#define UPDATE_HELD()                                  \
-  do {                                                 \
-    if (needsAcc) held.acc = static_cast<uint8_t>(a);  \
-    if (needsPsw) held.psw = PSW_BYTE();               \
+#define UPDATE_HELD()                                     \
+  do {                                                    \
+    if (needsAcc) d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    if (needsPsw) d[sfr::PSW] = PSW_BYTE();               \
   } while (0)
 
   // After each instruction: the chip's event when it is due, the trace,
@@ -277,12 +269,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
       const uint8_t slot = ++traceIndex;                                               \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
       for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = READ_SOURCE(columns[column]); \
+        trace.traceValues[column][slot] = d[columns >> (8 * column) & 0xFF]; \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[pc]) goto breakpoint;                                                \
       if constexpr (kValue) {                                                          \
-        if (valueStops[READ_SOURCE(watched)]) goto breakpoint;     \
+        if (valueStops[d[watched]]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -343,6 +335,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
         GENERAL_IF(kTrace || kValue);                      \
         d[sfr::PSW] = stored;                              \
         flags = stored & (kCarry | kAuxCarry | kOverflow); \
+        pswRest = stored & 0x3A;                           \
         bank = d + (stored & 0x18);                        \
       }                                                    \
     } else {                                               \
@@ -816,7 +809,6 @@ save:
 #undef READ_DIRECT
 #undef APPLY_ROUTE
 #undef POINT_SOURCES
-#undef READ_SOURCE
 #undef UPDATE_HELD
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
@@ -854,10 +846,10 @@ save:
 }  // namespace
 
 bool serves(const BreakPlan* plan, bool tracing) {
-  if (plan && (plan->branch || (plan->value && plan->watchRegister == regcode::kIsp))) return false;
+  if (plan && (plan->branch || (plan->value && !servedRegister(plan->watchRegister)))) return false;
   if (tracing)
     for (uint8_t code : trace.traceColumns)
-      if (code == regcode::kIsp) return false;
+      if (!servedRegister(code)) return false;
   return true;
 }
 
