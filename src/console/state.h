@@ -1,5 +1,6 @@
-// The console's own globals: the command line, the prompt, the flags through
-// which handlers talk back, and the value list.
+// The console's own globals: the command line, the prompt, the outcome of
+// the last command, the split's switch, and the value list with the sink
+// that feeds it.
 #pragma once
 #include <cstdint>
 #include <string>
