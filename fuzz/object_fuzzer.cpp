@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   bool written = std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
-  loadObjectFile("F.OMF", LoadTarget::Code);
-  loadObjectFile("F.OMF", LoadTarget::Data);
+  loadObjectFile("F.OMF", LoadSink{LoadTarget::Code, nullptr});
+  loadObjectFile("F.OMF", LoadSink{LoadTarget::Data, nullptr});
   platform::plainViewTake();
   return 0;
 }

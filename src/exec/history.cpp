@@ -12,6 +12,7 @@
 #include "exec/serial_port.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/uart.h"
 #include "exec/watchpoints.h"
 #include "target/target.h"
 
@@ -160,6 +161,17 @@ void restore(const Snapshot& s) {
   history.serialPosition = s.serialPosition;
 }
 
+// Forgets the serial answers after the position now, and gives the bytes
+// they had received back to the host's queue, to be received again.
+void forgetSerialFuture() {
+  std::string bytes;
+  for (size_t i = history.serialPosition; i < history.serialLog.size(); ++i)
+    if (history.serialLog[i].question == kNext && history.serialLog[i].yes)
+      bytes.push_back(static_cast<char>(history.serialLog[i].byte));
+  history.serialLog.resize(history.serialPosition);
+  if (!bytes.empty()) uartGiveBack(bytes);
+}
+
 // The serial host as the history sees it: live answers are logged; while
 // re-running, and while a future gone back from is given again, they come
 // from the log.
@@ -170,7 +182,7 @@ bool answerFromLog(uint8_t question, uint8_t& byte, bool& yes) {
     // The program asks otherwise than it did: the rest of that future is
     // gone; its bytes go back to the host's queue unread.
     if (history.replaying) return false;
-    history.serialLog.resize(history.serialPosition);
+    forgetSerialFuture();
     return false;
   }
   ++history.serialPosition;
@@ -298,7 +310,7 @@ void historyBeginRun() {
     history.newStateThisRun = true;
     // A command changed the state since the last run: a new start, and the
     // future of any earlier going back is no longer the program's.
-    history.serialLog.resize(std::min(history.serialLog.size(), history.serialPosition));
+    forgetSerialFuture();
     takeSnapshot();
   }
 }

@@ -311,26 +311,13 @@ template <typename AfterEach>
 
 template <typename AfterEach>
 RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
-  RunResult result;
-  uint64_t lastMs = platform::nowMs();
-  uint32_t quietChecks = kMaxQuietChecks;
-  for (;;) {
-    if (escapeSeen(lastMs, quietChecks)) {
-      result.aborted = true;
-      break;
-    }
-    bool watchStopped = false;
-    const DemoRun run = runWatchedInstructions(stopAddress, kPollInterval, afterEach, watchStopped);
-    historyAdvance(run.executed);
-    if (run.executed != 0) {
-      result.executed = true;
-      result.lastPc = run.lastPc;
-    }
-    if (run.ended) {
-      (watchStopped ? result.watchHit : result.hit) = true;
-      break;
-    }
-    if (run.executed < kPollInterval) break;
+  bool watchStopped = false;
+  RunResult result = runStretches<false>(stopAddress, [afterEach, &watchStopped](uint16_t stop, uint32_t limit) {
+    return runWatchedInstructions(stop, limit, afterEach, watchStopped);
+  });
+  if (watchStopped) {
+    result.hit = false;
+    result.watchHit = true;
   }
   return result;
 }

@@ -302,6 +302,8 @@ void uartQueueInput(const std::string& bytes) {
 
 size_t uartInputWaiting() { return uart.input.size() - uart.inputTaken; }
 
+void uartGiveBack(const std::string& bytes) { uart.input.insert(uart.inputTaken, bytes); }
+
 void uartFlush() {
   if (uart.outFd >= 0 && !writeSome(uart.outFd, uart.pendingOut)) {
     const std::string name = uart.outName;

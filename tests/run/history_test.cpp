@@ -167,3 +167,35 @@ TEST_F(HistoryCommands, InAMacro) {
 }
 
 }  // namespace
+
+namespace {
+
+// The serial receiver in the 8051 model (mode 1, timer 1 at 9600 baud)
+// stores what it gets from 40h on.
+void placeReceiver() {
+  placeCode(0x0000, {0x75, 0x98, 0x50, 0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0x75, 0x8B, 0xFD, 0xD2, 0x8E, 0x78, 0x40,
+                     0x30, 0x98, 0xFD, 0xE5, 0x99, 0xC2, 0x98, 0xF6, 0x08, 0x80, 0xF5});
+  for (uint8_t address = 0x40; address < 0x44; ++address) target.directSpace[address] = 0;
+}
+
+std::string received() { return std::string(reinterpret_cast<const char*>(target.directSpace + 0x40), 3); }
+
+TEST_F(HistoryCommands, TheSerialInputIsReceivedAgain) {
+  placeReceiver();
+  output("CHIP 8051\nHISTORY ON\nUART SEND AB\nPC=0\nSTEP COUNT 20T\n");
+  const uint64_t beforeTheBytes = historyClock();
+  output("STEP COUNT FFFF\n");
+  EXPECT_EQ(received(), "AB\n");
+  // Back, and forward again: the log gives the same bytes.
+  ASSERT_TRUE(historyStepBack(historyClock() - beforeTheBytes));
+  EXPECT_EQ(target.directSpace[0x40], 0);
+  output("STEP COUNT FFFF\n");
+  EXPECT_EQ(received(), "AB\n");
+  // Back, and a command changes the state: that future is forgotten, and
+  // its bytes wait in the queue again.
+  ASSERT_TRUE(historyStepBack(historyClock() - beforeTheBytes));
+  output("IBYTE 60=1\nSTEP COUNT FFFF\n");
+  EXPECT_EQ(received(), "AB\n");
+}
+
+}  // namespace
