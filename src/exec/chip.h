@@ -81,11 +81,19 @@ struct ChipState {
   uint64_t timer2Overflows;
   // The serial port.
   uint8_t receiveBuffer;  // what a read of SBUF gives
+  // A frame ends when its baud clock reaches a count: machine cycles (mode
+  // 0), states (mode 2), or timer 1's or timer 2's overflows since start
+  // (modes 1 and 3), so that a baud timer stopped or changed in the middle
+  // of a frame stretches it as on the chip.
   bool transmitting;
   uint8_t transmitByte;
   uint8_t transmitNinth;
-  uint64_t transmitDone;  // the cycle TI is set
+  uint8_t transmitClock;   // SerialClock
+  uint64_t transmitCount;  // the clock's count at which TI is set
+  uint64_t transmitDone;   // the cycle that count comes, as last worked out
   bool receiving;
+  uint8_t receiveClock;
+  uint64_t receiveCount;
   uint64_t receiveDone;
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
