@@ -174,24 +174,22 @@ Status handleDefine(const CommandRow&) {
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) return fail(Error::Syntax);
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) return fail(Error::MacroDefined);
-  // The store must hold the header and at least one line.
-  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
+  // The store is full: said only while the screen is on (a start-up
+  // script's DEFINE says nothing), and the definition ends with the lines
+  // it has.
+  auto storeFull = [] {
     if (screenOutput) reportError(Error::MacroStoreFull);
     return Status::Failed;
-  }
+  };
+  // The store must hold the header and at least one line.
+  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) return storeFull();
   // The header goes where the last macro ends.
   const int m = macroStore.macroCount++;
-  macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
-  macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
-  ++macroStore.linesUsed;
+  storeMacroLine(macroStore.linesUsed++, commandLine);
   macroStore.names[m] = macroName;
   std::string line;
   do {
-    if (macroStore.linesUsed >= kMacroStoreLines) {
-      // The store is full: the definition ends with the lines it has.
-      if (screenOutput) reportError(Error::MacroStoreFull);
-      return Status::Failed;
-    }
+    if (macroStore.linesUsed >= kMacroStoreLines) return storeFull();
     if (screenOutput) {
       setColour(kLabelColour);
       platform::screenWrite("MAC>");
@@ -204,8 +202,7 @@ Status handleDefine(const CommandRow&) {
     if (screenOutput) platform::screenNewLine();
     normaliseLine(line);
     writeLogLine("MAC> " + line);
-    macroStore.lines[at] = line.substr(0, kMacroLineLength);
-    macroStore.lineCut[at] = line.size() > kMacroLineLength;
+    storeMacroLine(at, line);
   } while (line != "EM");
   return Status::Done;
 }

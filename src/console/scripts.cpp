@@ -29,6 +29,11 @@ void clearMacros() {
   macroStore.runningMacro = kNoMacro;
 }
 
+void storeMacroLine(int at, const std::string& text) {
+  macroStore.lines[at] = text.substr(0, kMacroLineLength);
+  macroStore.lineCut[at] = text.size() > kMacroLineLength;
+}
+
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
@@ -193,10 +198,7 @@ bool runMacroBody(int& m, const std::array<uint16_t, kMaxParameterValues>& argum
       writeLogLine(commandLine);
       writeLogLine("ERR> " + reply);
       if (!reply.empty()) {
-        int stored = macroStore.macroStart[m] + offset;
-        macroStore.lineCut[stored] = reply.size() > kMacroLineLength;
-        if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
-        macroStore.lines[stored] = reply;
+        storeMacroLine(macroStore.macroStart[m] + offset, reply);
       }
       return false;
     }

@@ -29,6 +29,8 @@ struct MacroStore {
 };
 extern MacroStore macroStore;
 
+// Puts text into store line at, cut to the line length (the cut noted).
+void storeMacroLine(int at, const std::string& text);
 // The macro name of a header line: from its last ":" at position 4 or
 // later, or from its fourth character; cut to 32 characters.
 std::string headerName(const std::string& line);

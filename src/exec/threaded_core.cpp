@@ -1,8 +1,10 @@
 // The fast loops of GO. One function, instantiated once for each choice of
-// watching (plain, breakpoints, trace, both), holds the whole instruction
-// set: each opcode's handler ends by jumping straight to the handler of the
-// next opcode through a table of label addresses (computed goto, a GCC and
-// Clang extension; the build requires one of them).
+// watching (plain, address breakpoints, value breakpoint, trace, and the
+// chip models' event check with each), holds the whole instruction set:
+// each opcode's handler ends by jumping straight to the handler of the next
+// opcode through a table of label addresses (computed goto, a GCC and Clang
+// extension; the build requires one of them). With the trace on, the
+// handlers share one copy of the recording and the jump after it.
 //
 // What lives in host registers for the length of a run:
 //   pc, lastPc       the PC and the address of the instruction just run
@@ -51,7 +53,9 @@ using simulator_detail::chipRunExecutors;
 using simulator_detail::RunStep;
 
 constexpr unsigned kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04;
-constexpr unsigned kNoRoute = 0x10000;
+// The code byte whose read is noted last, kept without its wrap at FFFFh
+// (the note takes the low 16 bits); kNoRoute: none since the last note.
+constexpr unsigned kNoRoute = 0xFFFFFFFF;
 
 // Direct bytes the handlers may not touch in the direct space: those held
 // in host registers.
@@ -64,6 +68,12 @@ constexpr std::array<bool, 256> kHeldBytes = [] {
 constexpr uint8_t bitByteAddress(unsigned bit) {
   return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
 }
+// The same as one load, for the handlers.
+constexpr std::array<uint8_t, 256> kBitByte = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned bit = 0; bit < 256; ++bit) bytes[bit] = bitByteAddress(bit);
+  return bytes;
+}();
 
 constexpr std::array<bool, 256> bitsOf(const std::array<bool, 256>& bytes) {
   std::array<bool, 256> bits{};
@@ -249,6 +259,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     if constexpr (kChip) {                                                             \
       if (cycles >= eventIn) [[unlikely]] goto service;                                \
     }                                                                                  \
+    if constexpr (kTrace) goto traced;                                                 \
     WATCH();                                                                           \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     goto* kHandlers[code[pc]];                                                         \
@@ -292,13 +303,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   // Leaves for the next instruction, or for a jump target.
 #define NEXT()                                               \
   do {                                                       \
-    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    if constexpr (kLength > 1) route = pc + kLength - 1;     \
     cycles += kCycles;                                       \
     DISPATCH((pc + kLength) & 0xFFFF);                       \
   } while (0)
 #define JUMP(address)                                        \
   do {                                                       \
-    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    if constexpr (kLength > 1) route = pc + kLength - 1;     \
     cycles += kCycles;                                       \
     DISPATCH((address) & 0xFFFF);                            \
   } while (0)
@@ -366,10 +377,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     const unsigned difference = a - value - CARRY(); \
     ARITHMETIC(value, difference);                   \
   } while (0)
-#define READ_BIT(bit) ((READ_DIRECT(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
+#define READ_BIT(bit) ((READ_DIRECT(kBitByte[bit]) >> ((bit) & 7)) & 1)
 #define WRITE_BIT(bit, value)                                                 \
   do {                                                                        \
-    uint8_t& byte = d[bitByteAddress(bit)];                                   \
+    uint8_t& byte = d[kBitByte[bit]];                                         \
     const uint8_t mask = static_cast<uint8_t>(1 << ((bit) & 7));              \
     byte = (value) ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask); \
   } while (0)
@@ -629,7 +640,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(B1) /* ACALL page 5 */ { CALL(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
   HANDLER(B2) /* CPL bit */ {
     GENERAL_IF(kOffLimitBits[o1]);
-    d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7));
+    d[kBitByte[o1]] ^= static_cast<uint8_t>(1 << (o1 & 7));
     NEXT();
   } END_HANDLER
   HANDLER(B3) /* CPL C */ { flags ^= kCarry; NEXT(); } END_HANDLER
@@ -766,6 +777,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   HANDLER(F5) /* MOV direct,A */ { STORE_DIRECT(o1, a); NEXT(); } END_HANDLER
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
+
+  // With the trace on, the handlers share one copy of the recording and
+  // the dispatch after it: 256 copies would crowd the host's caches.
+traced:
+  __attribute__((unused));
+  if constexpr (kTrace) {
+    WATCH();
+    if (remaining == 0 || pc == stopAddress) goto finish;
+    goto* kHandlers[code[pc]];
+  }
 
   // The exits: the held registers go back to their bytes, the rest of the
   // run's state to the driver.
