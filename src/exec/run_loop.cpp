@@ -309,12 +309,69 @@ template <typename AfterEach>
   return {limit - remaining, lastPc, ended};
 }
 
+// The same in the 8051 and 8052 models, after the simulator's chip run:
+// the chip's events after each instruction, and time running while the
+// CPU is halted.
+template <typename AfterEach>
+[[gnu::noinline]] DemoRun runWatchedChipInstructions(uint16_t stopAddress, uint32_t limit, AfterEach afterEach,
+                                                     bool& watchStopped) {
+  using namespace simulator_detail;
+  const uint8_t* const code = target.codeMemory;
+  const uint64_t base = target.machineCycles;
+  uint16_t pc = target.pc;
+  uint16_t lastPc = pc;
+  uint32_t cycles = 0;
+  uint32_t remaining = limit;
+  bool ended = false;
+  chipEnterRun(base);
+  while (remaining != 0 && pc != stopAddress) {
+    --remaining;
+    bool watched = false;
+    if (chipHalted()) [[unlikely]] {
+      const ChipStep step = chipHaltedStep(pc, base + cycles);
+      cycles += step.cycles;
+      if (step.pc == pc) continue;
+      pc = step.pc;
+    } else {
+      lastPc = pc;
+      const uint8_t opcode = code[pc];
+      watched = watchBefore(pc, opcode);
+      const RunStep step = chipRunExecutors[opcode](pc, base + cycles);
+      pc = step.pc;
+      cycles += step.cycles;
+      if (base + cycles >= chipNextEvent) [[unlikely]] {
+        const ChipStep service = chipService(pc, base + cycles);
+        pc = service.pc;
+        cycles += service.cycles;
+      }
+    }
+    const bool hit = afterEach(lastPc, pc);
+    if (watched) [[unlikely]] {
+      watchAfter();
+      watchStopped = true;
+      ended = true;
+      break;
+    }
+    if (hit) {
+      ended = true;
+      break;
+    }
+  }
+  chipLeaveRun(base + cycles);
+  target.pc = pc;
+  addMachineCycles(cycles);
+  return {limit - remaining, lastPc, ended};
+}
+
 template <typename AfterEach>
 RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
   bool watchStopped = false;
-  RunResult result = runStretches<false>(stopAddress, [afterEach, &watchStopped](uint16_t stop, uint32_t limit) {
-    return runWatchedInstructions(stop, limit, afterEach, watchStopped);
-  });
+  const bool chipRun = chipModelActive();
+  RunResult result =
+      runStretches<false>(stopAddress, [afterEach, chipRun, &watchStopped](uint16_t stop, uint32_t limit) {
+        return chipRun ? runWatchedChipInstructions(stop, limit, afterEach, watchStopped)
+                       : runWatchedInstructions(stop, limit, afterEach, watchStopped);
+      });
   if (watchStopped) {
     result.hit = false;
     result.watchHit = true;
@@ -345,9 +402,9 @@ RunResult runWatchedDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan
 RunResult runChosenLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan, const RunGoal& goal) {
   if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
   if (flags & runflag::kWatch) {
-    // The chip models' events and the profile's and waveform's hooks are
-    // the general loop's when watchpoints are set.
-    if (chipModelActive() || (flags & runflag::kHooks)) return runGeneralLoop(stopAddress, flags, plan, goal);
+    // The profile's and waveform's hooks are the general loop's when
+    // watchpoints are set.
+    if (flags & runflag::kHooks) return runGeneralLoop(stopAddress, flags, plan, goal);
     return runWatchedDemoGo(stopAddress, flags, plan);
   }
   return runDemoGo(stopAddress, flags, plan);
