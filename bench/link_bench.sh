@@ -28,6 +28,7 @@ trap cleanup EXIT
 
 # The pod prints the name of its line as its first output line.
 startPod() {
+  rm -f "$work/pod.txt"
   "$pod" "$@" >"$work/pod.txt" &
   podPid=$!
   tries=0
@@ -60,8 +61,8 @@ dumpRate() {
   whole=$(bestOf "$runs" "$work/in.txt" "$work/out.txt" env KORVEL_COM1="$line" "$korvel")
   rows=$(grep -c '^1[0-9A-F][0-9A-F]0H' "$work/out.txt" || true)
   rate=$(echo "4096 / ($whole - $handshake)" | bc -l)
-  printf '%-34s %8.1f bytes/s  %5.1f %% of 436  (%s rows)\n' "DDUMP 4 KB on a 9600-baud wire" "$rate" \
-    "$(echo "$rate * 100 / 436.36" | bc -l)" "$rows"
+  printf '%-34s %8.1f bytes/s  %5.1f %% of 436  (%s rows, ended at %s)\n' "DDUMP 4 KB on a 9600-baud wire" \
+    "$rate" "$(echo "$rate * 100 / 436.36" | bc -l)" "$rows" "$(tail -n 1 "$work/out.txt" | cut -c1-6)"
 }
 
 startPod --speed 9600

@@ -3,7 +3,16 @@
 // same run, and the check that both end alike: the same machine cycles to
 // the stop and the same R0-R7.
 //
-//   korvel_bench [--runs N] PROGRAM.ihx...
+//   korvel_bench [--runs N] [--only SETTING] PROGRAM.ihx... [--chip PROGRAM.ihx...]
+//
+// The programs after --chip run in the 8051 chip model (CHIP 8051), with
+// its timers, serial port and interrupts; s51 simulates them too, but takes
+// an interrupt one cycle sooner and enters it in one cycle, not two (see
+// REFERENCES.md), so its cycle count differs there.
+//
+// --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH,
+// 5 HISTORY) N times (--runs), without s51: for perf or callgrind on one
+// loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
 // there. Every figure is processor time, the median of N runs (default 3);
@@ -20,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,10 +94,18 @@ void takeRegisters(Run& run) {
   std::copy(bank, bank + 8, run.registers);
 }
 
+bool chipModelRuns = false;  // the programs run in the 8051 model
+
+void execute(const std::string& line) {
+  commandLine = line;
+  executeLine();
+}
+
 void loadProgram(const std::vector<uint8_t>& image) {
   resetDefaults();
   resetTargetState();
   std::copy(image.begin(), image.end(), target.codeMemory);
+  if (chipModelRuns) execute("CHIP 8051");
 }
 
 // Runs from 0000h until an instruction jumps to itself.
@@ -108,11 +126,6 @@ Run runCore(const std::vector<uint8_t>& image) {
   run.stopAddress = target.pc;
   takeRegisters(run);
   return run;
-}
-
-void execute(const std::string& line) {
-  commandLine = line;
-  executeLine();
 }
 
 // The program through GO, after the setup lines.
@@ -191,13 +204,31 @@ struct Setting {
 };
 
 // The value breakpoint watches a byte of internal RAM that none of the
-// programs uses; the address breakpoint stands where no code is.
+// programs uses; the address breakpoint stands where no code is; the
+// watchpoint is on a direct byte no program touches (no SFR is at C0h),
+// so every direct, indirect and stack access is looked at.
 const Setting kSettings[] = {
     {"GO", {}},
     {"GO, BR0 set, not met", {"BR0=FFF0"}},
     {"GO, BRV set, not met", {"BRV 7F", "BRV=5A", "BRV ON"}},
     {"GO, TRACE ON, 4 columns", {"TRACE ON"}},
+    {"GO, WATCH set, not met", {"WATCH SFR C0"}},
+    {"GO, HISTORY ON", {"HISTORY ON"}},
 };
+
+// The plain run of one setting, for a profiler: the instructions counted by
+// single steps first (which the profile then leaves out by their function).
+int profileSetting(const char* path, int setting, int runs) {
+  std::vector<uint8_t> image;
+  if (!loadHexFile(path, image) || setting < 0 || setting >= static_cast<int>(std::size(kSettings))) return 2;
+  const Run core = runCore(image);
+  // --runs 20 or so makes the profile mostly GO's.
+  Run go;
+  for (int i = 0; i < runs; ++i) go = runThroughGo(image, core.stopAddress, kSettings[setting].setup);
+  std::printf("%s: %s, %llu instructions, %.3f s\n", path, kSettings[setting].name,
+              static_cast<unsigned long long>(core.instructions), go.seconds);
+  return go.cycles == core.cycles ? 0 : 1;
+}
 
 int benchProgram(const char* path, int runs) {
   std::vector<uint8_t> image;
@@ -230,7 +261,8 @@ int benchProgram(const char* path, int runs) {
               static_cast<unsigned long long>(core.cycles), static_cast<unsigned long long>(s51.cycles),
               s51.cycles == core.cycles ? ", the same" : ", DIFFERENT");
   std::printf("R0-R7 %s (s51: %s)\n", registerText(core.registers).c_str(), registerText(s51.registers).c_str());
-  if (s51.cycles != core.cycles || !std::equal(core.registers, core.registers + 8, s51.registers)) ++faults;
+  if (!chipModelRuns && (s51.cycles != core.cycles || !std::equal(core.registers, core.registers + 8, s51.registers)))
+    ++faults;
   std::printf("  %-26s %9s %11s %11s %9s\n", "", "CPU s", "M instr/s", "M cycles/s", "x s51");
   const auto row = [&](const char* name, double seconds) {
     std::printf("  %-26s %9.3f %11.1f %11.1f %9.1f\n", name, seconds, core.instructions / seconds / 1e6,
@@ -260,10 +292,18 @@ int benchProgram(const char* path, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 3;
+  int only = -1;
   int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--runs") {
-    runs = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  for (; first + 1 < argc; first += 2) {
+    const std::string option = argv[first];
+    if (option == "--chip") break;
+    if (option == "--runs") {
+      runs = std::max(1, std::atoi(argv[first + 1]));
+    } else if (option == "--only") {
+      only = std::atoi(argv[first + 1]);
+    } else {
+      break;
+    }
   }
   if (first >= argc) {
     std::fprintf(stderr, "usage: korvel_bench [--runs N] PROGRAM.ihx...\n");
@@ -271,6 +311,12 @@ int main(int argc, char** argv) {
   }
   platform::platformStart(platform::Backend::Virtual);
   int status = 0;
-  for (int i = first; i < argc; ++i) status = std::max(status, benchProgram(argv[i], runs));
+  for (int i = first; i < argc; ++i) {
+    if (std::string(argv[i]) == "--chip") {
+      chipModelRuns = true;
+      continue;
+    }
+    status = std::max(status, only >= 0 ? profileSetting(argv[i], only, runs) : benchProgram(argv[i], runs));
+  }
   return status;
 }

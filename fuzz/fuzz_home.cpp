@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "console/session.h"
 #include "platform/clock.h"
@@ -24,8 +25,8 @@ void removeHome() {
   std::filesystem::remove_all(home, ignored);
 }
 
-}  // namespace
-
+// Makes the directory, goes there and confines every write to it; the
+// serial line names no device.
 void makeHome() {
   setenv("KORVEL_COM1", "/nonexistent", 1);
   const char* base = std::getenv("TMPDIR");
@@ -60,6 +61,16 @@ void startCleanSystem() {
   platform::plainViewTake();
 }
 
-const std::string& homePath() { return home; }
+}  // namespace
+
+void startInput() {
+  enterEmptyHome();
+  startCleanSystem();
+}
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::makeHome();
+  return 0;
+}

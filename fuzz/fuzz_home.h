@@ -1,19 +1,15 @@
-// The directory a fuzz target works in: made once under TMPDIR, emptied
-// before every input, and the only place the inputs may write to (a
-// session may name any file: CHDIR /, PUT ..\X, SAVE A:\...).
+// The directory a fuzz target of a session or a file works in: made once
+// under TMPDIR, emptied before every input, and the only place the inputs
+// may write to (a session may name any file: CHDIR /, PUT ..\X, SAVE A:\...).
+// Linking this file gives the target its LLVMFuzzerInitialize, which makes
+// the directory.
 #pragma once
-#include <string>
 
 namespace fuzz {
 
-// Makes the directory, goes there and confines every write to it; the
-// serial line names no device. Called from LLVMFuzzerInitialize.
-void makeHome();
-// Back in the directory, with nothing left in it from the last input.
-void enterEmptyHome();
-// A clean system on the virtual back end, lines read whole as in batch
+// Back in the directory with nothing left in it from the last input, on a
+// clean system of the virtual back end that reads lines whole as in batch
 // mode; a command that polls the keys without end gets an ESC.
-void startCleanSystem();
-const std::string& homePath();
+void startInput();
 
 }  // namespace fuzz

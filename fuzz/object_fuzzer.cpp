@@ -9,20 +9,14 @@
 #include "fuzz_home.h"
 #include "platform/screen.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::makeHome();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enterEmptyHome();
-  fuzz::startCleanSystem();
+  fuzz::startInput();
   FILE* file = std::fopen("F.OMF", "wb");
   if (!file) return 0;
   bool written = std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
-  loadObjectFile("F.OMF", LoadTarget::Code);
-  loadObjectFile("F.OMF", LoadTarget::Data);
+  loadObjectFile("F.OMF", LoadSink{LoadTarget::Code, nullptr});
+  loadObjectFile("F.OMF", LoadSink{LoadTarget::Data, nullptr});
   platform::plainViewTake();
   return 0;
 }

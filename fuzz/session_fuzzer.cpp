@@ -11,14 +11,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::makeHome();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enterEmptyHome();
-  fuzz::startCleanSystem();
+  fuzz::startInput();
   platform::pushKeys(std::string_view(reinterpret_cast<const char*>(data), size));
   runStartupScript();
   runMainLoop();

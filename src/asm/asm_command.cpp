@@ -7,6 +7,7 @@
 #include "asm/asm_command.h"
 #include "asm/encoder.h"
 #include "console/handlers.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "console/tokens.h"
@@ -41,7 +42,15 @@ void writePrompt(uint16_t address) {
   writeLabelled(hexWordText(address) + "H", " ......... ");
 }
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// An ASM line typed key by key: every key but ESC and Enter goes into the
+// line as it comes (Backspace too: it is no editing key here), upper-cased
+// and shown; the extended keys (arrows, function keys) are no text.
+KeyResult typeAsmCharacter(LineEdit& line, int key) {
+  if (appendCharacter(line, upperCaseLetter(key))) writeScreenText(std::string_view(&line.text.back(), 1));
+  return KeyResult::More;
+}
+KeyResult typeAsmBackspace(LineEdit& line) { return typeAsmCharacter(line, platform::kKeyBackspace); }
+constexpr LinePolicy kAsmLinePolicy{finishLine, abortLine, typeAsmBackspace, ignoreScanCode, typeAsmCharacter};
 
 // Reads the typed line; false when ESC ends the mode. Key by key there is
 // no editing: every key but ESC and Enter goes into the line as it comes,
@@ -53,21 +62,13 @@ bool readTypedLine(std::string& line) {
   if (platform::lineInput()) {
     if (!platform::readInputLine(line, kLineLimit)) return false;
     if (line.find(static_cast<char>(platform::kKeyEscape)) != std::string::npos) return false;
-    for (char& c : line) c = upperCase(c);
+    for (char& c : line) c = upperCaseLetter(c);
     return true;
   }
-  for (;;) {
-    int key = platform::readKey();
-    if (key == platform::kKeyEscape) return false;
-    if (key == platform::kKeyEnter) return true;
-    if (key == 0) {
-      platform::readKey();  // the scan code
-      continue;
-    }
-    if (line.size() >= kTypedLineLimit) continue;
-    line += upperCase(static_cast<char>(key));
-    writeScreenText(std::string_view(&line.back(), 1));
-  }
+  LineEdit edit{{}, kTypedLineLimit};
+  bool entered = editLine(edit, kAsmLinePolicy) == LineEnd::Entered;
+  line = edit.text;
+  return entered;
 }
 
 // Lines until ESC or an empty line, which end the mode as a success (also
@@ -105,6 +106,7 @@ Status runInteractiveMode(uint16_t address) {
       return Status::Done;
     }
     EncodedLine encoded = assembleLine(line);
+    reportEncodingErrors(encoded);
     if (encoded.isOrg) {
       address = encoded.orgAddress;
       continue;
@@ -132,6 +134,14 @@ size_t addressTextLength(std::string_view afterWord) {
 
 void resetAsm() { resumeAddress = 0; }
 
+void reportEncodingErrors(const EncodedLine& encoded) {
+  for (int i = 0; i < encoded.errorCount; ++i) {
+    reportError(encoded.errors[i].error);
+    // An empty line on the screen only: the log has one before every error.
+    if (encoded.errors[i].onOperand2 && screenOutput) platform::screenNewLine();
+  }
+}
+
 Status handleAsm(const CommandRow&) {
   if (isBareInteractiveForm(commandLine)) return runInteractiveMode(resumeAddress);
   std::string_view afterWord = std::string_view(commandLine).substr(3);  // the word is ASM
@@ -146,6 +156,7 @@ Status handleAsm(const CommandRow&) {
   }
   std::string_view instruction = afterWord.substr(addressLength, kInstructionLimit);
   EncodedLine encoded = assembleLine(instruction);
+  reportEncodingErrors(encoded);
   if (encoded.isOrg) return runInteractiveMode(encoded.orgAddress);
   if (encoded.length == 0) {
     resumeAddress = address;

@@ -4,8 +4,6 @@
 
 #include "asm/scanner.h"
 #include "console/errors.h"
-#include "console/output.h"
-#include "platform/screen.h"
 
 namespace {
 
@@ -160,6 +158,7 @@ EncodedLine assembleLine(std::string_view line) {
   size_t position = 0;
   std::string pattern = nextAsmToken(line, position);
   uint16_t values[4] = {0, 0, 0, 0};
+  EncodedLine out;
   for (int i = 1; i <= 3; ++i) {
     std::string token = nextAsmToken(line, position);
     AsmOperand operand = classifyOperand(token);
@@ -168,37 +167,37 @@ EncodedLine assembleLine(std::string_view line) {
     if (operand.cls != kNoClass) pattern += operand.cls;
 
     if (i < 3 && operand.cls == 'R' && operand.value > 7) {
-      reportError(Error::OperandNumberTooBig);
+      out.addError(Error::OperandNumberTooBig);
       operand.value &= 7;
     }
     if (i < 3 && operand.cls == '1' && operand.value > 1) {
-      reportError(Error::OperandNumberTooBig);
+      out.addError(Error::OperandNumberTooBig);
       operand.value &= 1;
     }
     if (i == 2 && operand.value > 0xFF && pattern != "MOVD#") {
-      reportError(Error::OperandValueTooBig);
-      // An empty line on the screen only: the log has one before every error.
-      if (screenOutput) platform::screenNewLine();
+      out.addError(Error::OperandValueTooBig, true);
       operand.value &= 0xFF;
     }
     if (i == 3 && operand.value > 0xFF) {
-      reportError(Error::OperandValueTooBig);
+      out.addError(Error::OperandValueTooBig);
       operand.value &= 0xFF;
     }
     values[i] = operand.value;
   }
 
-  EncodedLine out;
   const PatternRow* row = findPattern(pattern);
   if (row && operand1IsAByte(row->layout) && values[1] > 0xFF) {
     // The instruction exists, its operand does not fit: that is the error,
     // and nothing is written.
-    reportError(Error::OperandValueTooBig);
+    out.addError(Error::OperandValueTooBig);
     return out;
   }
   if (row) encode(*row, values, out);
   // MOV A,ACC has no opcode of its own: E5 E0 is not a valid instruction.
-  if (pattern == "MOVA-E" && low(values[2]) == 0xE0) out = EncodedLine{};
-  if (out.length == 0) reportError(Error::NoSuchInstruction);
+  if (pattern == "MOVA-E" && low(values[2]) == 0xE0) {
+    out.length = 0;
+    out.isOrg = false;
+  }
+  if (out.length == 0) out.addError(Error::NoSuchInstruction);
   return out;
 }

@@ -18,11 +18,21 @@ class BoundedList {
     items_[count_++] = value;
     return true;
   }
-  void clear() { count_ = 0; }
+  // Takes out the entry at index; those after it move up one.
+  void erase(size_t index) {
+    for (size_t k = index; k + 1 < count_; ++k) items_[k] = items_[k + 1];
+    items_[--count_] = T{};
+  }
+  void clear() {
+    items_ = {};
+    count_ = 0;
+  }
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  bool full() const { return count_ == Capacity; }
   static constexpr size_t capacity() { return Capacity; }
   const T& operator[](size_t index) const { return items_[index]; }
+  T& operator[](size_t index) { return items_[index]; }
   const T* begin() const { return items_.data(); }
   const T* end() const { return items_.data() + count_; }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/commands.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "platform/keyboard.h"
@@ -73,7 +74,7 @@ constexpr int kEditorColumns = kPromptWidth + static_cast<int>(kLineLimit);
 
 // What one call of readCommandLine works on.
 struct EditorState {
-  std::string text;
+  LineEdit line;     // the text, in the line editor's record
   int column;       // on the logical line: 7 is the first character of the text
   int row;          // the screen row of the prompt
   int browseIndex;  // the history entry shown by Up and Down
@@ -84,7 +85,7 @@ EditorState editor;
 // Text position under the cursor, counted from 0.
 size_t cursorIndex() { return static_cast<size_t>(editor.column - kFirstTextColumn); }
 
-int endColumn() { return static_cast<int>(editor.text.size()) + kFirstTextColumn; }
+int endColumn() { return static_cast<int>(editor.line.text.size()) + kFirstTextColumn; }
 
 void placeCursor() {
   if (editor.column <= platform::kScreenColumns)
@@ -124,20 +125,18 @@ bool completeCommandWord(std::string& text) {
 
 void typeCharacter(int key) {
   char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key);
-  if (cursorIndex() < editor.text.size()) {
-    editor.text[cursorIndex()] = c;
-  } else if (editor.text.size() < kLineLimit) {
-    editor.text += c;
-  } else {
+  if (cursorIndex() < editor.line.text.size()) {
+    editor.line.text[cursorIndex()] = c;
+  } else if (!appendCharacter(editor.line, c)) {
     return;  // a full line takes no more characters
   }
   ++editor.column;
   // A blank from the seventh character on means arguments are being typed:
   // only a blank near the start of the line can end a command word.
-  if (c == ' ' && editor.text.find(' ', 6) == std::string::npos) {
-    size_t before = editor.text.size();
-    if (completeCommandWord(editor.text)) {
-      editor.column += static_cast<int>(editor.text.size()) - static_cast<int>(before);
+  if (c == ' ' && editor.line.text.find(' ', 6) == std::string::npos) {
+    size_t before = editor.line.text.size();
+    if (completeCommandWord(editor.line.text)) {
+      editor.column += static_cast<int>(editor.line.text.size()) - static_cast<int>(before);
       if (screenOutput) platform::screenClearToEndOfLine();
     }
   }
@@ -147,28 +146,28 @@ void typeCharacter(int key) {
 void backspace() {
   if (editor.column == kFirstTextColumn) return;
   --editor.column;
-  editor.text.erase(cursorIndex(), 1);
+  editor.line.text.erase(cursorIndex(), 1);
   blankEditorRows();
   redrawAndPlace();
 }
 
 void deleteAtCursor() {
-  if (cursorIndex() >= editor.text.size()) return;
-  editor.text.erase(cursorIndex(), 1);
+  if (cursorIndex() >= editor.line.text.size()) return;
+  editor.line.text.erase(cursorIndex(), 1);
   blankEditorRows();
   redrawAndPlace();
 }
 
 void insertBlank() {
-  if (cursorIndex() >= editor.text.size()) return;
-  editor.text.insert(cursorIndex(), 1, ' ');
-  cutToLine(editor.text);
+  if (cursorIndex() >= editor.line.text.size()) return;
+  editor.line.text.insert(cursorIndex(), 1, ' ');
+  cutToLine(editor.line.text);
   blankEditorRows();
   redrawAndPlace();
 }
 
 void clearText() {
-  editor.text.clear();
+  editor.line.text.clear();
   editor.column = kFirstTextColumn;
   blankEditorRows();
   redrawAndPlace();
@@ -179,7 +178,7 @@ void clearText() {
 void recall(int step) {
   if (step > 0 || editor.browsing) editor.browseIndex = (editor.browseIndex + step + kHistorySize) % kHistorySize;
   editor.browsing = true;
-  editor.text = history.entries[editor.browseIndex];
+  editor.line.text = history.entries[editor.browseIndex];
   editor.column = endColumn();
   blankEditorRows();
   redrawAndPlace();
@@ -190,11 +189,11 @@ void recall(int step) {
 void hotKey(int scanCode) {
   static const char* const kShown[] = {"HELP",          "STEP",   "GO",    "BREAK", "VIEW 0 TO 5",
                                          "DASM PC LEN 6", "REGS +", "IBYTE", "TIME",  "EXIT"};
-  editor.text = kShown[scanCode - platform::kScanF1];
+  editor.line.text = kShown[scanCode - platform::kScanF1];
   editor.column = endColumn();
   blankEditorRows();
   redrawLine();
-  if (scanCode == kScanF6) editor.text = "DASM " + hexWordText(target.pc) + " LEN 6";
+  if (scanCode == kScanF6) editor.line.text = "DASM " + hexWordText(target.pc) + " LEN 6";
 }
 
 // Handles one extended key; true when it ends the line.
@@ -226,7 +225,7 @@ bool extendedKey(int scanCode) {
 }
 
 void startEditing() {
-  editor.text.clear();
+  editor.line = LineEdit{{}, kLineLimit};
   editor.column = kFirstTextColumn;
   editor.browsing = false;
   editor.browseIndex = history.index;
@@ -245,6 +244,30 @@ void storeInHistory(const std::string& line) {
   history.entries[history.index] = line;
 }
 
+// The prompt's policy: Enter ends the line below its whole text, ESC
+// clears it, Backspace deletes left of the cursor, the extended keys move,
+// recall, delete and insert, and F1 to F10 end the line as their command;
+// printable characters overtype or append.
+KeyResult promptEnter(LineEdit&) {
+  editor.column = endColumn();
+  placeCursor();
+  return KeyResult::Finish;
+}
+KeyResult promptEscape(LineEdit&) {
+  clearText();
+  return KeyResult::More;
+}
+KeyResult promptBackspace(LineEdit&) {
+  backspace();
+  return KeyResult::More;
+}
+KeyResult promptExtended(LineEdit&, int scanCode) { return extendedKey(scanCode) ? KeyResult::Finish : KeyResult::More; }
+KeyResult promptCharacter(LineEdit&, int key) {
+  if (key >= ' ' && key != 127) typeCharacter(key);
+  return KeyResult::More;
+}
+constexpr LinePolicy kPromptPolicy{promptEnter, promptEscape, promptBackspace, promptExtended, promptCharacter};
+
 }  // namespace
 
 void redrawLine() {
@@ -253,8 +276,8 @@ void redrawLine() {
   setColour(kPromptColour);
   platform::screenWrite(prompt);
   setColour(kTypedColour);
-  if (!editor.text.empty()) {
-    platform::screenWrite(editor.text);
+  if (!editor.line.text.empty()) {
+    platform::screenWrite(editor.line.text);
     return;
   }
   int column = platform::screenColumn(), row = platform::screenRow();
@@ -264,28 +287,8 @@ void redrawLine() {
 
 void readCommandLine(std::string& line) {
   startEditing();
-  for (;;) {
-    int key = platform::readKey();
-    if (platform::inputEnded()) break;
-    if (key == platform::kKeyEnter) {
-      // Below the whole text, also when the cursor stands on its first row.
-      editor.column = endColumn();
-      placeCursor();
-      break;
-    }
-    if (key == 0) {
-      int scanCode = platform::readKey();
-      if (platform::inputEnded()) break;
-      if (extendedKey(scanCode)) break;
-    } else if (key == platform::kKeyEscape) {
-      clearText();
-    } else if (key == platform::kKeyBackspace) {
-      backspace();
-    } else if (key >= ' ' && key != 127) {
-      typeCharacter(key);
-    }
-  }
-  line = editor.text;
+  editLine(editor.line, kPromptPolicy);
+  line = editor.line.text;
   if (platform::inputEnded()) return;
   storeInHistory(line);
   if (screenOutput) platform::screenNewLine();

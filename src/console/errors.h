@@ -39,6 +39,7 @@ enum class Error : uint8_t {
   NoValues = 0x88,
   WordAfterOperands = 0x8E,
   MalformedOperands = 0x8F,
+  TooManyWatchpoints = 0x89,   // WATCH: the list holds eight
   // Macro
   MacroDefined = 0x91,
   MacroStoreFull = 0x92,

@@ -9,6 +9,6 @@ void normaliseLine(std::string& line);
 // Symbol references, then the port-pin names P0.0..P3.7, in commandLine.
 void expandAliases();
 // The value list from the text after the first "=", running the commands
-// named in it in collect mode; then dispatchCommand on the whole line. The
-// line's status (also left in commandFailed).
+// named in it with the value list as their data sink; then dispatchCommand
+// on the whole line. The line's status (also left in commandFailed).
 Status executeLine();

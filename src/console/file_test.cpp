@@ -83,17 +83,17 @@ bool readTextLine(FILE* file, std::string& line) {
   return true;
 }
 
-int readFileLines(FILE* file, std::string* store, int last, int capacity, size_t width, bool& leftOut,
+int readFileLines(FILE* file, std::string* store, int used, int capacity, size_t width, bool& leftOut,
                   bool* cut) {
   std::string line;
-  while (last < capacity && readTextLine(file, line) && !line.empty()) {
-    if (cut) cut[last + 1] = line.size() > width;
+  while (used < capacity && readTextLine(file, line) && !line.empty()) {
+    if (cut) cut[used] = line.size() > width;
     if (line.size() > width) line.resize(width);
-    store[++last] = line;
+    store[used++] = line;
     writeLine(line);
   }
-  leftOut = last == capacity && readTextLine(file, line) && !line.empty();
-  return last;
+  leftOut = used == capacity && readTextLine(file, line) && !line.empty();
+  return used;
 }
 
 bool directoryOfNameExists(std::string name) {

@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/handlers.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/scripts.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-int macroNamed(const std::string& name) {
-  for (int j = 1; j <= macroStore.macroCount; ++j)
-    if (macroStore.names[j] == name) return j;
-  return 0;
+bool macroNamed(const std::string& name) {
+  for (int m = 0; m < macroStore.macroCount; ++m)
+    if (macroStore.names[m] == name) return true;
+  return false;
 }
 
 // Calls seen(text) after each character of the line, with the text
@@ -43,13 +44,13 @@ void forAccumulatedTexts(const std::string& line, char start, Seen seen) {
   }
 }
 
-// Calls found(j) for every macro whose name equals the text accumulated
+// Calls found(m) for every macro whose name equals the text accumulated
 // from a ":" of the line; found returns the index to go on from.
 template <typename Found>
 void forNamedMacros(const std::string& line, Found found) {
   forAccumulatedTexts(line, ':', [&](const std::string& name) {
-    for (int j = 1; j <= macroStore.macroCount; ++j)
-      if (macroStore.names[j] == name) j = found(j);
+    for (int m = 0; m < macroStore.macroCount; ++m)
+      if (macroStore.names[m] == name) m = found(m);
   });
 }
 
@@ -59,41 +60,38 @@ template <typename Found>
 void forNamedSymbols(const std::string& line, Found found) {
   forAccumulatedTexts(line, '.', [&](const std::string& name) {
     std::string key = name + "=";
-    for (int entry = 1; entry <= symbolTable.count; ++entry)
-      if (symbolTable.entries[entry].compare(0, key.size(), key) == 0) entry = found(entry);
+    for (int entry = 0; entry < static_cast<int>(symbolTable.size()); ++entry)
+      if (symbolTable[entry].compare(0, key.size(), key) == 0) entry = found(entry);
   });
 }
 
-void removeMacro(int j) {
-  int first = macroStore.endLine[j - 1] + 1;
-  int d = macroStore.endLine[j] - macroStore.endLine[j - 1];
-  for (int line = first; line + d <= macroStore.linesUsed; ++line) {
+void removeMacro(int m) {
+  int first = macroStore.macroStart[m];
+  int d = macroStore.macroStart[m + 1] - macroStore.macroStart[m];
+  for (int line = first; line + d < macroStore.linesUsed; ++line) {
     macroStore.lines[line] = macroStore.lines[line + d];
     macroStore.lineCut[line] = macroStore.lineCut[line + d];
   }
-  for (int line = macroStore.linesUsed - d + 1; line <= macroStore.linesUsed; ++line) {
+  for (int line = macroStore.linesUsed - d; line < macroStore.linesUsed; ++line) {
     macroStore.lines[line].clear();
     macroStore.lineCut[line] = false;
   }
-  for (int k = j; k < macroStore.macroCount; ++k) {
-    macroStore.names[k] = macroStore.names[k + 1];
-    macroStore.endLine[k] = static_cast<uint16_t>(macroStore.endLine[k + 1] - d);
-  }
-  macroStore.names[macroStore.macroCount].clear();
-  macroStore.endLine[macroStore.macroCount] = 0;
+  for (int k = m; k + 1 < macroStore.macroCount; ++k) macroStore.names[k] = macroStore.names[k + 1];
+  for (int k = m + 1; k < macroStore.macroCount; ++k)
+    macroStore.macroStart[k] = static_cast<uint16_t>(macroStore.macroStart[k + 1] - d);
+  macroStore.names[macroStore.macroCount - 1].clear();
+  macroStore.macroStart[macroStore.macroCount] = 0;
   --macroStore.macroCount;
-  uint16_t& running = macroStore.runningMacro;
-  if (running == j)
-    running = 0;
-  else if (running > j)
+  int& running = macroStore.runningMacro;
+  if (running == m)
+    running = kNoMacro;
+  else if (running > m)
     --running;
   macroStore.linesUsed = static_cast<uint16_t>(macroStore.linesUsed - d);
 }
 
 void removeSymbol(int entry) {
-  for (int k = entry; k < symbolTable.count; ++k) symbolTable.entries[k] = symbolTable.entries[k + 1];
-  symbolTable.entries[symbolTable.count].clear();
-  --symbolTable.count;
+  symbolTable.erase(static_cast<size_t>(entry));
 }
 
 // Completion of a "MAC>" line: as at the prompt, without "DEFINE :" and
@@ -107,6 +105,55 @@ bool completeMacroLine(std::string& line) {
   return true;
 }
 
+// A "MAC>" line typed key by key. ESC (or F10) clears the line, and on an
+// empty line ends the definition as EM; Backspace takes the last character
+// back; characters above 60h lose 20h (a..z become A..Z); the first blank
+// of a line of two characters or more tries completion.
+KeyResult macroLineEscape(LineEdit& line) {
+  if (line.text.empty()) {
+    line.text = "EM";
+    platform::screenWrite("EM");
+    return KeyResult::Finish;
+  }
+  line.text.clear();
+  line.completionTried = false;
+  platform::screenGotoXY(5, platform::screenRow());
+  platform::screenClearToEndOfLine();
+  platform::screenWrite(" ");
+  return KeyResult::More;
+}
+
+KeyResult macroLineBackspace(LineEdit& line) {
+  platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
+  platform::screenClearToEndOfLine();
+  if (!line.text.empty()) line.text.pop_back();
+  return KeyResult::More;
+}
+
+KeyResult macroLineExtended(LineEdit& line, int scanCode) {
+  return scanCode == platform::kScanF10 ? macroLineEscape(line) : KeyResult::More;
+}
+
+KeyResult typeMacroCharacter(LineEdit& line, int key) {
+  if (key >= 0x80) return KeyResult::More;
+  if (key > 0x60) key -= 0x20;
+  if (key == ' ' && !line.completionTried && line.text.size() >= 2) {
+    line.completionTried = true;
+    if (completeMacroLine(line.text)) {
+      platform::screenGotoXY(5, platform::screenRow());
+      platform::screenClearToEndOfLine();
+      platform::screenWrite(" ");
+      platform::screenWrite(line.text);
+    }
+  }
+  char typed = static_cast<char>(key);
+  if (appendCharacter(line, typed)) platform::screenWrite(std::string_view(&typed, 1));
+  return KeyResult::More;
+}
+
+constexpr LinePolicy kMacroLinePolicy{finishLine, macroLineEscape, macroLineBackspace, macroLineExtended,
+                                      typeMacroCharacter};
+
 // One "MAC>" line, key by key (or the next input line in batch mode).
 std::string readMacroLine() {
   std::string line;
@@ -115,50 +162,9 @@ std::string readMacroLine() {
     if (screenOutput) platform::screenWrite(line);
     return line;
   }
-  bool completionTried = false;  // only the first blank of a line completes
-  for (;;) {
-    int key = platform::readKey();
-    if (platform::inputEnded()) return line.empty() ? "EM" : line;
-    if (key == 0) {
-      int scan = platform::readKey();
-      if (scan != platform::kScanF10) continue;
-      key = platform::kKeyEscape;
-    }
-    if (key == platform::kKeyEnter) return line;
-    if (key == platform::kKeyEscape) {
-      if (line.empty()) {
-        platform::screenWrite("EM");
-        return "EM";
-      }
-      line.clear();
-      completionTried = false;
-      platform::screenGotoXY(5, platform::screenRow());
-      platform::screenClearToEndOfLine();
-      platform::screenWrite(" ");
-      continue;
-    }
-    if (key == platform::kKeyBackspace) {
-      platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
-      platform::screenClearToEndOfLine();
-      if (!line.empty()) line.pop_back();
-      continue;
-    }
-    if (key >= 0x80) continue;
-    if (key > 0x60) key -= 0x20;
-    if (key == ' ' && !completionTried && line.size() >= 2) {
-      completionTried = true;
-      if (completeMacroLine(line)) {
-        platform::screenGotoXY(5, platform::screenRow());
-        platform::screenClearToEndOfLine();
-        platform::screenWrite(" ");
-        platform::screenWrite(line);
-      }
-    }
-    if (line.size() >= kLineLimit) continue;  // a full line takes no more
-    line += static_cast<char>(key);
-    char shown = static_cast<char>(key);
-    platform::screenWrite(std::string_view(&shown, 1));
-  }
+  LineEdit edit{{}, kLineLimit};
+  if (editLine(edit, kMacroLinePolicy) == LineEnd::InputEnded && edit.text.empty()) return "EM";
+  return edit.text;
 }
 
 }  // namespace
@@ -168,37 +174,35 @@ Status handleDefine(const CommandRow&) {
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) return fail(Error::Syntax);
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) return fail(Error::MacroDefined);
-  // The store must hold the header and at least one line.
-  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) {
+  // The store is full: said only while the screen is on (a start-up
+  // script's DEFINE says nothing), and the definition ends with the lines
+  // it has.
+  auto storeFull = [] {
     if (screenOutput) reportError(Error::MacroStoreFull);
     return Status::Failed;
-  }
-  ++macroStore.linesUsed;
-  ++macroStore.macroCount;
-  macroStore.lines[macroStore.linesUsed] = commandLine.substr(0, kMacroLineLength);
-  macroStore.lineCut[macroStore.linesUsed] = commandLine.size() > kMacroLineLength;
-  macroStore.names[macroStore.macroCount] = macroName;
+  };
+  // The store must hold the header and at least one line.
+  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) return storeFull();
+  // The header goes where the last macro ends.
+  const int m = macroStore.macroCount++;
+  storeMacroLine(macroStore.linesUsed++, commandLine);
+  macroStore.names[m] = macroName;
   std::string line;
   do {
-    if (macroStore.linesUsed >= kMacroStoreLines) {
-      // The store is full: the definition ends with the lines it has.
-      if (screenOutput) reportError(Error::MacroStoreFull);
-      return Status::Failed;
-    }
+    if (macroStore.linesUsed >= kMacroStoreLines) return storeFull();
     if (screenOutput) {
       setColour(kLabelColour);
       platform::screenWrite("MAC>");
       setColour(kNormalColour);
       platform::screenWrite(" ");
     }
-    ++macroStore.linesUsed;
-    macroStore.endLine[macroStore.macroCount] = macroStore.linesUsed;
+    const int at = macroStore.linesUsed++;
+    macroStore.macroStart[m + 1] = macroStore.linesUsed;
     line = readMacroLine();
     if (screenOutput) platform::screenNewLine();
     normaliseLine(line);
     writeLogLine("MAC> " + line);
-    macroStore.lines[macroStore.linesUsed] = line.substr(0, kMacroLineLength);
-    macroStore.lineCut[macroStore.linesUsed] = line.size() > kMacroLineLength;
+    storeMacroLine(at, line);
   } while (line != "EM");
   return Status::Done;
 }
@@ -207,11 +211,11 @@ Status handleMacro(const CommandRow&) {
   std::string extra = commandParameters.extraWord;
   bool listed = false;
   if (!extra.empty()) {
-    forNamedMacros(commandLine, [&](int j) {
-      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+    forNamedMacros(commandLine, [&](int m) {
+      for (int line = macroStore.macroStart[m]; line < macroStore.macroStart[m + 1]; ++line)
         writeLine(macroStore.lines[line]);
       listed = true;
-      return j;
+      return m;
     });
   }
   bool allLines = extra == "ALL";
@@ -224,7 +228,7 @@ Status handleMacro(const CommandRow&) {
   // for every stored line all the same.
   SplitSuppression splitOn(false);
   int shown = 0;
-  for (int line = 1; line <= macroStore.endLine[macroStore.macroCount]; ++line) {
+  for (int line = 0; line < macroStore.macroStart[macroStore.macroCount]; ++line) {
     const std::string& stored = macroStore.lines[line];
     commandLine = stored;
     // Stored lines are read for their words only: their syntax errors are
@@ -269,24 +273,24 @@ Status handlePut(const CommandRow&) {
     fputc('\n', file);
   };
   if (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro")) {
-    for (int line = 1; line <= macroStore.linesUsed; ++line) put(macroStore.lines[line]);
+    for (int line = 0; line < macroStore.linesUsed; ++line) put(macroStore.lines[line]);
     written = true;
   } else {
-    forNamedMacros(commandLine, [&](int j) {
-      for (int line = macroStore.endLine[j - 1] + 1; line <= macroStore.endLine[j]; ++line)
+    forNamedMacros(commandLine, [&](int m) {
+      for (int line = macroStore.macroStart[m]; line < macroStore.macroStart[m + 1]; ++line)
         put(macroStore.lines[line]);
       written = true;
-      return j;
+      return m;
     });
     size_t colons = 0;
     for (char c : commandLine) colons += c == ':';
     if (colons < 2) {
       if (endsWith(commandLine, "SYMBOL")) {
-        for (int entry = 1; entry <= symbolTable.count; ++entry) put(symbolTable.entries[entry]);
-        if (symbolTable.count > 0) written = true;
+        for (const std::string& entry : symbolTable) put(entry);
+        if (!symbolTable.empty()) written = true;
       } else {
         forNamedSymbols(commandLine, [&](int entry) {
-          put(symbolTable.entries[entry]);
+          put(symbolTable[entry]);
           written = true;
           return entry;
         });
@@ -306,9 +310,9 @@ Status handleRemove(const CommandRow&) {
     return entry - 1;
   });
   if (commandLine.size() > 8 && endsWith(commandLine, "SYMBOL")) clearSymbols();
-  forNamedMacros(commandLine, [](int j) {
-    removeMacro(j);
-    return j - 1;
+  forNamedMacros(commandLine, [](int m) {
+    removeMacro(m);
+    return m - 1;
   });
   if (commandLine.size() > 5 && (endsWith(commandLine, "MACRO") || endsWith(commandLine, "macro"))) clearMacros();
   return Status::Done;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/scoped_setting.h"
+
 #include "platform/safe_files.h"
 
 extern bool screenOutput;
@@ -13,15 +15,8 @@ extern bool logging;
 
 // Screen output on or off for a scope (the start-up script runs unseen,
 // errors and HELP show even then); as it was again at the scope's end.
-class ScreenOutputScope {
- public:
-  explicit ScreenOutputScope(bool on) : saved_(screenOutput) { screenOutput = on; }
-  ~ScreenOutputScope() { screenOutput = saved_; }
-  ScreenOutputScope(const ScreenOutputScope&) = delete;
-  ScreenOutputScope& operator=(const ScreenOutputScope&) = delete;
-
- private:
-  bool saved_;
+struct ScreenOutputScope : ScopedSetting<bool> {
+  explicit ScreenOutputScope(bool on) : ScopedSetting(screenOutput, on) {}
 };
 
 struct ColourEntry {

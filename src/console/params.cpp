@@ -40,12 +40,12 @@ struct Splitter {
   }
 
   void values() {
-    int i = 1;
+    int i = 0;
     while (position < line.size()) {
       take();
       bool lastRound = false;
       if (isNumber(token)) {
-        p.values[i] = numberValue(token);
+        p.numbers[i] = numberValue(token);
       } else {
         if (p.extraWord.empty())
           p.extraWord = token;
@@ -54,9 +54,9 @@ struct Splitter {
         lastRound = true;
       }
       ++i;
-      if (lastRound || failed || i > kMaxParameterValues) break;
+      if (lastRound || failed || i >= kMaxParameterValues) break;
     }
-    p.valueCount = static_cast<uint8_t>(i - 1);
+    p.valueCount = static_cast<uint8_t>(i);
   }
 
   void run() {

@@ -1,8 +1,10 @@
 // The command-line split that runs before every handler, and its result.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "console/scoped_setting.h"
 #include "console/state.h"
 
 constexpr int kMaxParameterValues = 33;
@@ -16,7 +18,7 @@ struct CommandParameters {
   bool firstGiven = false;
   bool secondGiven = false;
   uint8_t valueCount = 0;      // value positions after "=" (see splitCommandLine)
-  uint16_t values[kMaxParameterValues + 1] = {};  // entries 1..33
+  std::array<uint16_t, kMaxParameterValues> numbers = {};  // the values, from 0; valueCount of them
   bool lengthGiven = false;    // a length word (L .. LENGTH) stood before the second operand
   uint16_t lengthCount = 0;    // the number after the length word, as given
   bool splitFailed = false;    // the split reported 8Fh
@@ -46,15 +48,8 @@ void splitCommandLine(bool quiet = false);
 // nested ones of its value list too, take the parameters of the line as
 // stored) or on again inside one (MACRO's listing splits the stored lines);
 // as it was again at the scope's end.
-class SplitSuppression {
- public:
-  explicit SplitSuppression(bool suppressed) : saved_(parseSuppressed) { parseSuppressed = suppressed; }
-  ~SplitSuppression() { parseSuppressed = saved_; }
-  SplitSuppression(const SplitSuppression&) = delete;
-  SplitSuppression& operator=(const SplitSuppression&) = delete;
-
- private:
-  bool saved_;
+struct SplitSuppression : ScopedSetting<bool> {
+  explicit SplitSuppression(bool suppressed) : ScopedSetting(parseSuppressed, suppressed) {}
 };
 
 // The writes of XBYTE, FILL, IBYTE and the register set forms (ACC=, R3=,

@@ -6,6 +6,7 @@
 #include "console/errors.h"
 #include "console/execute.h"
 #include "console/handlers.h"
+#include "console/line_editor.h"
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
@@ -22,10 +23,15 @@ void clearMacros() {
   for (std::string& line : macroStore.lines) line.clear();
   for (bool& cut : macroStore.lineCut) cut = false;
   for (std::string& name : macroStore.names) name.clear();
-  for (uint16_t& end : macroStore.endLine) end = 0;
+  for (uint16_t& start : macroStore.macroStart) start = 0;
   macroStore.linesUsed = 0;
   macroStore.macroCount = 0;
-  macroStore.runningMacro = 0;
+  macroStore.runningMacro = kNoMacro;
+}
+
+void storeMacroLine(int at, const std::string& text) {
+  macroStore.lines[at] = text.substr(0, kMacroLineLength);
+  macroStore.lineCut[at] = text.size() > kMacroLineLength;
 }
 
 std::string headerName(const std::string& line) {
@@ -48,7 +54,7 @@ std::string lastWord(const std::string& text) {
 void includeScript(const std::string& name) {
   FILE* file = openTextFile(name);
   if (!file) return;
-  int first = macroStore.linesUsed + 1;
+  int first = macroStore.linesUsed;
   // The store has 200 lines: a longer script is loaded up to the store's
   // end, and the user is told that the rest was left out.
   bool linesLeftOut = false;
@@ -56,27 +62,27 @@ void includeScript(const std::string& name) {
                            linesLeftOut, macroStore.lineCut);
   fclose(file);
   bool headersLeftOut = false;
-  for (int h = first; h <= last; ++h) {
+  for (int h = first; h < last; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
     // The table has room for 20 macros: the load ends before the first
     // header that finds none. Its lines and all after it are left out, so
     // the last macro that fits does not run another macro's lines as its own.
     if (macroStore.macroCount >= kMacroCapacity) {
       headersLeftOut = true;
-      for (int dropped = h; dropped <= last; ++dropped) {
+      for (int dropped = h; dropped < last; ++dropped) {
         macroStore.lines[dropped].clear();
         macroStore.lineCut[dropped] = false;
       }
-      last = h - 1;
+      last = h;
       break;
     }
-    ++macroStore.macroCount;
     macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
-    macroStore.endLine[macroStore.macroCount - 1] = static_cast<uint16_t>(h - 1);
+    macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(h);
+    ++macroStore.macroCount;
   }
   // Lines before any header extend the macro defined last, or, while there
-  // is none, belong to no macro: E(0) then moves past them.
-  macroStore.endLine[macroStore.macroCount] = static_cast<uint16_t>(last);
+  // is none, belong to no macro: macroStart[0] then moves past them.
+  macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(last);
   macroStore.linesUsed = static_cast<uint16_t>(last);
   if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
@@ -96,15 +102,45 @@ Status handleInclude(const CommandRow&) {
 
 namespace {
 
-// Runs the body of macro j, whose index follows the macro when a line
+// The ERR> reply typed key by key: a plain echo; Backspace (or DEL) takes
+// the last character back, over the row end when the reply ran on into the
+// next row; Enter (or a line feed) ends it; ESC and the extended keys are
+// no text.
+KeyResult replyBackspace(LineEdit& line) {
+  if (line.text.empty()) return KeyResult::More;
+  line.text.pop_back();
+  if (platform::screenColumn() == 1 && platform::screenRow() > 1)
+    platform::screenGotoXY(platform::kScreenColumns, platform::screenRow() - 1);
+  else
+    platform::screenGotoXY(platform::screenColumn() - 1, platform::screenRow());
+  // Clearing rather than writing a blank: a blank in column 80 would move
+  // the cursor on (and scroll on the last row).
+  platform::screenClearToEndOfLine();
+  return KeyResult::More;
+}
+
+KeyResult typeReplyCharacter(LineEdit& line, int key) {
+  if (key == '\n') return KeyResult::Finish;
+  if (key == 127) return replyBackspace(line);
+  if (key < ' ') return KeyResult::More;
+  char typed = static_cast<char>(key);
+  if (appendCharacter(line, typed)) platform::screenWrite(std::string_view(&typed, 1));
+  return KeyResult::More;
+}
+
+KeyResult ignoreKey(LineEdit&) { return KeyResult::More; }
+
+constexpr LinePolicy kReplyPolicy{finishLine, ignoreKey, replyBackspace, ignoreScanCode, typeReplyCharacter};
+
+// Runs the body of macro m, whose index follows the macro when a line
 // removes an earlier one. False when the macro stops: a bad argument, a
 // failing line, or a line that removed the macro itself.
-bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
-  macroStore.runningMacro = static_cast<uint16_t>(j);
+bool runMacroBody(int& m, const std::array<uint16_t, kMaxParameterValues>& arguments, uint8_t argumentCount) {
+  macroStore.runningMacro = m;
   // Lines are counted from the macro's header, which may move down.
-  for (int offset = 2; macroStore.endLine[j - 1] + offset <= macroStore.endLine[j]; ++offset) {
-    std::string line = macroStore.lines[macroStore.endLine[j - 1] + offset];
-    commandLineCut = macroStore.lineCut[macroStore.endLine[j - 1] + offset];
+  for (int offset = 1; macroStore.macroStart[m] + offset < macroStore.macroStart[m + 1]; ++offset) {
+    std::string line = macroStore.lines[macroStore.macroStart[m] + offset];
+    commandLineCut = macroStore.lineCut[macroStore.macroStart[m] + offset];
     for (size_t k = line.size() >= 2 ? line.size() - 1 : 0; k-- > 0;) {
       if (line[k] != '%') continue;
       char digit = line[k + 1];
@@ -119,7 +155,7 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
         recordOutcome(Status::Failed);
         return false;
       }
-      line.replace(k, 2, hexWordText(arguments[n]));
+      line.replace(k, 2, hexWordText(arguments[n - 1]));
     }
     commandLine = line;
     cutCommandLine();
@@ -136,8 +172,8 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
       SplitSuppression macroLine(true);
       status = executeLine();
     }
-    j = macroStore.runningMacro;
-    if (j == 0) return false;
+    m = macroStore.runningMacro;
+    if (m == kNoMacro) return false;
     if (status == Status::Failed) {
       std::string reply = line;
       if (screenOutput) {
@@ -147,19 +183,22 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
         platform::screenWrite("ERR>");
         setColour(kNormalColour);
         platform::screenWrite(" ");
-        platform::readInputLine(reply, kLineLimit);
-        // A script's reply is shown as if it had been typed.
-        if (platform::lineInput()) platform::screenWrite(reply);
+        if (platform::lineInput()) {
+          platform::readInputLine(reply, kLineLimit);
+          // A script's reply is shown as if it had been typed.
+          platform::screenWrite(reply);
+        } else {
+          LineEdit typed{{}, kLineLimit};
+          editLine(typed, kReplyPolicy);
+          reply = typed.text;
+        }
         normaliseLine(reply);
         platform::screenNewLine();
       }
       writeLogLine(commandLine);
       writeLogLine("ERR> " + reply);
       if (!reply.empty()) {
-        int stored = macroStore.endLine[j - 1] + offset;
-        macroStore.lineCut[stored] = reply.size() > kMacroLineLength;
-        if (reply.size() > kMacroLineLength) reply.resize(kMacroLineLength);
-        macroStore.lines[stored] = reply;
+        storeMacroLine(macroStore.macroStart[m] + offset, reply);
       }
       return false;
     }
@@ -172,22 +211,21 @@ bool runMacroBody(int& j, const uint16_t* arguments, uint8_t argumentCount) {
 void runMacro() {
   splitCommandLine();
   uint8_t argumentCount = commandParameters.valueCount;
-  uint16_t arguments[kMaxParameterValues + 1];
-  for (int i = 0; i <= kMaxParameterValues; ++i) arguments[i] = commandParameters.values[i];
+  const std::array<uint16_t, kMaxParameterValues> arguments = commandParameters.numbers;
 
   // Names are kept to 32 characters, so a longer call names the macro that
   // DEFINE or INCLUDE stored under the same name cut to that length.
   std::string name = commandLine.substr(0, commandLine.find_first_of(",="));
   if (name.size() > kMacroNameLength) name.resize(kMacroNameLength);
 
-  for (int j = 1; j <= macroStore.macroCount; ++j)
-    if (macroStore.names[j] == name && !runMacroBody(j, arguments, argumentCount)) break;
-  macroStore.runningMacro = 0;
+  for (int m = 0; m < macroStore.macroCount; ++m)
+    if (macroStore.names[m] == name && !runMacroBody(m, arguments, argumentCount)) break;
+  macroStore.runningMacro = kNoMacro;
 }
 
 Status handleList(const CommandRow&) {
   size_t blank = commandLine.find(' ');
-  // Only an open log marks the command as failed: a LIST line of a macro,
+  // Only an open log fails the command: a LIST line of a macro,
   // which has lost its blank, reports 80h and the macro goes on.
   if (blank == std::string::npos) {
     reportError(Error::Syntax);

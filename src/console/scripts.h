@@ -10,19 +10,27 @@ constexpr size_t kMacroLineLength = 80;
 constexpr int kMacroCapacity = 20;
 constexpr size_t kMacroNameLength = 32;
 
+constexpr int kNoMacro = -1;
+
+// The store lines and the macros in them, all counted from 0. Macro m is
+// lines macroStart[m] (its header) up to macroStart[m + 1]; the lines before
+// macroStart[0] belong to no macro (a script's lines before its first
+// header), and macroStart[macroCount] is where the last macro ends.
 struct MacroStore {
-  std::string lines[kMacroStoreLines + 1];  // 1..200
-  bool lineCut[kMacroStoreLines + 1];       // the line lost characters when it was stored
+  std::string lines[kMacroStoreLines];
+  bool lineCut[kMacroStoreLines];  // the line lost characters when it was stored
   uint16_t linesUsed;
-  std::string names[kMacroCapacity + 1];    // 1..20
-  uint16_t endLine[kMacroCapacity + 1];     // E(j); E(0) = 0
+  std::string names[kMacroCapacity];
+  uint16_t macroStart[kMacroCapacity + 1];
   uint16_t macroCount;
-  // The macro whose lines run now (0: none). A line of it may remove
-  // macros; removal keeps this pointing at it, or sets 0 when it is gone.
-  uint16_t runningMacro;
+  // The macro whose lines run now (kNoMacro: none). A line of it may remove
+  // macros; removal keeps this pointing at it, or sets kNoMacro when it is gone.
+  int runningMacro;
 };
 extern MacroStore macroStore;
 
+// Puts text into store line at, cut to the line length (the cut noted).
+void storeMacroLine(int at, const std::string& text);
 // The macro name of a header line: from its last ":" at position 4 or
 // later, or from its fourth character; cut to 32 characters.
 std::string headerName(const std::string& line);

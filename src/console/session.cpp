@@ -17,6 +17,8 @@
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/trace.h"
+#include "exec/history.h"
+#include "exec/watchpoints.h"
 #include "exec/uart.h"
 #include "files/loader.h"
 #include "platform/keyboard.h"
@@ -33,11 +35,13 @@
 // the chip first, then what runs on them, then the console's own stores,
 // and the writers last (their reset closes the log).
 void resetDefaults() {
+  resetHistory();
   resetTargetState();
   resetChipState();
   resetUart();
   resetSimulator();
   resetBreakpoints();
+  resetWatchpoints();
   resetTrace();
   resetProfile();
   resetWaveformRecording();

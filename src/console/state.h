@@ -1,10 +1,12 @@
-// The console's own globals: the command line, the prompt, the flags through
-// which handlers talk back, and the value list.
+// The console's own globals: the command line, the prompt, the outcome of
+// the last command, the split's switch, and the value list with the sink
+// that feeds it.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "console/bounded_list.h"
+#include "console/scoped_setting.h"
 
 constexpr size_t kLineLimit = 122;  // command lines, value lists, echo lines
 
@@ -29,15 +31,8 @@ extern ValueList valueList;
 // value list runs with the value list as its sink (CollectInto).
 extern ValueList* dataSink;
 
-class CollectInto {
- public:
-  explicit CollectInto(ValueList& list) : saved_(dataSink) { dataSink = &list; }
-  ~CollectInto() { dataSink = saved_; }
-  CollectInto(const CollectInto&) = delete;
-  CollectInto& operator=(const CollectInto&) = delete;
-
- private:
-  ValueList* saved_;
+struct CollectInto : ScopedSetting<ValueList*> {
+  explicit CollectInto(ValueList& list) : ScopedSetting(dataSink, &list) {}
 };
 
 // Cuts a text to the line limit.

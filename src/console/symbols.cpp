@@ -15,8 +15,7 @@ SymbolTable symbolTable;
 bool lineNamesEmptySymbol = false;
 
 void clearSymbols() {
-  for (std::string& entry : symbolTable.entries) entry.clear();
-  symbolTable.count = 0;
+  symbolTable.clear();
   lineNamesEmptySymbol = false;
 }
 
@@ -53,8 +52,7 @@ void substituteSymbols() {
     if (word.size() > kSymbolLength) word.resize(kSymbolLength);
     std::string current = word;
     bool matched = false;
-    for (int entry = 1; entry <= symbolTable.count; ++entry) {
-      const std::string& text = symbolTable.entries[entry];
+    for (const std::string& text : symbolTable) {
       if (text.size() > current.size() && text.compare(0, current.size(), current) == 0 &&
           text[current.size()] == '=') {
         current = text.substr(current.size() + 1);
@@ -85,9 +83,14 @@ void includeSymbolFile(const std::string& name) {
   // whole value: .LONG_NAME= would read as nothing): it is shown, reported
   // and left out, and the lines after it still load. Blanks past the
   // 32nd character carry nothing and are cut as before.
-  int entry = symbolTable.count;
   std::string line;
-  while (entry < kSymbolCapacity && readTextLine(file, line) && !line.empty()) {
+  while (readTextLine(file, line) && !line.empty()) {
+    // A line beyond the table's end: the push reports that the rest is
+    // left out.
+    if (symbolTable.full()) {
+      symbolTable.push(line);
+      break;
+    }
     bool fits = line.find_first_not_of(' ', kSymbolLength) == std::string::npos;
     if (fits && line.size() > kSymbolLength) line.resize(kSymbolLength);
     writeLine(line);
@@ -95,21 +98,18 @@ void includeSymbolFile(const std::string& name) {
       reportError(Error::LineLeftOut);
       continue;
     }
-    symbolTable.entries[++entry] = line;
+    symbolTable.push(line);
   }
-  bool linesLeftOut = entry == kSymbolCapacity && readTextLine(file, line) && !line.empty();
   fclose(file);
-  symbolTable.count = static_cast<uint8_t>(entry);
-  if (linesLeftOut) reportError(Error::MacroStoreFull);
 }
 
 Status handleSymbol(const CommandRow&) {
   if (!screenOutput) return Status::Done;
-  int rows = (symbolTable.count + 1) / 2;
-  for (int row = 1; row <= rows; ++row) {
-    std::string line = "  " + symbolTable.entries[2 * row - 1];
+  size_t rows = (symbolTable.size() + 1) / 2;
+  for (size_t row = 0; row < rows; ++row) {
+    std::string line = "  " + symbolTable[2 * row];
     line.resize(34, ' ');
-    line += "      " + symbolTable.entries[2 * row];
+    line += "      " + (2 * row + 1 < symbolTable.size() ? symbolTable[2 * row + 1] : std::string());
     platform::screenWrite(line);
     platform::screenNewLine();
   }

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "console/bounded_list.h"
+
 constexpr int kSymbolCapacity = 100;
 constexpr size_t kSymbolLength = 32;
 
-struct SymbolTable {
-  std::string entries[kSymbolCapacity + 1];  // 1..100
-  uint8_t count;
-};
+// Entries .NAME=value, from 0; a push beyond the 100th reports 92h.
+using SymbolTable = BoundedList<std::string, kSymbolCapacity, Error::MacroStoreFull>;
 extern SymbolTable symbolTable;
 
 // Replaces every word of commandLine that names a symbol by its value. A

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "console/errors.h"
 #include "console/state.h"
@@ -168,56 +169,36 @@ std::string removeBlanks(std::string_view text) {
 
 LocationOperands splitLocation(std::string_view text) {
   LocationOperands result;
-  std::string accumulated;
   size_t position = 0;
-  auto append = [&](char c) {
-    if (accumulated.size() >= 8) {
-      reportError(Error::Syntax);
-      result.ok = false;
-      return false;
+  // One operand from position: up to the end, an "=" or, for the first one,
+  // the range word TO or LEN. True when a second operand follows. An operand
+  // of a ninth character reports 80h and keeps its "0".
+  auto readOperand = [&](std::string& operand, bool first) {
+    std::string accumulated;
+    for (;;) {
+      if (position >= text.size() || text[position] == '=') {
+        result.withValues = position < text.size();
+        operand = accumulated;
+        return false;
+      }
+      for (auto [word, form] : {std::pair{std::string_view("TO"), RangeForm::To}, {"LEN", RangeForm::Length}}) {
+        if (first && text.substr(position, word.size()) == word) {
+          result.form = form;
+          position += word.size();
+          operand = accumulated;
+          return true;
+        }
+      }
+      if (accumulated.size() >= 8) {
+        reportError(Error::Syntax);
+        result.ok = false;
+        return false;
+      }
+      accumulated += text[position++];
     }
-    accumulated += c;
-    return true;
   };
-  bool second = false;
-  while (!second) {
-    if (position >= text.size()) {
-      result.operand1 = accumulated;
-      return result;
-    }
-    if (text[position] == '=') {
-      result.operand1 = accumulated;
-      result.withValues = true;
-      return result;
-    }
-    if (text.substr(position, 2) == "TO") {
-      result.form = RangeForm::To;
-      position += 2;
-      second = true;
-    } else if (text.substr(position, 3) == "LEN") {
-      result.form = RangeForm::Length;
-      position += 3;
-      second = true;
-    } else {
-      if (!append(text[position])) return result;
-      ++position;
-    }
-  }
-  result.operand1 = accumulated;
-  accumulated.clear();
-  for (;;) {
-    if (position >= text.size()) {
-      result.operand2 = accumulated;
-      return result;
-    }
-    if (text[position] == '=') {
-      result.operand2 = accumulated;
-      result.withValues = true;
-      return result;
-    }
-    if (!append(text[position])) return result;
-    ++position;
-  }
+  if (readOperand(result.operand1, true)) readOperand(result.operand2, false);
+  return result;
 }
 
 bool readLocation(std::string_view text, Location& location) {

@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/params.h"
 #include "console/state.h"
+#include "exec/chip.h"
 #include "program/program_symbols.h"
 
 BreakpointSet breakpoints;
@@ -164,7 +165,7 @@ Status oneBreakpoint(int n, bool withValues) {
     // an unknown word sets nothing
   } else if (withValues) {
     if (p.valueCount == 1) {
-      breakpoints.breakAddress[n] = p.values[1];
+      breakpoints.breakAddress[n] = p.numbers[0];
       setFlag(addressBit(n));
     }
   } else {
@@ -181,8 +182,8 @@ Status rangeBreakpoint(bool withValues) {
   bool fromValues = withValues && p.valueCount >= 2;
   bool supplied = fromAddresses || fromValues;
   auto takeSupplied = [&] {
-    breakpoints.rangeStart = fromAddresses ? p.firstAddress : p.values[1];
-    breakpoints.rangeEnd = fromAddresses ? p.secondAddress : p.values[2];
+    breakpoints.rangeStart = fromAddresses ? p.firstAddress : p.numbers[0];
+    breakpoints.rangeEnd = fromAddresses ? p.secondAddress : p.numbers[1];
     setFlag(breakflag::kRange);
   };
   if (word == "OFF") {
@@ -208,6 +209,25 @@ Status rangeBreakpoint(bool withValues) {
   return Status::Done;
 }
 
+// In the chip models the value breakpoint also watches the peripherals'
+// SFRs, as the direct bytes they are.
+bool chipRegisterOfWord(std::string_view word, uint8_t& code) {
+  static constexpr struct {
+    std::string_view word;
+    uint8_t address;
+  } kChipRegisters[] = {{"TL0", sfr::TL0}, {"TH0", sfr::TH0},   {"TL1", sfr::TL1},   {"TH1", sfr::TH1},
+                        {"TCON", sfr::TCON}, {"TMOD", sfr::TMOD}, {"SCON", sfr::SCON}, {"SBUF", sfr::SBUF},
+                        {"IP", sfr::IP},   {"PCON", sfr::PCON}, {"T2CON", 0xC8},     {"TL2", 0xCC},
+                        {"TH2", 0xCD}};
+  for (const auto& named : kChipRegisters) {
+    if (word == named.word) {
+      code = named.address;
+      return true;
+    }
+  }
+  return false;
+}
+
 void valueBreakpoint() {
   const CommandParameters& p = commandParameters;
   const std::string& word = p.extraWord;
@@ -222,6 +242,7 @@ void valueBreakpoint() {
   if (word == "LESS") setFlag(breakflag::kLess);
   uint8_t code = 0;
   if (registerCodeOfWord(word, code)) breakpoints.watchRegister = code;
+  if (chipModelActive() && chipRegisterOfWord(word, code)) breakpoints.watchRegister = code;
   if (p.firstGiven) {
     if (p.firstAddress == 0x0ACC)
       breakpoints.watchRegister = regcode::kAcc;
@@ -232,7 +253,7 @@ void valueBreakpoint() {
     clearFlag(breakflag::kValue | breakflag::kComparisons);
     breakpoints.watchRegister = regcode::kAcc;
   }
-  if (p.valueCount != 0) breakpoints.watchValue = static_cast<uint8_t>(p.values[1]);
+  if (p.valueCount != 0) breakpoints.watchValue = static_cast<uint8_t>(p.numbers[0]);
 }
 
 void switchFlag(uint16_t flag) {

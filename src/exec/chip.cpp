@@ -12,9 +12,19 @@
 #include "exec/timers.h"
 
 ChipState chip;
+uint8_t chipLostByte;
 uint64_t chipNextEvent = kNoChipEvent;
 
 namespace {
+
+// Scratch of one instruction's access, between the calls before and after
+// it: not chip state.
+struct AccessScratch {
+  uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
+  uint8_t pinsBeforeWrite;  // of the port it is about to write
+  uint8_t latchDuringRead;  // of the port an instruction reads as pins
+};
+AccessScratch scratch;
 
 // The bounded stretch of time one halted step lets run when no event is in
 // sight, so that a run in power-down still looks at the keyboard.
@@ -33,6 +43,8 @@ void schedule(uint64_t now) {
   if (serial < next) next = serial;
   const uint64_t interrupt = nextInterruptCheck(now);
   if (interrupt < next) next = interrupt;
+  const uint64_t drive = nextDriveChange();
+  if (drive < next) next = drive < now ? now : drive;
   chipNextEvent = next;
 }
 
@@ -42,6 +54,7 @@ void resetChipState() {
   chip = ChipState{};
   chip.model = ChipModel::kCore;
   resetChip();
+  resetDriveSchedule();
 }
 
 bool selectChipModel(std::string_view name) {
@@ -89,6 +102,8 @@ void resetChip() {
 
 void chipEnterRun(uint64_t now) {
   startTimers(now);
+  // Scheduled changes the time has passed (set at the prompt) count now.
+  applyDriveChanges(now);
   startSerialPort(now);
   startInterrupts(now);
   schedule(now);
@@ -96,12 +111,16 @@ void chipEnterRun(uint64_t now) {
 
 void chipLeaveRun(uint64_t now) { syncTimers(now); }
 
-void chipBeforeAccess(uint8_t address, uint64_t now) {
-  // Every access sees the counts as they stand when the instruction ends.
+void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
+  scratch.byteBeforeWrite = target.directSpace[address];
+  if ((address & 0x0F) == 0 && address < 0xC0) scratch.pinsBeforeWrite = portPins((address >> 4) & 3);
+  // Every access sees the peripherals as they stand when the instruction
+  // ends. Before the next event only the timers' counts move (the flags
+  // change at events): a loop that polls TI or TF reads them as they are.
+  if (!writes && now < chipNextEvent && !chip_detail::timerCount(address)) return;
+  applyDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
-  chip.byteBeforeWrite = target.directSpace[address];
-  if ((address & 0x0F) == 0 && address < 0xC0) chip.pinsBeforeWrite = portPins((address >> 4) & 3);
 }
 
 void chipAfterWrite(uint8_t address, uint64_t end) {
@@ -122,7 +141,7 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
     case sfr::P3: {
       const int port = (address >> 4) & 3;
       // The latch changes in the instruction's last cycle.
-      pinsChanged(port, chip.pinsBeforeWrite, portPins(port), end - 1);
+      pinsChanged(port, scratch.pinsBeforeWrite, portPins(port), end - 1);
     } break;
     case sfr::TCON:
       followLevelRequests(end - 1);
@@ -135,9 +154,18 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
       break;
   }
   timerSfrWritten(address, end);
-  interruptFlagsWritten(address, chip.byteBeforeWrite, end);
+  interruptFlagsWritten(address, scratch.byteBeforeWrite, end);
   schedule(end);
 }
+
+bool chipPortPinsRead(uint8_t address) {
+  const int port = (address >> 4) & 3;
+  scratch.latchDuringRead = target.directSpace[address];
+  target.directSpace[address] = portPins(port);
+  return true;
+}
+
+void chipPortReadDone(uint8_t address) { target.directSpace[address] = scratch.latchDuringRead; }
 
 void chipReturnFromInterrupt() {
   endInterruptLevel();
@@ -145,6 +173,7 @@ void chipReturnFromInterrupt() {
 }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
+  applyDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
   const ChipStep step = serveInterrupts(pc, now);

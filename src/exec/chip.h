@@ -20,12 +20,15 @@
 //  2. runs each instruction with the chip bodies, which
 //     - reach internal RAM through chipIndirect() for @Ri and the stack;
 //     - for a direct or bit operand whose byte kPeripheralSfr marks, call
-//       chipBeforeAccess(address, end) before the instruction touches it
+//       chipBeforeAccess(address, end, writes) before the instruction
+//       touches it (writes: the instruction writes the byte)
 //       and, when the instruction writes it, chipAfterWrite(address, end)
 //       after (end: the cycle the instruction ends at). The instruction
 //       reads and writes the peripherals as of its end: its own cycles
 //       count under the state it found, and a flag it sets counts as set
 //       in its last cycle;
+//     - for an instruction that only reads a port, call chipPortRead
+//       first and, when it was true, chipPortReadDone after;
 //     - end RETI with chipReturnFromInterrupt().
 //  3. after each instruction compares now (its end) with chipNextEvent and,
 //     when it is reached, calls chipService(pc, now): timers, the serial
@@ -40,6 +43,7 @@
 // The peripheral state is one plain struct (ChipState) that can be copied
 // whole for snapshots.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -59,7 +63,6 @@ struct TimerCount {
 struct ChipState {
   ChipModel model;
   uint8_t upperRam[128];  // 8052: 80h-FFh by indirect address and the stack
-  uint8_t lostByte;       // 8051: an indirect access above 7Fh reaches this, set to 00h first
   // Interrupts: bit 0 a low-priority handler in progress, bit 1 a high one.
   uint8_t inProgress;
   // No interrupt at the next boundary: the instruction just run was RETI or
@@ -78,22 +81,35 @@ struct ChipState {
   uint64_t timer2Overflows;
   // The serial port.
   uint8_t receiveBuffer;  // what a read of SBUF gives
+  // A frame ends when its baud clock reaches a count: machine cycles (mode
+  // 0), states (mode 2), or timer 1's or timer 2's overflows since start
+  // (modes 1 and 3), so that a baud timer stopped or changed in the middle
+  // of a frame stretches it as on the chip.
   bool transmitting;
   uint8_t transmitByte;
   uint8_t transmitNinth;
-  uint64_t transmitDone;  // the cycle TI is set
+  uint8_t transmitClock;   // SerialClock
+  uint64_t transmitCount;  // the clock's count at which TI is set
+  uint64_t transmitDone;   // the cycle that count comes, as last worked out
   bool receiving;
+  uint8_t receiveClock;
+  uint64_t receiveCount;
   uint64_t receiveDone;
-  uint8_t byteBeforeWrite;  // of the SFR an instruction is about to write
-  uint8_t pinsBeforeWrite;  // of the port it is about to write
   // Counted for the status of STEP and the overview.
   uint32_t interruptsTaken;
   uint8_t lastVector;
   // Outside drive of every port pin in demo mode (1: not driven low).
   uint8_t pinDrive[4];
+  size_t nextDrive;  // the first change of the drive schedule still to come
+  // The source whose handler runs at each level (low, high), for the
+  // overview.
+  uint8_t levelSource[2];
 };
 
 extern ChipState chip;
+// 8051: where an indirect access above 7Fh goes (set to 00h before each).
+// Not chip state: nothing reads what was written there.
+extern uint8_t chipLostByte;
 
 // The next cycle at which the run loops must call chipService; UINT64_MAX
 // when nothing is scheduled (always so in the CORE model).
@@ -119,22 +135,67 @@ constexpr bool peripheralSfr(unsigned address) {
 }
 }  // namespace chip_detail
 
-inline constexpr bool kPeripheralSfr(unsigned address) { return chip_detail::peripheralSfr(address); }
+namespace chip_detail {
+constexpr bool timerCount(unsigned address) {
+  switch (address) {
+    case sfr::TL0: case sfr::TH0: case sfr::TL1: case sfr::TH1: case chip_sfr::TL2: case chip_sfr::TH2:
+    case chip_sfr::RCAP2L: case chip_sfr::RCAP2H:
+      return true;
+    default:
+      return false;
+  }
+}
+// Per byte: 1 a peripheral SFR, 2 also a timer's count.
+struct SfrKinds {
+  uint8_t kind[256];
+};
+constexpr SfrKinds buildSfrKinds() {
+  SfrKinds kinds{};
+  for (unsigned a = 0; a < 256; ++a)
+    kinds.kind[a] = static_cast<uint8_t>(peripheralSfr(a) ? (timerCount(a) ? 2 : 1) : 0);
+  return kinds;
+}
+inline constexpr SfrKinds kSfrKinds = buildSfrKinds();
+}  // namespace chip_detail
+
+inline constexpr bool kPeripheralSfr(unsigned address) { return chip_detail::kSfrKinds.kind[address & 0xFF] != 0; }
 
 // The byte an indirect address (or the stack pointer) reaches.
 inline uint8_t& chipIndirect(uint8_t address) {
   if (address < 0x80) return target.directSpace[address];
   if (chip.model == ChipModel::k8052) return chip.upperRam[address & 0x7F];
   if (chip.model == ChipModel::kCore) return target.directSpace[address];
-  chip.lostByte = 0;
-  return chip.lostByte;
+  chipLostByte = 0;
+  return chipLostByte;
 }
 
 void chipEnterRun(uint64_t now);
 void chipLeaveRun(uint64_t now);
-void chipBeforeAccess(uint8_t address, uint64_t now);
+void chipBeforeAccess(uint8_t address, uint64_t now, bool writes);
+// A read that needs no bringing up costs a test: before the next event only
+// the timers' counts move (the flags change at events).
+inline bool chipReadNeedsBringingUp(uint8_t address, uint64_t now) {
+  return now >= chipNextEvent || chip_detail::kSfrKinds.kind[address] == 2;
+}
+inline void chipBeforeRead(uint8_t address, uint64_t now) {
+  if (chipReadNeedsBringingUp(address, now)) [[unlikely]] chipBeforeAccess(address, now, false);
+}
 void chipAfterWrite(uint8_t address, uint64_t end);
 void chipReturnFromInterrupt();
+// An instruction that reads a port (not a read-modify-write) reads its pins:
+// true when they differ from the latch, which then stands in the SFR byte
+// until chipPortReadDone puts the latch back.
+bool chipPortPinsRead(uint8_t address);
+inline bool chipPortDriven(uint8_t address) {
+  return (address & 0x0F) == 0 && address < 0xC0 && chip.pinDrive[(address >> 4) & 3] != 0xFF;
+}
+inline bool chipPortRead(uint8_t address) { return chipPortDriven(address) && chipPortPinsRead(address); }
+// Whether a run must call the hooks for an instruction that only reads the
+// peripheral SFR at address, ending at end.
+inline bool chipReadNeedsHook(uint8_t address, uint64_t end) {
+  return chipReadNeedsBringingUp(address, end) || chipPortDriven(address);
+}
+void chipPortReadDone(uint8_t address);
 
 struct ChipStep {
   uint16_t pc;

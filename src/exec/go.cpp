@@ -4,6 +4,7 @@
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/params.h"
+#include "exec/history_command.h"
 #include "exec/run_loop.h"
 #include "exec/run_report.h"
 #include "exec/stepping.h"
@@ -14,6 +15,9 @@ Status handleGo(const CommandRow&) {
   const std::string& word = p.commandWord;
   bool isGo = word == "GO";
   if (word == "STEP" && p.extraWord == "COUNT" && !p.firstGiven && p.registerDigit == 255) return stepCount();
+  if (word == "STEP" && p.extraWord == "LINE" && !p.firstGiven && p.registerDigit == 255) return stepLine();
+  if (word == "STEP" && p.extraWord == "BACK" && !p.firstGiven && p.registerDigit == 255) return stepBack();
+  if (isGo && p.extraWord == "BACK" && !p.firstGiven && p.registerDigit == 255) return goBack();
   // Words glued to GO or STEP (GO1, GOTO, STEP=...) and stray words after
   // the address (an unknown symbol, say) are refused rather than run from
   // wherever the PC happens to be.

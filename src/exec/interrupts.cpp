@@ -138,6 +138,7 @@ ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
     step.pc = kInterruptVector[source];
     step.cycles += 2;
     chip.inProgress |= static_cast<uint8_t>(1 << level);
+    chip.levelSource[level] = static_cast<uint8_t>(source);
     clearFlagOnVector(source);
     ++chip.interruptsTaken;
     chip.lastVector = static_cast<uint8_t>(kInterruptVector[source]);

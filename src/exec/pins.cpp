@@ -3,7 +3,12 @@
 #include "exec/interrupts.h"
 #include "exec/timers.h"
 
+DriveSchedule driveSchedule;
+
+void resetDriveSchedule() { driveSchedule.count = 0; }
+
 namespace {
+
 constexpr uint8_t kIt0 = 0x01, kIe0 = 0x02, kIt1 = 0x04, kIe1 = 0x08;
 }
 
@@ -39,4 +44,26 @@ void pinsChanged(int port, uint8_t before, uint8_t after, uint64_t at) {
   } else if (port == 1 && (fallen & 0x03)) {
     timer2PinsFell(fallen, at);
   }
+}
+
+void setPinDrive(int port, uint8_t mask, uint8_t level, uint64_t at) {
+  port &= 3;
+  syncTimers(at);
+  const uint8_t before = portPins(port);
+  uint8_t& drive = chip.pinDrive[port];
+  drive = static_cast<uint8_t>((drive & ~mask) | (level & mask));
+  if (chipModelActive()) pinsChanged(port, before, portPins(port), at);
+}
+
+void applyDriveChanges(uint64_t now) {
+  while (chip.nextDrive < driveSchedule.count && driveSchedule.changes[chip.nextDrive].cycle <= now) {
+    const DriveChange& change = driveSchedule.changes[chip.nextDrive++];
+    // A change scheduled before the timers' last look takes effect then.
+    const uint64_t at = change.cycle > chip.timersSyncedTo ? change.cycle : chip.timersSyncedTo;
+    setPinDrive(change.port, change.mask, change.level, at);
+  }
+}
+
+uint64_t nextDriveChange() {
+  return chip.nextDrive < driveSchedule.count ? driveSchedule.changes[chip.nextDrive].cycle : kNoChipEvent;
 }

@@ -17,3 +17,29 @@ void pinsChanged(int port, uint8_t before, uint8_t after, uint64_t at);
 // IT0/IT1 in level mode: IE0/IE1 follow their pins. Called after TCON
 // writes and pin changes.
 void followLevelRequests(uint64_t at);
+
+// The outside drive of the pins as the program runs: changes at given
+// machine cycles (target.machineCycles), in cycle order. The schedule is
+// input, not chip state; ChipState::nextDrive says how far a run came.
+struct DriveChange {
+  uint64_t cycle;
+  uint8_t port;
+  uint8_t mask;   // the pins it sets
+  uint8_t level;  // their drive (1: not driven low)
+};
+constexpr size_t kMaxDriveChanges = 4096;
+struct DriveSchedule {
+  DriveChange changes[kMaxDriveChanges];
+  size_t count;
+};
+extern DriveSchedule driveSchedule;
+
+// Sets the drive of the masked pins of a port at cycle at (the timers are
+// brought up to it first), with what the pins' change sets off.
+void setPinDrive(int port, uint8_t mask, uint8_t level, uint64_t at);
+// Applies the scheduled changes due by now; the cycle of the next one, or
+// kNoChipEvent.
+void applyDriveChanges(uint64_t now);
+uint64_t nextDriveChange();
+// The schedule emptied (resetChipState calls it).
+void resetDriveSchedule();

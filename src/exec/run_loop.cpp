@@ -11,12 +11,15 @@
 #include "console/output.h"
 #include "console/state.h"
 #include "exec/breakpoints.h"
+#include "exec/history.h"
 #include "exec/opcodes.h"
 #include "exec/profile.h"
 #include "exec/run_limit.h"
 #include "exec/simulator.h"
 #include "exec/threaded_core.h"
 #include "exec/trace.h"
+#include "exec/watchpoints.h"
+#include "program/program_symbols.h"
 #include "exec/waveform.h"
 #include "platform/clock.h"
 #include "report/waveform_file.h"
@@ -80,6 +83,11 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
     case RunGoal::kReturnTo: return target.pc == goal.address && sp == goal.stackPointer;
     case RunGoal::kReturnBelow: return (opcode == kRet || opcode == kReti) && sp < goal.stackPointer;
     case RunGoal::kReach: return target.pc == goal.address;
+    case RunGoal::kSourceLine: {
+      if (!startsSourceLine(target.pc) || (goal.overCalls && sp > goal.stackPointer)) return false;
+      const SourceLine* line = sourceLineAt(target.pc);
+      return line && (line->file != goal.sourceFile || line->line != goal.sourceLine);
+    }
     case RunGoal::kNone: break;
   }
   return false;
@@ -125,6 +133,7 @@ template <bool recording, typename RunSlice>
     const uint32_t stretch = stretchLength();
     const DemoRun run = runSlice(stopAddress, stretch);
     if constexpr (recording) writeWaveformChanges();
+    historyAdvance(run.executed);
     if (run.executed != 0) {
       result.executed = true;
       result.lastPc = run.lastPc;
@@ -182,12 +191,14 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 // and the others only what they need.
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   // This is the one place that picks the loop a run takes. The fast loops
-  // serve the plain run, the trace, and address and value breakpoints; the
-  // hooks (profile, waveform) and a branch breakpoint, which look at every
-  // instruction's cycles or branchTaken, take the simulator's own run.
-  const bool breaking = (flags & runflag::kBreakpoints) != 0;
-  if ((flags & runflag::kHooks) == 0 && !chipModelActive() && (!breaking || threaded_core::serves(plan))) {
-    const threaded_core::Watch watch{(flags & runflag::kTrace) != 0, breaking ? &plan : nullptr};
+  // serve the plain run, the trace, address and value breakpoints, in the
+  // core model and the chip models alike; the hooks (profile, waveform), a
+  // branch breakpoint and the byte at SP as a watched register take the
+  // simulator's own run (threaded_core::serves).
+  const bool tracing = (flags & runflag::kTrace) != 0;
+  const BreakPlan* const breakPlan = (flags & runflag::kBreakpoints) ? &plan : nullptr;
+  if ((flags & runflag::kHooks) == 0 && threaded_core::serves(breakPlan, tracing)) {
+    const threaded_core::Watch watch{tracing, breakPlan};
     return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
       return threaded_core::run(stop, limit, watch);
     });
@@ -221,6 +232,7 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
   uint32_t countdown = 1;
   uint32_t remaining = goal.count;
   int lastPc = -1;  // none executed yet
+  uint64_t executed = 0, recorded = 0;  // instructions run, and told to the history
   for (;;) {
     uint16_t pc = target.pc;
     // In demo mode every code byte is the model's: the opcode is read from
@@ -230,6 +242,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     if (--countdown == 0) {
       countdown = (flags & runflag::kPodCode) ? 1 : stretchLength();
       if (flags & runflag::kWaveform) writeWaveformChanges();
+      historyAdvance(executed - recorded);
+      recorded = executed;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -238,13 +252,161 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     // STEP has no stop address: FFFFh stands for none, and a step there runs.
     if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
+    const bool watched = (flags & runflag::kWatch) && watchBefore(pc, opcode);
     executeInstruction(opcode);
+    ++executed;
     if (result.instructions != UINT32_MAX) ++result.instructions;
-    if (afterInstruction(pc, opcode, flags, plan, goal, remaining, result)) break;
+    const bool ends = afterInstruction(pc, opcode, flags, plan, goal, remaining, result);
+    if (watched) [[unlikely]] {
+      watchAfter();
+      result.watchHit = true;
+      break;
+    }
+    if (ends) break;
   }
+  historyAdvance(executed - recorded);
   result.executed = lastPc >= 0;
   result.lastPc = static_cast<uint16_t>(lastPc);
   return result;
+}
+
+// GO in demo mode with watchpoints: the simulator's demo run with the look
+// at each instruction's accesses before it. A watched instruction still
+// runs and is traced; the run ends after it.
+template <typename AfterEach>
+[[gnu::noinline]] DemoRun runWatchedInstructions(uint16_t stopAddress, uint32_t limit, AfterEach afterEach,
+                                                 bool& watchStopped) {
+  using namespace simulator_detail;
+  const uint8_t* const code = target.codeMemory;
+  uint16_t pc = target.pc;
+  uint16_t lastPc = pc;
+  unsigned cycles = 0;
+  uint32_t remaining = limit;
+  bool ended = false;
+  while (remaining != 0 && pc != stopAddress) {
+    lastPc = pc;
+    const uint8_t opcode = code[pc];
+    const bool watched = watchBefore(pc, opcode);
+    const RunStep step = runExecutors[opcode](pc);
+    pc = step.pc;
+    cycles += step.cycles;
+    --remaining;
+    const bool hit = afterEach(lastPc, pc);
+    if (watched) [[unlikely]] {
+      watchAfter();
+      watchStopped = true;
+      ended = true;
+      break;
+    }
+    if (hit) {
+      ended = true;
+      break;
+    }
+  }
+  target.pc = pc;
+  addMachineCycles(cycles);
+  return {limit - remaining, lastPc, ended};
+}
+
+// The same in the 8051 and 8052 models, after the simulator's chip run:
+// the chip's events after each instruction, and time running while the
+// CPU is halted.
+template <typename AfterEach>
+[[gnu::noinline]] DemoRun runWatchedChipInstructions(uint16_t stopAddress, uint32_t limit, AfterEach afterEach,
+                                                     bool& watchStopped) {
+  using namespace simulator_detail;
+  const uint8_t* const code = target.codeMemory;
+  const uint64_t base = target.machineCycles;
+  uint16_t pc = target.pc;
+  uint16_t lastPc = pc;
+  uint32_t cycles = 0;
+  uint32_t remaining = limit;
+  bool ended = false;
+  chipEnterRun(base);
+  while (remaining != 0 && pc != stopAddress) {
+    --remaining;
+    bool watched = false;
+    if (chipHalted()) [[unlikely]] {
+      const ChipStep step = chipHaltedStep(pc, base + cycles);
+      cycles += step.cycles;
+      if (step.pc == pc) continue;
+      pc = step.pc;
+    } else {
+      lastPc = pc;
+      const uint8_t opcode = code[pc];
+      watched = watchBefore(pc, opcode);
+      const RunStep step = chipRunExecutors[opcode](pc, base + cycles);
+      pc = step.pc;
+      cycles += step.cycles;
+      if (base + cycles >= chipNextEvent) [[unlikely]] {
+        const ChipStep service = chipService(pc, base + cycles);
+        pc = service.pc;
+        cycles += service.cycles;
+      }
+    }
+    const bool hit = afterEach(lastPc, pc);
+    if (watched) [[unlikely]] {
+      watchAfter();
+      watchStopped = true;
+      ended = true;
+      break;
+    }
+    if (hit) {
+      ended = true;
+      break;
+    }
+  }
+  chipLeaveRun(base + cycles);
+  target.pc = pc;
+  addMachineCycles(cycles);
+  return {limit - remaining, lastPc, ended};
+}
+
+template <typename AfterEach>
+RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
+  bool watchStopped = false;
+  const bool chipRun = chipModelActive();
+  RunResult result =
+      runStretches<false>(stopAddress, [afterEach, chipRun, &watchStopped](uint16_t stop, uint32_t limit) {
+        return chipRun ? runWatchedChipInstructions(stop, limit, afterEach, watchStopped)
+                       : runWatchedInstructions(stop, limit, afterEach, watchStopped);
+      });
+  if (watchStopped) {
+    result.hit = false;
+    result.watchHit = true;
+  }
+  return result;
+}
+
+RunResult runWatchedDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  switch (flags & (runflag::kTrace | runflag::kBreakpoints)) {
+    case 0:
+      return runWatchedLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
+    case runflag::kBreakpoints:
+      return runWatchedLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+    case runflag::kTrace:
+      return runWatchedLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
+        recordTrace(lastPc);
+        return false;
+      });
+    default:
+      return runWatchedLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
+        recordTrace(lastPc);
+        return breakpointMet(plan, pc);
+      });
+  }
+}
+
+// The loop a run takes, chosen once from its flags.
+RunResult runChosenLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan, const RunGoal& goal) {
+  if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
+  if (flags & runflag::kWatch) {
+    // The profile's and waveform's hooks are the general loop's when
+    // watchpoints are set.
+    if (flags & runflag::kHooks) return runGeneralLoop(stopAddress, flags, plan, goal);
+    return runWatchedDemoGo(stopAddress, flags, plan);
+  }
+  return runDemoGo(stopAddress, flags, plan);
 }
 
 }  // namespace
@@ -256,11 +418,26 @@ unsigned currentRunFlags() {
   if (trace.traceOn) flags |= runflag::kTrace;
   if (breakpoints.breakFlags & breakflag::kKinds) flags |= runflag::kBreakpoints;
   if (target.workMode) flags |= runflag::kPodCode;
+  if (chipModelActive() && (breakpoints.breakFlags & breakflag::kValue)) {
+    switch (breakpoints.watchRegister) {
+      case sfr::TL0: case sfr::TH0: case sfr::TL1: case sfr::TH1: case chip_sfr::TL2: case chip_sfr::TH2:
+        flags |= runflag::kTimerWatch;
+        break;
+      default:
+        break;
+    }
+  }
   if (profile.on) {
     flags |= runflag::kProfile;
     profile.touched = true;
   }
   if (waveform.on) flags |= runflag::kWaveform;
+  // In work mode the code may be the pod's, which the look at an
+  // instruction's accesses does not read: watchpoints are the model's.
+  if (watchList.count != 0 && !target.workMode) {
+    rebuildWatchPlan();
+    flags |= runflag::kWatch;
+  }
   return flags;
 }
 
@@ -271,14 +448,15 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   if (flags & runflag::kWaveform) sampleWatchedBytes();
-  RunResult result = (flags & runflag::kGeneral) ? runGeneralLoop(stopAddress, flags, plan, goal)
-                                                 : runDemoGo(stopAddress, flags, plan);
+  historyBeginRun();
+  RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
   // The chip models bring the timer bytes up to date as the run ends: their
   // values then count from the end.
   if (flags & runflag::kWaveform) {
     sampleWatchedBytes();
     writeWaveformChanges();
   }
+  historyEndRun();
   uartFlush();  // the serial output of the run reaches its file before the report
   result.interruptEntered = chip.interruptsTaken != interruptsBefore;
   result.limitReached = stoppedAtLimit;

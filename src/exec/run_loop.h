@@ -12,10 +12,19 @@ namespace runflag {
 constexpr unsigned kTrace = 1, kBreakpoints = 2, kSingleStep = 4, kPodCode = 8, kProfile = 16;
 constexpr unsigned kGoal = 32;  // a stepping command's end condition (RunGoal)
 constexpr unsigned kWaveform = 64;  // a waveform recording samples its bytes
+constexpr unsigned kWatch = 256;    // watchpoints: each instruction's accesses are looked at first
 // The hooks that the demo loops take in loops of their own.
 constexpr unsigned kHooks = kProfile | kWaveform;
+// Chip models: the value breakpoint watches a timer's count, which only the
+// general loop brings up to date after every instruction.
+constexpr unsigned kTimerWatch = 128;
 // Any of these needs the general loop, one instruction at a time.
-constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal;
+constexpr unsigned kGeneral = kSingleStep | kPodCode | kGoal | kTimerWatch;
+// Each flag a bit of its own.
+static_assert(((kTrace | kBreakpoints | kSingleStep | kPodCode | kProfile | kGoal | kWaveform | kTimerWatch) & kWatch) ==
+                  0 &&
+              (kTrace ^ kBreakpoints ^ kSingleStep ^ kPodCode ^ kProfile ^ kGoal ^ kWaveform ^ kTimerWatch ^ kWatch) ==
+                  (kTrace | kBreakpoints | kSingleStep | kPodCode | kProfile | kGoal | kWaveform | kTimerWatch | kWatch));
 }  // namespace runflag
 
 constexpr uint16_t kNoStopAddress = 0xFFFF;
@@ -28,11 +37,16 @@ struct RunGoal {
     kReturnTo,     // the PC is address with SP at stackPointer (NEXT over a call)
     kReturnBelow,  // a RET or RETI left SP below stackPointer (FINISH)
     kReach,        // the PC is address after at least one instruction (UNTIL)
+    kSourceLine,   // the PC starts a C line other than sourceFile:sourceLine
+                   // (with overCalls: and SP is not above stackPointer)
   };
   Kind kind = kNone;
   uint32_t count = 0;
   uint16_t address = 0;
   uint8_t stackPointer = 0;
+  uint16_t sourceFile = 0;
+  uint32_t sourceLine = 0;  // 0: the run began in no C line
+  bool overCalls = false;
 };
 
 struct RunResult {
@@ -42,6 +56,7 @@ struct RunResult {
   bool aborted = false;      // ESC, or the run limit (--max-cycles)
   bool limitReached = false; // the run limit stopped it
   bool goalReached = false;  // the RunGoal held
+  bool watchHit = false;     // a watchpoint stopped it (lastWatchHit says which)
   uint32_t instructions = 0; // executed in the general loop (saturating)
   bool interruptEntered = false;  // chip models: the run entered an interrupt
 };

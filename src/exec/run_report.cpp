@@ -9,6 +9,7 @@
 #include "report/waveform_file.h"
 #include "platform/screen.h"
 #include "program/source_text.h"
+#include "exec/watchpoints.h"
 #include "target/target.h"
 
 namespace {
@@ -41,11 +42,13 @@ void eraseRunningNotice() {
   if (screenOutput && platform::screenColumn() == 1) platform::screenClearToEndOfLine();
 }
 
-void writeStatusLine() {
+// afterLine: the line before it is still open (the start line, the last
+// instruction) and is ended first.
+void writeStatusLine(bool afterLine = true) {
   // Read before anything of the line is written: link errors while the pod
   // is read then stand above the status line instead of tearing it apart.
   std::string line = lineAt(target.pc);
-  newLine();
+  if (afterLine) newLine();
   writeLabel("Next command:  ");
   writeInstructionLine(line);
   if (line.size() < 32) writeSpaces(static_cast<int>(32 - line.size()));
@@ -73,6 +76,8 @@ void writeChipStepNote(bool interruptEntered) {
 
 }  // namespace
 
+void writeRunStatusLine() { writeStatusLine(false); }
+
 void writeRunStartLine(uint16_t address) { writeIndentedInstruction(lineAt(address)); }
 
 void beginLongRun() {
@@ -93,14 +98,15 @@ void finishRunReport(uint16_t startPc, bool longRun, const RunResult& run, const
     writeIndentedInstruction(lineAt(run.lastPc));
   }
   const bool goalShown = run.goalReached && !goalText.empty();
-  if (run.hit || run.aborted || goalShown) {
+  if (run.hit || run.aborted || run.watchHit || goalShown) {
     if (movedOn || !longRun) newLine();
     setColour(kLabelColour);
     if (screenOutput) platform::screenClearToEndOfLine();
     writeText(run.limitReached ? "Stop at the run limit of " + std::to_string(runLimit.maxCycles) +
                                      " machine cycles (--max-cycles)"
-              : run.aborted ? "Abort with Escape"
-              : run.hit     ? "Meet Break"
+              : run.aborted  ? "Abort with Escape"
+              : run.watchHit ? watchHitText(lastWatchHit())
+              : run.hit      ? "Meet Break"
                             : goalText);
     setColour(kNormalColour);
   }

@@ -14,6 +14,10 @@ void writeRunStartLine(uint16_t address);
 // the run ends.
 void beginLongRun();
 
+// "Next command:  " with the instruction at the PC and the time, as a line
+// of its own.
+void writeRunStatusLine();
+
 // Everything after the run. longRun: GO's layout (the "..." line and the
 // last instruction when the run moved on); otherwise STEP's. The stop line
 // is "Abort with Escape", "Meet Break", or goalText when the goal ended the

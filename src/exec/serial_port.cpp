@@ -9,9 +9,9 @@
 //
 // The phase of the divide-by-16 counters comes from the overflows counted
 // since start (timer 1 halved unless SMOD, timer 2) and from the state
-// count in mode 2, so that back-to-back frames keep the chip's spacing. The
-// baud source is taken as it stands at the write: a timer reprogrammed in
-// the middle of a frame does not stretch that frame.
+// count in mode 2, so that back-to-back frames keep the chip's spacing. A
+// frame is counted in its clock's ticks: a baud timer stopped in the middle
+// of a frame holds it, one started again goes on with it.
 #include "exec/serial_port.h"
 
 #include "exec/chip.h"
@@ -32,80 +32,100 @@ constexpr uint64_t kInputPollCycles = 1000;
 
 unsigned serialMode() { return reg(sfr::SCON) >> 6; }
 
-// The cycle of the rollover-th rollover of the divide-by-16 counter after
-// the cycle the timers are brought up to, for the transmitter (transmit) or
-// the receiver; 0 when its clock stands still.
-uint64_t rolloverCycle(unsigned rollovers, bool transmit) {
-  const uint64_t now = chip.timersSyncedTo;
-  const unsigned mode = serialMode();
-  const bool smod = reg(sfr::PCON) & kSmod;
-  if (mode == 2) {
-    // The state clock, halved unless SMOD, feeds the counter.
-    const uint64_t every = smod ? 16 : 32;
-    const uint64_t state = now * kStatesPerCycle;
-    const uint64_t target = (state / every + rollovers) * every;
-    return target / kStatesPerCycle;
+// The clocks a frame is counted in.
+enum SerialClock : uint8_t { kCycles, kStates, kTimer1, kTimer2 };
+
+SerialClock clockOf(bool transmit) {
+  switch (serialMode()) {
+    case 0: return kCycles;
+    case 2: return kStates;
+    default: break;
   }
   const uint8_t t2con = reg(chip_sfr::T2CON);
-  const bool fromTimer2 = chip.model == ChipModel::k8052 && (t2con & (transmit ? kTclk : kRclk));
-  if (fromTimer2) {
-    const uint64_t period = timer2OverflowPeriodStates();
-    if (period == 0) return 0;
-    // Overflow m after now (m >= 1) comes at this state.
-    const uint64_t firstState = now * kStatesPerCycle + timer2StatesToOverflow();
-    const uint64_t done = chip.timer2Overflows;
-    const uint64_t wanted = (done / 16 + rollovers) * 16;
-    const uint64_t state = firstState + (wanted - done - 1) * period;
-    return state / kStatesPerCycle;
-  }
-  uint64_t period = timer1OverflowPeriod();
-  if (period == 0) {
-    if (!timerRuns(1)) return 0;
-    // Modes 0 and 1 of timer 1 run through their whole range between
-    // overflows once they have wrapped.
-    period = (reg(sfr::TMOD) & 0x30) == 0x00 ? 0x2000 : 0x10000;
-  }
-  const uint64_t every = smod ? 16 : 32;
-  const uint64_t done = chip.timer1Overflows;
-  const uint64_t wanted = (done / every + rollovers) * every;
-  // The overflow that makes the count wanted comes in this cycle.
-  return now + timer1CountsToOverflow() + (wanted - done - 1) * period - 1;
+  if (chip.model == ChipModel::k8052 && (t2con & (transmit ? kTclk : kRclk))) return kTimer2;
+  return kTimer1;
 }
 
-// The cycle in which TI is set for a byte written in cycle written.
-uint64_t transmitFlagCycle(uint64_t written) {
-  switch (serialMode()) {
-    case 0: return written + 9;
-    case 1: return rolloverCycle(10, true);
-    default: return rolloverCycle(11, true);
+// The count of the frame's clock at which the rollover-th rollover of the
+// divide-by-16 counter after the timers' cycle comes.
+uint64_t rolloverCount(SerialClock clock, unsigned rollovers) {
+  const bool smod = reg(sfr::PCON) & kSmod;
+  const uint64_t now = chip.timersSyncedTo;
+  switch (clock) {
+    case kCycles:
+      return now + rollovers;  // mode 0: a bit a cycle
+    case kStates: {
+      // The state clock, halved unless SMOD, feeds the counter.
+      const uint64_t every = smod ? 16 : 32;
+      return (now * kStatesPerCycle / every + rollovers) * every;
+    }
+    case kTimer2:
+      return (chip.timer2Overflows / 16 + rollovers) * 16;
+    default: {
+      const uint64_t every = smod ? 16 : 32;
+      return (chip.timer1Overflows / every + rollovers) * every;
+    }
   }
 }
 
-// The cycle in which RI is set for a frame whose start bit the receiver
-// sees now: at the rollover that samples the stop bit (the 8th bit in
-// mode 0).
-uint64_t receiveFlagCycle(uint64_t now) {
-  switch (serialMode()) {
-    case 0: return now + 8;
-    case 1: return rolloverCycle(10, false);
-    default: return rolloverCycle(11, false);
+// The cycle in which the clock reaches count, as the baud source stands at
+// the timers' cycle; kNoChipEvent when it stands still.
+uint64_t cycleOfCount(SerialClock clock, uint64_t count) {
+  const uint64_t now = chip.timersSyncedTo;
+  switch (clock) {
+    case kCycles:
+      return count;
+    case kStates:
+      return count / kStatesPerCycle;
+    case kTimer2: {
+      const uint64_t period = timer2OverflowPeriodStates();
+      if (period == 0) return kNoChipEvent;
+      const uint64_t done = chip.timer2Overflows;
+      if (count <= done) return now;
+      const uint64_t state = now * kStatesPerCycle + timer2StatesToOverflow() + (count - done - 1) * period;
+      return state / kStatesPerCycle;
+    }
+    default: {
+      if (!timerRuns(1)) return kNoChipEvent;
+      uint64_t period = timer1OverflowPeriod();
+      // Modes 0 and 1 of timer 1 run through their whole range between
+      // overflows.
+      if (period == 0) period = (reg(sfr::TMOD) & 0x30) == 0x00 ? 0x2000 : 0x10000;
+      const uint64_t done = chip.timer1Overflows;
+      if (count <= done) return now;
+      // The overflow that makes the count comes in this cycle.
+      return now + timer1CountsToOverflow() + (count - done - 1) * period - 1;
+    }
+  }
+}
+
+// Whether the clock has reached count by the timers' cycle.
+bool countReached(SerialClock clock, uint64_t count) {
+  const uint64_t now = chip.timersSyncedTo;
+  switch (clock) {
+    case kCycles: return count < now;
+    case kStates: return count / kStatesPerCycle < now;
+    case kTimer2: return chip.timer2Overflows >= count;
+    default: return chip.timer1Overflows >= count;
   }
 }
 
 // For a waveform of TXD or RXD: the frame of a byte in modes 1 to 3, bit i
 // beginning at rollover first + i (the start bit at firstCycle when given),
-// the stop bit last. Mode 0 shifts on RXD with TXD as its clock, half a
-// machine cycle at a time, finer than the waveform's time unit: no frame.
+// the stop bit last, as the baud clock stands now. Mode 0 shifts on RXD
+// with TXD as its clock, half a machine cycle at a time, finer than the
+// waveform's time unit: no frame.
 void noteFrame(bool transmit, uint8_t byte, bool ninth, unsigned first, uint64_t firstCycle) {
   const unsigned mode = serialMode();
   if (mode == 0) return;
+  const SerialClock clock = clockOf(transmit);
   LineFrame frame{transmit, static_cast<uint8_t>(mode == 1 ? 10 : 11), 0, {}};
   frame.levels = static_cast<uint16_t>(byte << 1);
   if (mode != 1 && ninth) frame.levels |= 1u << 9;
   frame.levels |= 1u << (frame.bits - 1);
   for (unsigned bit = 0; bit < frame.bits; ++bit) {
-    frame.at[bit] = (bit == 0 && firstCycle != 0) ? firstCycle : rolloverCycle(first + bit, transmit);
-    if (frame.at[bit] == 0) return;  // the baud clock stands still
+    frame.at[bit] = (bit == 0 && firstCycle != 0) ? firstCycle : cycleOfCount(clock, rolloverCount(clock, first + bit));
+    if (frame.at[bit] == kNoChipEvent) return;  // the baud clock stands still
   }
   noteLineFrame(frame);
 }
@@ -124,14 +144,17 @@ bool receiverEnabled() {
 
 void startReceiving(uint64_t now) {
   if (chip.receiving || !receiverEnabled() || !serialHost.inputWaiting || !serialHost.inputWaiting()) return;
-  const uint64_t done = receiveFlagCycle(now);
-  if (done == 0) return;
+  // RI at the rollover that samples the stop bit (the 8th bit in mode 0).
+  const SerialClock clock = clockOf(false);
   chip.receiving = true;
-  chip.receiveDone = done;
+  chip.receiveClock = clock;
+  chip.receiveCount = rolloverCount(clock, serialMode() == 0 ? 8 : serialMode() == 1 ? 10 : 11);
+  chip.receiveDone = cycleOfCount(clock, chip.receiveCount);
   // The start bit comes in now; the bits after it at the rollovers, so
   // that RI's rollover falls in the stop bit.
   uint8_t byte = 0;
-  if (waveform.watchesLines && serialHost.peekInput && serialHost.peekInput(byte)) noteFrame(false, byte, true, 0, now);
+  if (waveform.watchesLines && serialHost.peekInput && serialHost.peekInput(byte))
+    noteFrame(false, byte, true, 0, now);
 }
 
 void finishReceiving() {
@@ -165,10 +188,12 @@ void serialSfrWritten(uint8_t address, uint64_t end) {
     chip.transmitByte = reg(sfr::SBUF);
     chip.transmitNinth = (reg(sfr::SCON) & kTb8) ? 1 : 0;
     reg(sfr::SBUF) = chip.receiveBuffer;
-    const uint64_t done = transmitFlagCycle(end - 1);
+    const SerialClock clock = clockOf(true);
     chip.transmitting = true;
-    // With its baud clock standing still the frame never ends.
-    chip.transmitDone = done != 0 ? done : kNoChipEvent - 1;
+    chip.transmitClock = clock;
+    // Mode 0: written in the last cycle, TI in the 9th cycle after it.
+    chip.transmitCount = clock == kCycles ? end - 1 + 9 : rolloverCount(clock, serialMode() == 1 ? 10 : 11);
+    chip.transmitDone = cycleOfCount(clock, chip.transmitCount);
     // The start bit begins at the first rollover after the write, the stop
     // bit at the one that sets TI.
     if (waveform.watchesLines) noteFrame(true, chip.transmitByte, chip.transmitNinth, 1, 0);
@@ -178,20 +203,34 @@ void serialSfrWritten(uint8_t address, uint64_t end) {
 }
 
 void syncSerialPort(uint64_t now) {
+  // The counts stand at the timers' cycle, which the caller brought to now.
   // A flag set in cycle c is seen from c + 1 on.
-  if (chip.transmitting && chip.transmitDone < now) {
-    chip.transmitting = false;
-    raiseSerialFlag(kTi, chip.transmitDone);
-    if (serialHost.transmitted) serialHost.transmitted(chip.transmitByte);
+  if (chip.transmitting) {
+    const auto clock = static_cast<SerialClock>(chip.transmitClock);
+    if (countReached(clock, chip.transmitCount) || (clock <= kStates && chip.transmitDone < now)) {
+      chip.transmitting = false;
+      raiseSerialFlag(kTi, chip.transmitDone);
+      if (serialHost.transmitted) serialHost.transmitted(chip.transmitByte);
+    }
   }
-  if (chip.receiving && chip.receiveDone < now) finishReceiving();
+  if (chip.receiving) {
+    const auto clock = static_cast<SerialClock>(chip.receiveClock);
+    if (countReached(clock, chip.receiveCount) || (clock <= kStates && chip.receiveDone < now)) finishReceiving();
+  }
   startReceiving(now);
 }
 
 uint64_t nextSerialEvent(uint64_t now) {
   uint64_t next = kNoChipEvent;
-  if (chip.transmitting) next = chip.transmitDone + 1;
-  if (chip.receiving && chip.receiveDone + 1 < next) next = chip.receiveDone + 1;
+  // Worked out afresh: the baud timer may have changed since the write.
+  if (chip.transmitting) {
+    chip.transmitDone = cycleOfCount(static_cast<SerialClock>(chip.transmitClock), chip.transmitCount);
+    if (chip.transmitDone != kNoChipEvent) next = chip.transmitDone + 1;
+  }
+  if (chip.receiving) {
+    chip.receiveDone = cycleOfCount(static_cast<SerialClock>(chip.receiveClock), chip.receiveCount);
+    if (chip.receiveDone != kNoChipEvent && chip.receiveDone + 1 < next) next = chip.receiveDone + 1;
+  }
   // An enabled receiver with nothing to take looks again now and then: the
   // host's input may arrive during the run.
   if (!chip.receiving && receiverEnabled() && serialHost.inputWaiting && now + kInputPollCycles < next)

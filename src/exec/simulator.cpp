@@ -262,7 +262,11 @@ constexpr bool firstOperandIsBit(uint8_t opcode) {
 //
 // In the chip models (chipModel) the body also takes the cycle it starts
 // at: the peripherals see its accesses to their SFRs at that cycle.
-template <uint8_t opcode, bool workMode, bool chipModel = false>
+//
+// hooks: the calls that tell the peripherals about the instruction's access
+// to their SFRs. A run leaves them out where they have nothing to do (see
+// executeChipInRun), so that the plain body calls nothing.
+template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = chipModel>
 [[gnu::always_inline]] inline uint16_t instructionBody(uint16_t pc, uint64_t now = 0) {
   uint8_t* const d = target.directSpace;
   uint8_t& a = d[sfr::ACC];
@@ -279,13 +283,25 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
   constexpr DirectUse firstUse = firstOperandUse(opcode);
   [[maybe_unused]] uint8_t peripheralByte = 0;
   [[maybe_unused]] bool touchesPeripheral = false;
-  if constexpr (chipModel && firstUse != DirectUse::kNone) {
+  if constexpr (hooks && firstUse != DirectUse::kNone) {
     peripheralByte = firstOperandIsBit(opcode) ? bitByteAddress(o1) : o1;
     touchesPeripheral = kPeripheralSfr(peripheralByte);
-    if (touchesPeripheral) [[unlikely]] chipBeforeAccess(peripheralByte, now + info.cycles);
+    if (touchesPeripheral) [[unlikely]] {
+      if constexpr (firstUse == DirectUse::kWrite) {
+        chipBeforeAccess(peripheralByte, now + info.cycles, true);
+      } else {
+        chipBeforeRead(peripheralByte, now + info.cycles);
+      }
+    }
   }
-  if constexpr (chipModel && opcode == 0x85) {
-    if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now + info.cycles);
+  if constexpr (hooks && opcode == 0x85) {
+    if (kPeripheralSfr(o2)) [[unlikely]] chipBeforeAccess(o2, now + info.cycles, true);
+  }
+  // An instruction that only reads a port reads its pins (latch AND the
+  // outside drive); the read-modify-write ones read the latch.
+  [[maybe_unused]] int pinsRead = -1;
+  if constexpr (hooks && firstUse == DirectUse::kRead) {
+    if (touchesPeripheral && chipPortRead(peripheralByte)) [[unlikely]] pinsRead = peripheralByte;
   }
 
   // The register operand of the columns 8h-Fh is Rn; that of 6h and 7h the
@@ -482,10 +498,13 @@ template <uint8_t opcode, bool workMode, bool chipModel = false>
   } else if ((d[sfr::PSW] & kParity) != parity) [[unlikely]] {
     d[sfr::PSW] ^= kParity;
   }
-  if constexpr (chipModel && firstUse == DirectUse::kWrite) {
+  if constexpr (hooks && firstUse == DirectUse::kRead) {
+    if (pinsRead >= 0 && !(opcode == 0x85 && o2 == o1)) [[unlikely]] chipPortReadDone(peripheralByte);
+  }
+  if constexpr (hooks && firstUse == DirectUse::kWrite) {
     if (touchesPeripheral) [[unlikely]] chipAfterWrite(peripheralByte, now + info.cycles);
   }
-  if constexpr (chipModel && opcode == 0x85) {
+  if constexpr (hooks && opcode == 0x85) {
     if (kPeripheralSfr(o2)) [[unlikely]] chipAfterWrite(o2, now + info.cycles);
   }
   branchTaken = flow.jumped;
@@ -528,8 +547,25 @@ RunStep executeInRun(uint16_t pc) {
 }
 
 template <uint8_t opcode>
+[[gnu::noinline]] RunStep executeChipInRunWithHooks(uint16_t pc, uint64_t now) {
+  return {instructionBody<opcode, false, true, true>(pc, now), opcodeTable[opcode].cycles};
+}
+
+// Most instructions of a run reach no peripheral SFR, or only read one that
+// nothing needs to bring up: they run a body without the hooks, which calls
+// nothing and so saves no registers. The rest take the body with them.
+template <uint8_t opcode>
 RunStep executeChipInRun(uint16_t pc, uint64_t now) {
-  return {instructionBody<opcode, false, true>(pc, now), opcodeTable[opcode].cycles};
+  constexpr DirectUse use = firstOperandUse(opcode);
+  constexpr uint8_t cycles = opcodeTable[opcode].cycles;
+  if constexpr (use != DirectUse::kNone) {
+    const uint8_t o1 = target.codeMemory[static_cast<uint16_t>(pc + 1)];
+    const uint8_t address = firstOperandIsBit(opcode) ? bitByteAddress(o1) : o1;
+    bool withHooks = kPeripheralSfr(address) && (use == DirectUse::kWrite || chipReadNeedsHook(address, now + cycles));
+    if constexpr (opcode == 0x85) withHooks = withHooks || kPeripheralSfr(target.codeMemory[static_cast<uint16_t>(pc + 2)]);
+    if (withHooks) [[unlikely]] return executeChipInRunWithHooks<opcode>(pc, now);
+  }
+  return {instructionBody<opcode, false, true, false>(pc, now), cycles};
 }
 
 using simulator_detail::Executor;

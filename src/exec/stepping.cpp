@@ -15,6 +15,7 @@
 #include "exec/opcodes.h"
 #include "exec/run_loop.h"
 #include "exec/run_report.h"
+#include "program/program_symbols.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -52,7 +53,46 @@ bool noOperands() {
          p.registerDigit == 255 && !p.splitFailed && tokenCount() <= 1;
 }
 
+// STEP LINE and NEXT LINE: to the start of the next C line; NEXT LINE
+// runs the calls of the line (and any interrupt routine) through.
+Status stepSourceLine(bool overCalls) {
+  if (programSymbols.lineStarts.none()) {
+    writeText("No C lines are loaded (LOAD a program with its .cdb)");
+    newLine();
+    return fail(Error::Syntax);
+  }
+  RunGoal goal;
+  goal.kind = RunGoal::kSourceLine;
+  goal.overCalls = overCalls;
+  goal.stackPointer = target.directSpace[sfr::SP];
+  if (const SourceLine* line = sourceLineAt(target.pc)) {
+    goal.sourceFile = line->file;
+    goal.sourceLine = line->line;
+  }
+  const uint16_t startPc = target.pc;
+  writeRunStartLine(startPc);
+  beginLongRun();
+  RunResult run = runProgram(kNoStopAddress, currentRunFlags() | runflag::kGoal, goal);
+  std::string where;
+  if (const SourceLine* line = sourceLineAt(target.pc))
+    where = "C line " + sourceFileName(*line) + ":" + std::to_string(line->line);
+  finishRunReport(startPc, true, run, where);
+  return Status::Done;
+}
+
+// The line is the word and LINE alone (a comment may follow).
+bool lineForm(const char* head) {
+  std::string line = removeBlanks(commandLine);
+  line = line.substr(0, line.find(';'));
+  return line == std::string(head) + "LINE";
+}
+
 }  // namespace
+
+Status stepLine() {
+  if (!lineForm("STEP")) return fail(Error::Syntax);
+  return stepSourceLine(false);
+}
 
 Status stepCount() {
   // STEP COUNT n: the split drops the number after the word, so it is read
@@ -81,6 +121,10 @@ Status stepCount() {
 // one STEP.
 Status handleNext(const CommandRow&) {
   const CommandParameters& p = commandParameters;
+  if (p.commandWord == "NEXT" && p.extraWord == "LINE" && !p.firstGiven && p.registerDigit == 255) {
+    if (!lineForm("NEXT")) return fail(Error::Syntax);
+    return stepSourceLine(true);
+  }
   if (p.commandWord != "NEXT" || p.registerDigit != 255 || !p.extraWord.empty() || p.secondGiven ||
       p.valueCount != 0 || tokenCount() > 2) {
     return fail(Error::Syntax);

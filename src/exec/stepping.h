@@ -6,3 +6,5 @@
 
 // STEP COUNT n: n instructions from the PC (handleGo hands the form over).
 Status stepCount();
+// STEP LINE: to the start of the next C line, into calls.
+Status stepLine();

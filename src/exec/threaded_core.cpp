@@ -1,8 +1,10 @@
 // The fast loops of GO. One function, instantiated once for each choice of
-// watching (plain, breakpoints, trace, both), holds the whole instruction
-// set: each opcode's handler ends by jumping straight to the handler of the
-// next opcode through a table of label addresses (computed goto, a GCC and
-// Clang extension; the build requires one of them).
+// watching (plain, address breakpoints, value breakpoint, trace, and the
+// chip models' event check with each), holds the whole instruction set:
+// each opcode's handler ends by jumping straight to the handler of the next
+// opcode through a table of label addresses (computed goto, a GCC and Clang
+// extension; the build requires one of them). With the trace on, the
+// handlers share one copy of the recording and the jump after it.
 //
 // What lives in host registers for the length of a run:
 //   pc, lastPc       the PC and the address of the instruction just run
@@ -33,6 +35,7 @@
 // defined twice.
 #include "exec/threaded_core.h"
 
+#include <algorithm>
 #include <array>
 
 #include "exec/opcodes.h"
@@ -45,10 +48,14 @@ namespace threaded_core {
 namespace {
 
 using simulator_detail::runExecutors;
+using simulator_detail::chipHaltedStep;
+using simulator_detail::chipRunExecutors;
 using simulator_detail::RunStep;
 
 constexpr unsigned kCarry = 0x80, kAuxCarry = 0x40, kOverflow = 0x04;
-constexpr unsigned kNoRoute = 0x10000;
+// The code byte whose read is noted last, kept without its wrap at FFFFh
+// (the note takes the low 16 bits); kNoRoute: none since the last note.
+constexpr unsigned kNoRoute = 0xFFFFFFFF;
 
 // Direct bytes the handlers may not touch in the direct space: those held
 // in host registers.
@@ -61,12 +68,36 @@ constexpr std::array<bool, 256> kHeldBytes = [] {
 constexpr uint8_t bitByteAddress(unsigned bit) {
   return bit < 0x80 ? static_cast<uint8_t>(0x20 + (bit >> 3)) : static_cast<uint8_t>(bit & 0xF8);
 }
-
-constexpr std::array<bool, 256> kHeldBits = [] {
-  std::array<bool, 256> held{};
-  for (unsigned bit = 0; bit < 256; ++bit) held[bit] = kHeldBytes[bitByteAddress(bit)];
-  return held;
+// The same as one load, for the handlers.
+constexpr std::array<uint8_t, 256> kBitByte = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (unsigned bit = 0; bit < 256; ++bit) bytes[bit] = bitByteAddress(bit);
+  return bytes;
 }();
+
+constexpr std::array<bool, 256> bitsOf(const std::array<bool, 256>& bytes) {
+  std::array<bool, 256> bits{};
+  for (unsigned bit = 0; bit < 256; ++bit) bits[bit] = bytes[bitByteAddress(bit)];
+  return bits;
+}
+constexpr std::array<bool, 256> kHeldBits = bitsOf(kHeldBytes);
+
+// In the chip models the SFRs of the peripherals go to the simulator's
+// chip bodies, which tell the peripherals of the access.
+constexpr std::array<bool, 256> kPeripheralBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned address = 0; address < 256; ++address) bytes[address] = kPeripheralSfr(address);
+  return bytes;
+}();
+constexpr std::array<bool, 256> kPeripheralBits = bitsOf(kPeripheralBytes);
+// What a handler that reads and writes its direct byte or bit leaves to
+// the simulator's body.
+constexpr std::array<bool, 256> kChipOffLimitBytes = [] {
+  std::array<bool, 256> bytes = kHeldBytes;
+  for (unsigned address = 0; address < 256; ++address) bytes[address] |= kPeripheralBytes[address];
+  return bytes;
+}();
+constexpr std::array<bool, 256> kChipOffLimitBits = bitsOf(kChipOffLimitBytes);
 
 // branchTaken after the instruction at lastPc: 1 for the jumps, calls and
 // returns, the condition for the conditional jumps (which the handlers keep
@@ -94,131 +125,169 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
-// Where the trace and the value breakpoint read a register, worked out at
-// the start of a run and again whenever the bank may have changed: a byte of
-// the direct space, or one of `held`, the copies of A and PSW that the run
-// keeps up to date after each instruction while something reads them. In
-// demo mode a port's pins are its latch byte. The byte at SP, and codes no
-// command sets, are read by registerValue (source nullptr).
-struct HeldCopies {
-  uint8_t acc, psw;
-};
+// Where the trace and the value breakpoint read a register: the address of
+// a byte of the direct space, worked out at the start of a run and again
+// whenever the bank may have changed. In demo mode a port's pins are its
+// latch byte. While a watch reads ACC or PSW the run writes A and the flags
+// to their bytes after each instruction (needsAcc, needsPsw). The byte at SP
+// has no fixed place, and codes no command sets have none: the fast loops
+// leave a run that reads them to the simulator's (serves).
+bool servedRegister(uint8_t code) {
+  uint8_t base = 0, mask = 0;
+  return (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) || directRegister(code, base, mask);
+}
 
-const uint8_t* registerSource(uint8_t code, uint8_t* d, HeldCopies& held, bool& needsAcc, bool& needsPsw) {
+uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   uint8_t base = 0, mask = 0;
   if (code >= regcode::kPort0 && code <= regcode::kPort0 + 3) {
     base = portLatchAddress(code & 3);
-  } else if (!directRegister(code, base, mask)) {
-    return nullptr;
+  } else {
+    directRegister(code, base, mask);
   }
-  const unsigned address = base | (d[sfr::PSW] & mask);
-  if (address == sfr::ACC) {
-    needsAcc = true;
-    return &held.acc;
-  }
-  if (address == sfr::PSW) {
-    needsPsw = true;
-    return &held.psw;
-  }
-  return d + address;
+  const uint8_t address = static_cast<uint8_t>(base | (target.directSpace[sfr::PSW] & mask));
+  needsAcc = needsAcc || address == sfr::ACC;
+  needsPsw = needsPsw || address == sfr::PSW;
+  return address;
 }
 
-template <bool kBreakpoints, bool kValue, bool kTrace>
-[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
-  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+// A run's state between the interpreter and its driver. The interpreter
+// holds it in registers and calls nothing: whatever needs a call (the
+// simulator's body, the chip's service and sleep) it leaves to the driver,
+// with the held registers written back, and the driver enters it again. A
+// function without calls can keep its values in any register.
+struct RunState {
+  uint32_t pc, lastPc, cycles, remaining, route;
+  bool taken;  // the condition of the last conditional jump
+  uint8_t traceIndex;
+  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint16_t stopAddress;
+  const BreakPlan* plan;
+  uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  uint8_t watched;   // the value breakpoint's byte address
+  bool needsAcc, needsPsw;
+};
 
+template <bool kTrace, bool kValue>
+void pointSources(RunState& s) {
+  s.needsAcc = s.needsPsw = false;
+  s.columns = 0;
+  if constexpr (kTrace) {
+    for (int column = 0; column < 4; ++column)
+      s.columns |= static_cast<uint32_t>(registerAddress(trace.traceColumns[column], s.needsAcc, s.needsPsw))
+                   << (8 * column);
+  }
+  if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
+}
+
+// Where the interpreter begins: the first instruction of a run (or of a
+// wake from sleep), or after the driver has run an instruction or the
+// chip's service.
+enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
+// Why it returns.
+enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
+
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
   uint8_t* const xram = target.dataMemory;
 
-  unsigned pc = target.pc;
-  unsigned lastPc = pc;
-  unsigned cycles = 0;
-  uint32_t remaining = limit;
-  unsigned route = kNoRoute;
-  bool taken = false;  // the condition of the last conditional jump
-  bool ended = false;
+  unsigned pc = s.pc;
+  unsigned lastPc = s.lastPc;
+  unsigned cycles = s.cycles;
+  uint32_t remaining = s.remaining;
+  unsigned route = s.route;
+  bool taken = s.taken;
+  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
+  const unsigned stopAddress = s.stopAddress;
+  [[maybe_unused]] const BreakPlan* const plan = s.plan;
+  Exit exit = Exit::kFinish;
 
   unsigned a = 0, flags = 0;
+  unsigned pswRest = 0;  // F0, RS1, RS0 and F1: only the simulator's body or a PSW store changes them
   uint8_t* bank = d;
-  const auto reload = [&] {
-    a = d[sfr::ACC];
-    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow);
-    bank = d + (d[sfr::PSW] & 0x18);
-  };
-  const auto psw = [&] {
-    return static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | flags | (__builtin_parity(a) ? 1 : 0));
-  };
-  const auto writeBack = [&] {
-    d[sfr::ACC] = static_cast<uint8_t>(a);
-    d[sfr::PSW] = psw();
-  };
+  // The helpers are macros, not lambdas: in a function this large the
+  // compiler would leave some calls of a lambda out of line, and everything
+  // it captures would then live in memory.
+#define RELOAD()                                         \
+  do {                                                   \
+    a = d[sfr::ACC];                                     \
+    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow); \
+    pswRest = d[sfr::PSW] & 0x3A;                        \
+    bank = d + (d[sfr::PSW] & 0x18);                     \
+  } while (0)
+#define PSW_BYTE() static_cast<uint8_t>(pswRest | flags | (__builtin_parity(a) ? 1 : 0))
+#define WRITE_BACK()                        \
+  do {                                      \
+    d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    d[sfr::PSW] = PSW_BYTE();               \
+  } while (0)
   // A direct byte as the program reads it.
-  const auto readDirect = [&](unsigned address) -> unsigned {
-    if (kHeldBytes[address]) [[unlikely]] return address == sfr::ACC ? a : psw();
-    return d[address];
-  };
+#define READ_DIRECT(address) \
+  (kHeldBytes[address] ? ((address) == sfr::ACC ? a : PSW_BYTE()) : static_cast<unsigned>(d[address]))
   // The routing state is set only when some access operation reads it: the
   // code reads of operand fetches and MOVC are noted once, for the last one.
-  const auto applyRoute = [&] {
-    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));
-    route = kNoRoute;
-  };
-  reload();
+#define APPLY_ROUTE()                                                           \
+  do {                                                                          \
+    if (route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(route));     \
+    route = kNoRoute;                                                           \
+  } while (0)
+  RELOAD();
 
   // The watches, in locals.
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
-  [[maybe_unused]] uint8_t traceIndex = trace.traceIndex;
-  [[maybe_unused]] uint8_t traceCount = trace.traceCount;
-  HeldCopies held{};
-  const uint8_t* columns[4] = {};
-  const uint8_t* watched = nullptr;
-  bool acc = false, pswWatched = false;
-  const auto pointSources = [&] {
-    if constexpr (kTrace) {
-      for (int column = 0; column < 4; ++column)
-        columns[column] = registerSource(trace.traceColumns[column], d, held, acc, pswWatched);
-    }
-    if constexpr (kValue) watched = registerSource(plan->watchRegister, d, held, acc, pswWatched);
-  };
-  pointSources();
-  // Fixed for the run: R0-R7 never reach ACC or PSW, whichever the bank.
-  const bool needsAcc = acc, needsPsw = pswWatched;
-  // A register as the trace or the value breakpoint reads it.
-  const auto readSource = [&](const uint8_t* source, uint8_t registerCode) -> uint8_t {
-    if (source) [[likely]] return *source;
-    writeBack();
-    return registerValue(registerCode);
-  };
-  const auto updateHeld = [&] {
-    if (needsAcc) held.acc = static_cast<uint8_t>(a);
-    if (needsPsw) held.psw = psw();
-  };
+  [[maybe_unused]] uint8_t traceIndex = s.traceIndex;
+  [[maybe_unused]] const uint32_t columns = s.columns;
+  [[maybe_unused]] const unsigned watched = s.watched;
+  const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
+#define UPDATE_HELD()                                     \
+  do {                                                    \
+    if (needsAcc) d[sfr::ACC] = static_cast<uint8_t>(a);  \
+    if (needsPsw) d[sfr::PSW] = PSW_BYTE();               \
+  } while (0)
 
-  // After each instruction: the trace, the breakpoints, then the end of the
-  // run; then the next opcode's handler.
+  // After each instruction: the chip's event when it is due, the trace,
+  // the breakpoints, then the end of the run; then the next opcode's
+  // handler. After the simulator's body or the chip's own code the CPU may
+  // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
     lastPc = pc;                                                                       \
     pc = (newPc);                                                                      \
     --remaining;                                                                       \
-    if constexpr (kTrace || kValue) updateHeld();                                      \
+    if constexpr (kChip) {                                                             \
+      if (cycles >= eventIn) [[unlikely]] goto service;                                \
+    }                                                                                  \
+    if constexpr (kTrace) goto traced;                                                 \
+    WATCH();                                                                           \
+    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    goto* kHandlers[code[pc]];                                                         \
+  } while (0)
+#define AWAKE_DISPATCH()                                                               \
+  do {                                                                                 \
+    WATCH();                                                                           \
+    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    if constexpr (kChip) {                                                             \
+      if (chipHalted()) [[unlikely]] goto halted;                                      \
+    }                                                                                  \
+    goto* kHandlers[code[pc]];                                                         \
+  } while (0)
+#define WATCH()                                                                        \
+  do {                                                                                 \
+    if constexpr (kTrace || kValue) UPDATE_HELD();                                      \
     if constexpr (kTrace) {                                                            \
       const uint8_t slot = ++traceIndex;                                               \
-      traceCount = static_cast<uint8_t>(traceCount + (traceCount < 255));              \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
       for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = readSource(columns[column], trace.traceColumns[column]); \
+        trace.traceValues[column][slot] = d[columns >> (8 * column) & 0xFF]; \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[pc]) goto breakpoint;                                                \
       if constexpr (kValue) {                                                          \
-        if (valueStops[readSource(watched, plan->watchRegister)]) goto breakpoint;     \
+        if (valueStops[d[watched]]) goto breakpoint;     \
       }                                                                                \
     }                                                                                  \
-    if (remaining == 0 || pc == stopAddress) goto finish;                              \
-    goto* kHandlers[code[pc]];                                                         \
   } while (0)
 
   // The pieces of a handler. kLength and kCycles come from the opcode table.
@@ -234,13 +303,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // Leaves for the next instruction, or for a jump target.
 #define NEXT()                                               \
   do {                                                       \
-    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    if constexpr (kLength > 1) route = pc + kLength - 1;     \
     cycles += kCycles;                                       \
     DISPATCH((pc + kLength) & 0xFFFF);                       \
   } while (0)
 #define JUMP(address)                                        \
   do {                                                       \
-    if constexpr (kLength > 1) route = (pc + kLength - 1) & 0xFFFF; \
+    if constexpr (kLength > 1) route = pc + kLength - 1;     \
     cycles += kCycles;                                       \
     DISPATCH((address) & 0xFFFF);                            \
   } while (0)
@@ -254,19 +323,35 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // The cases the handler leaves to the simulator's body.
 #define GENERAL_IF(condition) \
   if (condition) [[unlikely]] goto general
+#define PERIPHERAL(address) \
+  if constexpr (kChip) GENERAL_IF(kPeripheralBytes[address])
+#define PERIPHERAL_BIT(bit) \
+  if constexpr (kChip) GENERAL_IF(kPeripheralBits[bit])
+  const std::array<bool, 256>& kOffLimitBytes = kChip ? kChipOffLimitBytes : kHeldBytes;
+  const std::array<bool, 256>& kOffLimitBits = kChip ? kChipOffLimitBits : kHeldBits;
 
-  // A byte stored at a direct address: ACC's goes to A; PSW's to the
-  // simulator's body, since it may switch the register bank.
-#define STORE_DIRECT(address, value)                   \
-  do {                                                 \
-    const unsigned to = (address);                     \
-    const uint8_t stored = static_cast<uint8_t>(value); \
-    if (kHeldBytes[to]) [[unlikely]] {                 \
-      GENERAL_IF(to != sfr::ACC);                      \
-      a = stored;                                      \
-    } else {                                           \
-      d[to] = stored;                                  \
-    }                                                  \
+  // A byte stored at a direct address: ACC's goes to A; PSW's to its byte
+  // and the held flags and bank (P follows A whatever is stored). Where a
+  // watch reads the register bank through pointers, a PSW store goes to
+  // the simulator's body, after which the driver points them afresh.
+#define STORE_DIRECT(address, value)                       \
+  do {                                                     \
+    const unsigned to = (address);                         \
+    PERIPHERAL(to);                                        \
+    const uint8_t stored = static_cast<uint8_t>(value);    \
+    if (kHeldBytes[to]) [[unlikely]] {                     \
+      if (to == sfr::ACC) {                                \
+        a = stored;                                        \
+      } else {                                             \
+        GENERAL_IF(kTrace || kValue);                      \
+        d[sfr::PSW] = stored;                              \
+        flags = stored & (kCarry | kAuxCarry | kOverflow); \
+        pswRest = stored & 0x3A;                           \
+        bank = d + (stored & 0x18);                        \
+      }                                                    \
+    } else {                                               \
+      d[to] = stored;                                      \
+    }                                                      \
   } while (0)
 #define CARRY() ((flags & kCarry) >> 7)
 #define SET_CARRY(value) (flags = (flags & ~kCarry) | ((value) ? kCarry : 0))
@@ -292,10 +377,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     const unsigned difference = a - value - CARRY(); \
     ARITHMETIC(value, difference);                   \
   } while (0)
-#define READ_BIT(bit) ((readDirect(bitByteAddress(bit)) >> ((bit) & 7)) & 1)
+#define READ_BIT(bit) ((READ_DIRECT(kBitByte[bit]) >> ((bit) & 7)) & 1)
 #define WRITE_BIT(bit, value)                                                 \
   do {                                                                        \
-    uint8_t& byte = d[bitByteAddress(bit)];                                   \
+    uint8_t& byte = d[kBitByte[bit]];                                         \
     const uint8_t mask = static_cast<uint8_t>(1 << ((bit) & 7));              \
     byte = (value) ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask); \
   } while (0)
@@ -336,8 +421,32 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
   // the simulator's body runs it, on the bytes as they are.
-  if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;
-  goto* kHandlers[code[pc]];
+  // A parity flag out of step with A (set by a command) stays so until the
+  // first instruction ends, and that instruction may read PSW as a byte:
+  // the simulator's body runs it, on the bytes as they are.
+#define START()                                                         \
+  do {                                                                  \
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored; \
+    goto* kHandlers[code[pc]];                                          \
+  } while (0)
+  switch (entry) {
+    case Entry::kStart:
+      START();
+    case Entry::kAfterStep:
+      if constexpr (kChip) {
+        if (cycles >= eventIn) goto service;
+      }
+      AWAKE_DISPATCH();
+    case Entry::kAfterService:
+      AWAKE_DISPATCH();
+    case Entry::kAfterWake:
+      WATCH();
+      if (remaining == 0 || pc == stopAddress) goto finish;
+      if constexpr (kChip) {
+        if (chipHalted()) goto halted;
+      }
+      START();
+  }
 
   // ---- Row 0 ----
   HANDLER(00) /* NOP */ { NEXT(); } END_HANDLER
@@ -345,13 +454,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(02) /* LJMP addr16 */ { JUMP(o1 << 8 | o2); } END_HANDLER
   HANDLER(03) /* RR A */ { a = (a >> 1 | a << 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(04) /* INC A */ { a = (a + 1) & 0xFF; NEXT(); } END_HANDLER
-  HANDLER(05) /* INC direct */ { GENERAL_IF(kHeldBytes[o1]); ++d[o1]; NEXT(); } END_HANDLER
+  HANDLER(05) /* INC direct */ { GENERAL_IF(kOffLimitBytes[o1]); ++d[o1]; NEXT(); } END_HANDLER
   // 06-07 INC @Ri, 08-0F INC Rn
   REGISTER_COLUMNS(0, { ++X; NEXT(); })
 
   // ---- Row 1 ----
   HANDLER(10) /* JBC bit,rel */ {
-    GENERAL_IF(kHeldBits[o1]);
+    GENERAL_IF(kOffLimitBits[o1]);
     const bool set = READ_BIT(o1);
     if (set) WRITE_BIT(o1, false);
     JUMP_IF(set, o2);
@@ -375,12 +484,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(14) /* DEC A */ { a = (a - 1) & 0xFF; NEXT(); } END_HANDLER
-  HANDLER(15) /* DEC direct */ { GENERAL_IF(kHeldBytes[o1]); --d[o1]; NEXT(); } END_HANDLER
+  HANDLER(15) /* DEC direct */ { GENERAL_IF(kOffLimitBytes[o1]); --d[o1]; NEXT(); } END_HANDLER
   // 16-17 DEC @Ri, 18-1F DEC Rn
   REGISTER_COLUMNS(1, { --X; NEXT(); })
 
   // ---- Row 2 ----
-  HANDLER(20) /* JB bit,rel */ { JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(20) /* JB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
   HANDLER(21) /* AJMP page 1 */ { JUMP(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
 #define RETURN()                                              \
   do {                                                        \
@@ -393,14 +502,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
   HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
-  HANDLER(25) /* ADD A,direct */ { ADD(readDirect(o1), 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), 0); NEXT(); } END_HANDLER
   // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
   REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
 
   // ---- Row 3 ----
-  HANDLER(30) /* JNB bit,rel */ { JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(30) /* JNB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
   HANDLER(31) /* ACALL page 1 */ { CALL(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
-  HANDLER(32) /* RETI: acts as RET, no interrupt is ever in service */ { RETURN(); } END_HANDLER
+  HANDLER(32) /* RETI: in the core model as RET, no interrupt is ever in service */ {
+    if constexpr (kChip) goto general;  // ends the interrupt in progress
+    RETURN();
+  } END_HANDLER
   HANDLER(33) /* RLC A */ {
     const unsigned out = a >> 7;
     a = (a << 1 | CARRY()) & 0xFF;
@@ -408,44 +520,44 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
-  HANDLER(35) /* ADDC A,direct */ { ADD(readDirect(o1), CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), CARRY()); NEXT(); } END_HANDLER
   // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
   REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
 
   // ---- Row 4 ----
   HANDLER(40) /* JC rel */ { JUMP_IF(CARRY(), o1); } END_HANDLER
   HANDLER(41) /* AJMP page 2 */ { JUMP(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
-  HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
-  HANDLER(45) /* ORL A,direct */ { a |= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
   REGISTER_COLUMNS(4, { a |= X; NEXT(); })
 
   // ---- Row 5 ----
   HANDLER(50) /* JNC rel */ { JUMP_IF(!CARRY(), o1); } END_HANDLER
   HANDLER(51) /* ACALL page 2 */ { CALL(((pc + kLength) & 0xF800) | 0x200 | o1); } END_HANDLER
-  HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
-  HANDLER(55) /* ANL A,direct */ { a &= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
   REGISTER_COLUMNS(5, { a &= X; NEXT(); })
 
   // ---- Row 6 ----
   HANDLER(60) /* JZ rel */ { JUMP_IF(a == 0, o1); } END_HANDLER
   HANDLER(61) /* AJMP page 3 */ { JUMP(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
-  HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
-  HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kHeldBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
+  HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
+  HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
-  HANDLER(65) /* XRL A,direct */ { a ^= readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
   REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
 
   // ---- Row 7 ----
   HANDLER(70) /* JNZ rel */ { JUMP_IF(a != 0, o1); } END_HANDLER
   HANDLER(71) /* ACALL page 3 */ { CALL(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
-  HANDLER(72) /* ORL C,bit */ { if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(72) /* ORL C,bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(73) /* JMP @A+DPTR */ { JUMP(a + DPTR()); } END_HANDLER
   HANDLER(74) /* MOV A,#data */ { a = o1; NEXT(); } END_HANDLER
   HANDLER(75) /* MOV direct,#data */ { STORE_DIRECT(o1, o2); NEXT(); } END_HANDLER
@@ -455,7 +567,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // ---- Row 8 ----
   HANDLER(80) /* SJMP rel */ { JUMP(pc + kLength + static_cast<unsigned>(static_cast<int8_t>(o1))); } END_HANDLER
   HANDLER(81) /* AJMP page 4 */ { JUMP(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(82) /* ANL C,bit */ { if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(82) /* ANL C,bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(83) /* MOVC A,@A+PC */ {
     const unsigned address = (a + pc + kLength) & 0xFFFF;
     a = code[address];
@@ -476,7 +588,8 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(85) /* MOV direct,direct: source first, destination second */ {
-    STORE_DIRECT(o2, readDirect(o1));
+    PERIPHERAL(o1);
+    STORE_DIRECT(o2, READ_DIRECT(o1));
     NEXT();
   } END_HANDLER
   // 86-87 MOV direct,@Ri, 88-8F MOV direct,Rn
@@ -489,7 +602,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(91) /* ACALL page 4 */ { CALL(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
+  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
   HANDLER(93) /* MOVC A,@A+DPTR */ {
     const unsigned address = (a + DPTR()) & 0xFFFF;
     a = code[address];
@@ -498,14 +611,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     DISPATCH((pc + kLength) & 0xFFFF);
   } END_HANDLER
   HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
-  HANDLER(95) /* SUBB A,direct */ { SUBB(readDirect(o1)); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(READ_DIRECT(o1)); NEXT(); } END_HANDLER
   // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
   REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
 
   // ---- Row A ----
-  HANDLER(A0) /* ORL C,/bit */ { if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(A0) /* ORL C,/bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(A1) /* AJMP page 5 */ { JUMP(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
-  HANDLER(A2) /* MOV C,bit */ { SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
+  HANDLER(A2) /* MOV C,bit */ { PERIPHERAL_BIT(o1); SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
   HANDLER(A3) /* INC DPTR */ {
     if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
     NEXT();
@@ -520,14 +633,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   } END_HANDLER
   HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
   // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
-  REGISTER_COLUMNS(A, { X = readDirect(o1); NEXT(); })
+  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = READ_DIRECT(o1); NEXT(); })
 
   // ---- Row B ----
-  HANDLER(B0) /* ANL C,/bit */ { if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(B0) /* ANL C,/bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(B1) /* ACALL page 5 */ { CALL(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
   HANDLER(B2) /* CPL bit */ {
-    GENERAL_IF(kHeldBits[o1]);
-    d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7));
+    GENERAL_IF(kOffLimitBits[o1]);
+    d[kBitByte[o1]] ^= static_cast<uint8_t>(1 << (o1 & 7));
     NEXT();
   } END_HANDLER
   HANDLER(B3) /* CPL C */ { flags ^= kCarry; NEXT(); } END_HANDLER
@@ -539,25 +652,27 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   } while (0)
   HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
   HANDLER(B5) /* CJNE A,direct,rel */ {
-    COMPARE_AND_JUMP(a, readDirect(o1), o2);
+    PERIPHERAL(o1);
+    COMPARE_AND_JUMP(a, READ_DIRECT(o1), o2);
   } END_HANDLER
   // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
   REGISTER_COLUMNS(B, { COMPARE_AND_JUMP(X, o1, o2); })
 
   // ---- Row C ----
   HANDLER(C0) /* PUSH direct */ {
+    PERIPHERAL(o1);
     GENERAL_IF(d[sfr::SP] >= 0x7F);
     uint8_t& sp = d[sfr::SP];
     ++sp;
-    d[sp] = readDirect(o1);
+    d[sp] = READ_DIRECT(o1);  // o1 checked above
     NEXT();
   } END_HANDLER
   HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
-  HANDLER(C2) /* CLR bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
+  HANDLER(C2) /* CLR bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
   HANDLER(C3) /* CLR C */ { flags &= ~kCarry; NEXT(); } END_HANDLER
   HANDLER(C4) /* SWAP A */ { a = (a << 4 | a >> 4) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(C5) /* XCH A,direct */ {
-    GENERAL_IF(kHeldBytes[o1]);
+    GENERAL_IF(kOffLimitBytes[o1]);
     const unsigned kept = d[o1];
     d[o1] = static_cast<uint8_t>(a);
     a = kept;
@@ -580,7 +695,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(D1) /* ACALL page 6 */ { CALL(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
-  HANDLER(D2) /* SETB bit */ { GENERAL_IF(kHeldBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
+  HANDLER(D2) /* SETB bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
   HANDLER(D3) /* SETB C */ { flags |= kCarry; NEXT(); } END_HANDLER
   HANDLER(D4) /* DA A */ {
     if ((a & 0x0F) > 9 || (flags & kAuxCarry)) {
@@ -594,7 +709,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
     NEXT();
   } END_HANDLER
   HANDLER(D5) /* DJNZ direct,rel */ {
-    GENERAL_IF(kHeldBytes[o1]);
+    GENERAL_IF(kOffLimitBytes[o1]);
     const uint8_t value = --d[o1];
     JUMP_IF(value != 0, o2);
   } END_HANDLER
@@ -631,7 +746,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
 #define EXTERNAL_READ(address, advance)            \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), advance); \
     a = xram[at];                                  \
     NEXT();                                        \
@@ -639,7 +754,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
 #define EXTERNAL_WRITE(address)                    \
   do {                                             \
     const unsigned at = (address);                 \
-    applyRoute();                                  \
+    APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), false); \
     xram[at] = static_cast<uint8_t>(a);            \
     NEXT();                                        \
@@ -649,7 +764,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
   HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
   HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
-  HANDLER(E5) /* MOV A,direct */ { a = readDirect(o1); NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = READ_DIRECT(o1); NEXT(); } END_HANDLER
   // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
   REGISTER_COLUMNS(E, { a = X; NEXT(); })
 
@@ -663,43 +778,70 @@ template <bool kBreakpoints, bool kValue, bool kTrace>
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-general : {
-  // The simulator's own body for the opcode at pc, on the direct space with
-  // the held registers written back, and the routing state noted so far
-  // settled first, since the body notes its own.
-  writeBack();
-generalAsStored:
-  applyRoute();
-  const RunStep step = runExecutors[code[pc]](static_cast<uint16_t>(pc));
-  cycles += step.cycles;
-  taken = branchTaken;
-  reload();
-  pointSources();
-  DISPATCH(step.pc);
-}
+  // With the trace on, the handlers share one copy of the recording and
+  // the dispatch after it: 256 copies would crowd the host's caches.
+traced:
+  __attribute__((unused));
+  if constexpr (kTrace) {
+    WATCH();
+    if (remaining == 0 || pc == stopAddress) goto finish;
+    goto* kHandlers[code[pc]];
+  }
 
+  // The exits: the held registers go back to their bytes, the rest of the
+  // run's state to the driver.
+general:
+  exit = Exit::kGeneral;
+  goto leave;
+generalAsStored:
+  exit = Exit::kGeneral;
+  goto save;
+service:
+  __attribute__((unused));
+  exit = Exit::kService;
+  goto leave;
+halted:
+  __attribute__((unused));
+  exit = Exit::kHalted;
+  goto leave;
 breakpoint:
   __attribute__((unused));
-  ended = true;
+  exit = Exit::kBreakpoint;
+  goto leave;
 finish:
-  writeBack();
-  applyRoute();
-  target.pc = static_cast<uint16_t>(pc);
-  addMachineCycles(cycles);
-  branchTaken = branchTakenAfter(static_cast<uint16_t>(lastPc), taken);
-  if constexpr (kTrace) {
-    trace.traceIndex = traceIndex;
-    trace.traceCount = traceCount;
-  }
-  return {limit - remaining, static_cast<uint16_t>(lastPc), ended};
+  exit = Exit::kFinish;
+leave:
+  WRITE_BACK();
+save:
+  s.pc = pc;
+  s.lastPc = lastPc;
+  s.cycles = cycles;
+  s.remaining = remaining;
+  s.route = route;
+  s.taken = taken;
+  if constexpr (kTrace) s.traceIndex = traceIndex;
+  return exit;
 
+#undef START
 #undef DISPATCH
+#undef RELOAD
+#undef PSW_BYTE
+#undef WRITE_BACK
+#undef READ_DIRECT
+#undef APPLY_ROUTE
+#undef POINT_SOURCES
+#undef UPDATE_HELD
+#undef TAKE_NEXT_EVENT
+#undef AWAKE_DISPATCH
+#undef WATCH
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
 #undef JUMP
 #undef JUMP_IF
 #undef GENERAL_IF
+#undef PERIPHERAL
+#undef PERIPHERAL_BIT
 #undef CARRY
 #undef STORE_DIRECT
 #undef SET_CARRY
@@ -724,20 +866,154 @@ finish:
 
 }  // namespace
 
-bool serves(const BreakPlan& plan) { return !plan.branch; }
+bool serves(const BreakPlan* plan, bool tracing) {
+  if (plan && (plan->branch || (plan->value && !servedRegister(plan->watchRegister)))) return false;
+  if (tracing)
+    for (uint8_t code : trace.traceColumns)
+      if (!servedRegister(code)) return false;
+  return true;
+}
 
-DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+// The driver of a run: the interpreter, and what it hands back.
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+[[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
+  if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
+  RunState s{};
+  s.pc = s.lastPc = target.pc;
+  s.remaining = limit;
+  s.route = kNoRoute;
+  s.traceIndex = trace.traceIndex;
+  s.stopAddress = stopAddress;
+  s.plan = plan;
+  // The chip models: the run's start cycle, and how many cycles into the
+  // run the next event falls due (taken afresh whenever the chip's code has
+  // run, the only code that moves it).
+  const uint64_t base = target.machineCycles;
+  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  const auto applyRoute = [&] {
+    if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
+    s.route = kNoRoute;
+  };
+  uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
+  pointSources<kTrace, kValue>(s);
+  Exit exit = Exit::kHalted;
+  if constexpr (kChip) {
+    chipEnterRun(base);
+    takeNextEvent();
+  }
+  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, Entry::kStart);
+  for (;;) {
+    Entry entry = Entry::kAfterStep;
+    switch (exit) {
+      case Exit::kGeneral:
+        // The simulator's own body for the opcode at pc, with the routing
+        // state noted so far settled first, since the body notes its own.
+        // An instruction that jumps to itself this way (a poll of a
+        // peripheral's flag, JNB TI,$) runs again here while nothing is
+        // due that the interpreter sees to after an instruction.
+        for (;;) {
+          applyRoute();
+          const uint8_t opcode = target.codeMemory[s.pc];
+          const RunStep step = kChip ? chipRunExecutors[opcode](static_cast<uint16_t>(s.pc), base + s.cycles)
+                                     : runExecutors[opcode](static_cast<uint16_t>(s.pc));
+          s.cycles += step.cycles;
+          s.taken = branchTaken;
+          s.lastPc = s.pc;
+          s.pc = step.pc;
+          --s.remaining;
+          if (kTrace || kValue || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          if constexpr (kBreakpoints) {
+            if (plan->stopsAt[s.pc]) break;
+          }
+          if constexpr (kChip) {
+            takeNextEvent();
+            if (s.cycles >= s.eventIn || chipHalted()) break;
+          }
+        }
+        entry = Entry::kAfterStep;
+        break;
+      case Exit::kService: {
+        // Timers, the serial port and the interrupt requests brought up to
+        // now, and an interrupt perhaps entered.
+        applyRoute();
+        const ChipStep step = chipService(static_cast<uint16_t>(s.pc), base + s.cycles);
+        s.pc = step.pc;
+        s.cycles += step.cycles;
+        entry = Entry::kAfterService;
+        break;
+      }
+      case Exit::kHalted: {
+        // The CPU sleeps: time runs on in the chip's steps, each counted as
+        // an instruction, until an interrupt wakes it (its vector is then
+        // watched as an instruction's end is) or the run ends.
+        bool over = false;
+        for (;;) {
+          --s.remaining;
+          ++sleptSteps;
+          const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
+          s.cycles += step.cycles;
+          if (step.pc != s.pc) {
+            s.pc = step.pc;
+            entry = Entry::kAfterWake;
+            break;
+          }
+          ++sleptUnrecorded;
+          if (s.remaining == 0 || s.pc == stopAddress) {
+            over = true;
+            break;
+          }
+          if (!chipHalted()) {
+            entry = Entry::kStart;
+            break;
+          }
+        }
+        if (over) {
+          exit = Exit::kFinish;
+          continue;
+        }
+        break;
+      }
+      case Exit::kBreakpoint:
+      case Exit::kFinish: {
+        applyRoute();
+        if constexpr (kChip) chipLeaveRun(base + s.cycles);
+        target.pc = static_cast<uint16_t>(s.pc);
+        addMachineCycles(s.cycles);
+        const uint32_t executed = limit - s.remaining;
+        // Halted steps run no instruction: a run of them alone leaves
+        // branchTaken as it was.
+        if (executed != sleptSteps) branchTaken = branchTakenAfter(static_cast<uint16_t>(s.lastPc), s.taken);
+        if constexpr (kTrace) {
+          trace.traceIndex = s.traceIndex;
+          const uint64_t recorded = executed - sleptUnrecorded;
+          trace.traceCount = static_cast<uint8_t>(std::min<uint64_t>(255, trace.traceCount + recorded));
+        }
+        return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
+      }
+    }
+    pointSources<kTrace, kValue>(s);
+    if constexpr (kChip) takeNextEvent();
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, entry);
+  }
+}
+
+template <bool kChip>
+DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
   const BreakPlan* plan = watch.plan;
   if (plan && plan->value) {
-    return watch.trace ? runLoop<true, true, true>(stopAddress, limit, plan)
-                       : runLoop<true, true, false>(stopAddress, limit, plan);
+    return watch.trace ? runLoop<true, true, true, kChip>(stopAddress, limit, plan)
+                       : runLoop<true, true, false, kChip>(stopAddress, limit, plan);
   }
   if (plan) {
-    return watch.trace ? runLoop<true, false, true>(stopAddress, limit, plan)
-                       : runLoop<true, false, false>(stopAddress, limit, plan);
+    return watch.trace ? runLoop<true, false, true, kChip>(stopAddress, limit, plan)
+                       : runLoop<true, false, false, kChip>(stopAddress, limit, plan);
   }
-  return watch.trace ? runLoop<false, false, true>(stopAddress, limit, nullptr)
-                     : runLoop<false, false, false>(stopAddress, limit, nullptr);
+  return watch.trace ? runLoop<false, false, true, kChip>(stopAddress, limit, nullptr)
+                     : runLoop<false, false, false, kChip>(stopAddress, limit, nullptr);
+}
+
+DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+  return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 
 }  // namespace threaded_core

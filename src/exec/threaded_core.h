@@ -23,9 +23,11 @@ struct Watch {
   const BreakPlan* plan;     // address and value breakpoints, or nullptr
 };
 
-// True when a fast loop serves the plan: a branch breakpoint needs
-// branchTaken after every instruction, which only the general loop keeps.
-bool serves(const BreakPlan& plan);
+// True when a fast loop serves the watching: a branch breakpoint needs
+// branchTaken after every instruction, which only the general loop keeps,
+// and the byte at SP (a trace column, the value breakpoint's register) has
+// no fixed place to read it from. plan: nullptr without breakpoints.
+bool serves(const BreakPlan* plan, bool tracing);
 
 // In demo mode: as runDemoInstructions(stopAddress, limit, afterEach) with
 // the afterEach that watch describes.

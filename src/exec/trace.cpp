@@ -18,8 +18,6 @@ TraceBuffer trace;
 uint8_t echoMode = 0;
 trace_detail::ColumnPlan trace_detail::columnPlan;
 
-namespace {
-
 using trace_detail::columnPlan;
 
 void planColumns() {
@@ -32,6 +30,8 @@ void planColumns() {
     columnPlan.mask |= static_cast<uint32_t>(mask) << (8 * column);
   }
 }
+
+namespace {
 
 constexpr int kViewPageLines = 22;
 constexpr size_t kViewNameWidth = 8;  // function and offset before the PC
@@ -80,11 +80,11 @@ Status setColumns(uint16_t column) {
   if (column > 3 || (!p.extraWord.empty() && !named)) return fail(Error::Syntax);
   trace.traceOn = true;
   trace.traceCount = 0;
-  if (p.valueCount != 0 && p.values[1] == 0x0ACC) {
+  if (p.valueCount != 0 && p.numbers[0] == 0x0ACC) {
     trace.traceColumns[column] = regcode::kAcc;
   } else if (p.extraWord.empty()) {
-    for (int i = 1; i <= p.valueCount && column + i - 1 <= 3; ++i)
-      trace.traceColumns[column + i - 1] = static_cast<uint8_t>(p.values[i] & 0x7F);
+    for (int i = 0; i < p.valueCount && column + i <= 3; ++i)
+      trace.traceColumns[column + i] = static_cast<uint8_t>(p.numbers[i] & 0x7F);
   }
   if (named) trace.traceColumns[column] = code;
   planColumns();
@@ -115,7 +115,7 @@ Status echoCommand(bool withValues) {
   using namespace echobit;
   if (withValues) {
     if (p.valueCount != 1 || !word.empty()) return fail(Error::Syntax);
-    echoMode = static_cast<uint8_t>(p.values[1]);
+    echoMode = static_cast<uint8_t>(p.numbers[0]);
   } else if (word.empty() && p.firstGiven) {
     if (p.firstAddress != 0x0ACC) return fail(Error::Syntax);
     echoMode |= kOn | kAcc;

@@ -17,6 +17,10 @@ struct TraceBuffer {
 
 extern TraceBuffer trace;
 
+// Works out how recording reads the columns; after any change of them
+// (TRACE n = reg, a restored history snapshot).
+void planColumns();
+
 namespace echobit {
 constexpr uint8_t kOn = 0x80, kAcc = 0x20, kPsw = 0x10, kSp = 0x08, kRegs = 0x04, kPort = 0x02,
                   kPins = 0x01;

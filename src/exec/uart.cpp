@@ -26,6 +26,7 @@
 
 #include "console/commands.h"
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/execute.h"
 #include "console/handlers.h"
 #include "console/output.h"
@@ -222,6 +223,7 @@ bool isStream(const std::string& path) {
 }
 
 Status openOut(const std::string& name) {
+  if (!fileNameUsable(name)) return Status::Failed;
   const std::string path = platform::hostPath(name);
   int fd = -1;
   if (isStream(path)) {
@@ -248,6 +250,7 @@ Status openOut(const std::string& name) {
 }
 
 Status openIn(const std::string& name) {
+  if (!fileNameUsable(name)) return Status::Failed;
   const std::string path = platform::hostPath(name);
   if (isStream(path)) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -298,6 +301,8 @@ void uartQueueInput(const std::string& bytes) {
 }
 
 size_t uartInputWaiting() { return uart.input.size() - uart.inputTaken; }
+
+void uartGiveBack(const std::string& bytes) { uart.input.insert(uart.inputTaken, bytes); }
 
 void uartFlush() {
   if (uart.outFd >= 0 && !writeSome(uart.outFd, uart.pendingOut)) {

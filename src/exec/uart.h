@@ -11,6 +11,9 @@ const std::string& uartOutput();
 // Queues bytes for the chip's receiver.
 void uartQueueInput(const std::string& bytes);
 size_t uartInputWaiting();
+// Puts bytes the receiver had taken back at the head of the queue (the
+// history gives back what a future it forgot had received).
+void uartGiveBack(const std::string& bytes);
 // Writes what waits for the output file and standard output; called when a
 // run ends and before anything shows the output.
 void uartFlush();

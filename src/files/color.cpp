@@ -17,9 +17,9 @@ void setEntries() {
   int last = p.secondAddress & 7;
   if (last < first) last = first;
   for (int entry = first; entry <= last; ++entry) {
-    colourTable[entry].foreground = static_cast<uint8_t>(p.values[1]);
+    colourTable[entry].foreground = static_cast<uint8_t>(p.numbers[0]);
     colourTable[entry].background =
-        p.valueCount == 2 ? static_cast<uint8_t>(p.values[2]) : colourTable[kNormalColour].background;
+        p.valueCount == 2 ? static_cast<uint8_t>(p.numbers[1]) : colourTable[kNormalColour].background;
   }
 }
 

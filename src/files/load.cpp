@@ -26,18 +26,17 @@ constexpr int kProgressColumn = 40;
 
 }  // namespace
 
-void showLoadProgress() {
-  if (!screenOutput) return;
-  setColour(kLabelColour);
-  platform::screenGotoXY(kProgressColumn, platform::screenRow());
-  platform::screenWrite(hexWordText(target.accessAddress) + " ");
-}
-
-void storeLoadedByte(LoadTarget memory, uint8_t value) {
+void LoadSink::store(uint8_t value) const {
   if (memory == LoadTarget::Code)
     writeCodeNext(value);
   else
     writeDataNext(value);
+  if (progress) progress(target.accessAddress);
+}
+
+void LoadResult::note(const LoadSink& sink, Error error, size_t line, std::string why) {
+  problems.push_back(LoadProblem{error, line, std::move(why), target.accessAddress});
+  if (sink.problem) sink.problem(problems.back());
 }
 
 namespace {
@@ -48,7 +47,6 @@ struct ObjectReader {
   uint16_t bodyCount;  // body bytes read in the current record
   uint8_t lastByte;
   bool ended;          // a byte was wanted after the end of the file
-  bool lineOpen;       // the loader's line has not been ended yet
 };
 
 // Past the end of the file the last byte is delivered again, so the counts
@@ -69,21 +67,9 @@ uint8_t readObjectByte(ObjectReader& reader) {
 FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
 
 
-// Progress shown after an error stands on a row the log knows nothing of.
-void endScreenRow() {
-  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
-}
-
-// An error ends the loader's line (in the log as on the screen).
-void reportInLine(ObjectReader& reader, Error error) {
-  reportError(error);
-  reader.lineOpen = false;
-}
-
-
 // The data bytes of a content record go from its offset upward. The
 // segment id is not looked at: modules are expected to be absolute.
-void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
+void loadContent(ObjectReader& reader, uint16_t length, const LoadSink& sink) {
   readObjectByte(reader);  // segment id
   uint8_t low = readObjectByte(reader);
   uint8_t high = readObjectByte(reader);
@@ -92,8 +78,7 @@ void loadContent(ObjectReader& reader, uint16_t length, LoadTarget memory) {
   while (reader.bodyCount + 2 <= length) {
     uint8_t value = readObjectByte(reader);
     if (reader.ended) return;
-    storeLoadedByte(memory, value);
-    showLoadProgress();
+    sink.store(value);
   }
 }
 
@@ -116,7 +101,7 @@ bool opensAsHexFile(FILE* file) {
   return c == ':';
 }
 
-void readRecords(ObjectReader& reader, LoadTarget memory) {
+void readRecords(ObjectReader& reader, const LoadSink& sink, LoadResult& result) {
   for (;;) {
     reader.sum = 0;
     uint8_t type = readObjectByte(reader);
@@ -127,7 +112,7 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     reader.bodyCount = 0;
     if (type == kModuleEndRecord) return;
     if (type == kContentRecord)
-      loadContent(reader, length, memory);
+      loadContent(reader, length, sink);
     else
       skipBody(reader, length);
     if (reader.ended) return;
@@ -135,37 +120,28 @@ void readRecords(ObjectReader& reader, LoadTarget memory) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportInLine(reader, Error::RecordChecksum);
+    if (checksum != expected) result.note(sink, Error::RecordChecksum);
   }
 }
 
 }  // namespace
 
-void loadObjectFile(std::string_view fileName, LoadTarget memory) {
-  setColour(kLabelColour);
-  writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
-                                       : "Please, wait...   Load data segment:");
-  ObjectReader reader{openByteFile(fileName), 0, 0, 0, false, true};
+LoadResult loadObjectFile(std::string_view fileName, const LoadSink& sink) {
+  LoadResult result;
+  ObjectReader reader{openByteFile(fileName), 0, 0, 0, false};
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
     // permission).
-    reportInLine(reader, Error::FileNotFound);
-    return;
+    result.note(sink, Error::FileNotFound);
+    return result;
   }
   if (opensAsHexFile(reader.file))
-    reader.lineOpen = loadHexRecords(reader.file, memory, fileName);
+    loadHexRecords(reader.file, sink, result);
   else
-    readRecords(reader, memory);
+    readRecords(reader, sink, result);
   std::fclose(reader.file);
-  // The line ends here, so that the next prompt (and the log's next line)
-  // starts on a line of its own. An error ends it by itself: ending it
-  // first would leave an empty line in the log.
-  if (reader.ended)
-    reportError(Error::NotAnObjectFile);
-  else if (reader.lineOpen)
-    endLine();
-  else
-    endScreenRow();
+  if (reader.ended) result.note(sink, Error::NotAnObjectFile);
+  return result;
 }
 
 namespace {
@@ -181,20 +157,69 @@ bool opensAsDebugFile(std::string_view name) {
   return looksLikeDebugFile(head, count);
 }
 
+// The address a load has reached, on the loader's line.
+void showLoadProgress(uint16_t nextAddress) {
+  if (!screenOutput) return;
+  setColour(kLabelColour);
+  platform::screenGotoXY(kProgressColumn, platform::screenRow());
+  platform::screenWrite(hexWordText(nextAddress) + " ");
+}
+
+// The file being loaded, and whether the loader's line is still open: the
+// first problem ends it (in the log as on the screen).
+std::string loadingName;
+bool loaderLineOpen = true;
+
+// Progress shown after a problem stands on a row the log knows nothing of.
+void endScreenRow() {
+  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
+}
+
+// A problem where the load has got to: the reader's reason, if it gives
+// one, on a line of its own (after the loader's line, or the row the
+// progress went on to), then the error.
+void showLoadProblem(const LoadProblem& problem) {
+  if (!problem.why.empty()) {
+    if (loaderLineOpen)
+      endLine();
+    else
+      endScreenRow();
+    setColour(kNormalColour);
+    writeLine(loadingName + (problem.line ? " line " + std::to_string(problem.line) : std::string()) + ": " +
+              problem.why);
+  }
+  reportError(problem.error);
+  loaderLineOpen = false;
+}
+
 }  // namespace
 
-// LOAD and XLOAD: the row tells code memory from external data memory.
 void loadFile(std::string_view name, LoadTarget memory) {
   if (!fileExists(name)) return;
   if (opensAsDebugFile(name)) {
     readDebugFile(name);
     return;
   }
-  loadObjectFile(name, memory);
+  // The command's line: the notice, then the address the load has reached
+  // (the screen only), and the problems where they were met.
+  setColour(kLabelColour);
+  writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
+                                       : "Please, wait...   Load data segment:");
+  loadingName = name;
+  loaderLineOpen = true;
+  loadObjectFile(name, LoadSink{memory, showLoadProgress, showLoadProblem});
+  // The line ends here, so that the next prompt (and the log's next line)
+  // starts on a line of its own. A problem has ended it already: ending it
+  // again would leave an empty line in the log.
+  if (loaderLineOpen)
+    endLine();
+  else
+    endScreenRow();
   // The compiler's symbols describe the program in code memory.
   if (memory == LoadTarget::Code) readDebugFileBeside(name);
 }
 
+// LOAD and XLOAD: the row tells code memory from external data memory.
 Status handleLoad(const CommandRow& row) {
   const std::string& name = commandParameters.extraWord;
   // A name made only of hex digits was taken as a number: there is no name.

@@ -1,7 +1,8 @@
 // CDUMP, DDUMP and PBYTE: code and external data memory shown by location or
-// range, PBYTE also writing the value list. In collect mode the displays hand
-// their bytes to the value list instead of printing them, which is how one
-// line copies bytes from one memory into the other.
+// range, PBYTE also writing the value list. Named inside a value list (the
+// data sink) the displays hand their bytes to the value list instead of
+// printing them, which is how one line copies bytes from one memory into the
+// other.
 #include "console/dump_row.h"
 #include "console/errors.h"
 #include "console/handlers.h"

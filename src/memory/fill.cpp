@@ -10,7 +10,7 @@ namespace {
 
 void fillRange(uint16_t i, uint16_t end, const uint16_t* values, int count) {
   for (;;) {
-    for (int v = 1; v <= count; ++v) {
+    for (int v = 0; v < count; ++v) {
       writeCodeNext(static_cast<uint8_t>(values[v]));
       if (i == 0xFFFF) return;
       ++i;
@@ -25,10 +25,10 @@ Status handleFill(const CommandRow&) {
   const CommandParameters& p = commandParameters;
   if (refuseUnusableArguments()) return Status::Failed;
   setAccessAddress(p.firstAddress);
-  static constexpr uint16_t kZeroList[2] = {0, 0};  // entry 1 only
+  static constexpr uint16_t kZeroList[1] = {0};
   int noticeRow = showBusyNotice(p.firstAddress, p.secondAddress);
   if (p.valueCount > 0)
-    fillRange(p.firstAddress, p.secondAddress, p.values, p.valueCount);
+    fillRange(p.firstAddress, p.secondAddress, p.numbers.data(), p.valueCount);
   else
     fillRange(p.firstAddress, p.secondAddress, kZeroList, 1);
   removeBusyNotice(noticeRow);

@@ -89,8 +89,8 @@ void writeAndCompare(uint16_t first, uint16_t end) {
   uint16_t i = first;
   bool stop = false;
   while (!stop) {
-    for (int v = 1; v <= p.valueCount; ++v) {
-      const uint8_t typed = static_cast<uint8_t>(p.values[v]);
+    for (int v = 0; v < p.valueCount; ++v) {
+      const uint8_t typed = static_cast<uint8_t>(p.numbers[v]);
       uint8_t stored = typed;
       writeDataHere(stored);
       uint8_t read = readDataNext();

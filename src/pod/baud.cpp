@@ -97,12 +97,21 @@ int runSpeedMenu() {
   return position;
 }
 
+// The handshake at the speed set up: a notice while it runs (the screen
+// only; the next line takes its row), and work mode when the pod answered.
+void connect() {
+  setColour(kLabelColour);
+  writeScreenText("Please, wait...");
+  platform::screenGotoXY(1, platform::screenRow());
+  target.workMode = linkCheck();
+}
+
 void menuForm() {
   // The menu shows even while a script runs with screen output off.
   ScreenOutputScope screenOn(true);
   target.workMode = true;
   if (runSpeedMenu() != kNonePosition)
-    linkCheck();
+    connect();
   else
     target.workMode = false;
 }
@@ -113,7 +122,7 @@ void searchAllSpeeds() {
     setColour(kLabelColour);
     writeLine(std::string("BAUD ") + kSpeeds[i].label);
     linkInit(kSpeeds[i].parameterByte);
-    linkCheck();
+    connect();
     if (target.workMode) return;
   }
 }
@@ -141,7 +150,7 @@ Status handleBaud(const CommandRow&) {
   } else if (const Speed* speed = extraWord.empty() ? speedOfNumber(commandParameters.firstAddress) : nullptr) {
     target.workMode = true;
     linkInit(speed->parameterByte);
-    linkCheck();
+    connect();
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();
   } else {

@@ -1,10 +1,8 @@
 #include "pod/link.h"
 
 #include "console/errors.h"
-#include "console/output.h"
 #include "console/state.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
 #include "platform/serial.h"
 #include "target/target.h"
 
@@ -119,11 +117,8 @@ void linkWritePort(int port, uint8_t value) {
   reportError(Error::PortWriteNotEchoed);
 }
 
-void linkCheck() {
+bool linkCheck() {
   using platform::delayMs;
-  setColour(kLabelColour);
-  writeScreenText("Please, wait...");
-  platform::screenGotoXY(1, platform::screenRow());
   discardBlockingReceive();
 
   // Wake the pod: V, then probe bytes until it sends anything; two attempts.
@@ -145,7 +140,6 @@ void linkCheck() {
     if (attempt == 2) {
       reportError(Error::PodSilent);
       delayMs(500);
-      target.workMode = false;
       answered = false;
     }
     if (answered) break;
@@ -171,7 +165,8 @@ void linkCheck() {
   linkSend(pod::kProbe);
   delayMs(100);
   uint8_t reply = 0;
-  target.workMode = linkReceive(reply) && reply == pod::kAcknowledge;
+  bool ready = linkReceive(reply) && reply == pod::kAcknowledge;
   delayMs(1000);
   discardBlockingReceive();
+  return ready;
 }

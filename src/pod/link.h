@@ -24,7 +24,7 @@ constexpr uint8_t kAcknowledge = 0x21; // !: a ready pod's answer to the last pr
 
 // Line-status polls of 1 ms before a send or receive gives up.
 constexpr int kLinkPollLimit = 100;
-// Stale bytes linkFlushInput discards at most before it marks the command.
+// Stale bytes linkFlushInput discards at most before the line counts as failed.
 constexpr int kLinkFlushLimit = 6;
 
 // Whether the line has failed the running command since the dispatcher
@@ -36,19 +36,22 @@ bool linkFailed();
 void clearLinkFailure();
 
 // Sets up COM1 with the parameter byte; a break on the line ends work mode
-// and marks the command as failed.
+// and marks the line as failed.
 void linkInit(uint8_t parameterByte);
 // True when the byte went out. A transmitter that stays busy reports link
-// error 05h, marks the command and ends work mode; a break gives up silently.
+// error 05h, marks the line as failed and ends work mode; a break gives up
+// silently.
 bool linkSend(uint8_t byte);
 // True when a byte arrived into byte (left unchanged otherwise). A silent
-// line marks the command (not during a macro line) and ends work mode.
+// line counts as failed (not during a macro line) and ends work mode.
 bool linkReceive(uint8_t& byte);
 // In work mode: discards bytes already waiting, at most six; the sixth marks
-// the command as failed.
+// the line as failed.
 void linkFlushInput();
-// The connect handshake: leaves work mode on when the pod answers.
-void linkCheck();
+// The connect handshake, with work mode on for its exchanges; true when the
+// pod answered ready. It shows only its error (01h: no answer at all); the
+// command shows the notice and sets the mode.
+bool linkCheck();
 
 // One exchange: the bytes in order, then one reply into reply. False, with
 // reply unchanged, when a byte could not be sent or no reply came. The

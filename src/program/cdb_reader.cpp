@@ -233,8 +233,9 @@ void buildVariables(Reading& reading, const std::vector<std::string>& functionKe
 }
 
 // The end record of a function marks the start of its return sequence: the
-// function goes on to the last assembler line before the next code symbol,
-// and ends with the last byte of that line's instruction.
+// function goes on over the assembler lines that follow one another from
+// there (each within an instruction's length of the last), up to the next
+// code symbol, and ends with the last byte of the last one's instruction.
 void extendFunctionEnds(ProgramSymbols& symbols, InstructionLength length) {
   std::vector<uint32_t> codeStarts;
   for (const ProgramFunction& function : symbols.functions) codeStarts.push_back(function.start);
@@ -247,9 +248,10 @@ void extendFunctionEnds(ProgramSymbols& symbols, InstructionLength length) {
   for (ProgramFunction& function : symbols.functions) {
     auto next = std::upper_bound(codeStarts.begin(), codeStarts.end(), static_cast<uint32_t>(function.end));
     uint32_t limit = next == codeStarts.end() ? 0x10000 : *next;
-    auto last = std::lower_bound(asmAddresses.begin(), asmAddresses.end(), limit);
     uint16_t lastInstruction = function.end;
-    if (last != asmAddresses.begin() && *(last - 1) > function.end) lastInstruction = *(last - 1);
+    for (auto at = std::upper_bound(asmAddresses.begin(), asmAddresses.end(), function.end);
+         at != asmAddresses.end() && *at < limit && *at <= lastInstruction + 3u; ++at)
+      lastInstruction = *at;
     uint32_t size = length ? std::max<uint8_t>(length(lastInstruction), 1) : 1;
     uint32_t end = std::min<uint32_t>(lastInstruction + size - 1, limit - 1);
     function.end = static_cast<uint16_t>(std::min<uint32_t>(end, 0xFFFF));

@@ -169,3 +169,14 @@ const AsmLine* asmLineAt(uint16_t address) {
                                 [](const AsmLine& l, uint16_t a) { return l.address < a; });
   return found != lines.end() && found->address == address ? &*found : nullptr;
 }
+
+const AsmLine* asmLineHolding(uint16_t address) {
+  const std::vector<AsmLine>& lines = programSymbols.asmLines;
+  auto after = std::upper_bound(lines.begin(), lines.end(), address,
+                                [](uint16_t a, const AsmLine& l) { return a < l.address; });
+  if (after == lines.begin()) return nullptr;
+  const AsmLine& line = *(after - 1);
+  return address - line.address <= 2 ? &line : nullptr;
+}
+
+std::string asmFileName(const AsmLine& line) { return programSymbols.modules.at(line.module) + ".asm"; }

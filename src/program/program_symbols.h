@@ -113,3 +113,10 @@ std::vector<AddressRange> addressesOfLine(std::string_view file, uint32_t line);
 const std::string& sourceFileName(const SourceLine& line);
 // The assembler line at address exactly, or nullptr.
 const AsmLine* asmLineAt(uint16_t address);
+// The assembler line whose instruction holds address: the last record at or
+// below it, when no other record lies between and it is at most two bytes
+// back (no instruction is longer than three); nullptr otherwise.
+const AsmLine* asmLineHolding(uint16_t address);
+// The listing the compiler or assembler wrote for the line's module
+// ("prog.asm").
+std::string asmFileName(const AsmLine& line);

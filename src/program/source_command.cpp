@@ -1,5 +1,6 @@
-// SOURCE: the C line at an address with the lines around it; SOURCE ON and
-// OFF switch the C line shown after GO and STEP.
+// SOURCE: the C line (or, where no C line holds the address, the assembler
+// line) at an address with the lines around it; SOURCE ON and OFF switch
+// the line shown after GO and STEP.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -34,13 +35,14 @@ std::string screenText(const std::string& line) {
 }
 
 void showSourceAt(uint16_t address) {
-  const SourceLine* line = sourceLineAt(address);
-  if (!line) {
-    writeLine(hexWordText(address) + "H: no C line holds this address");
+  std::optional<SourcePlace> place = sourcePlaceAt(address);
+  if (!place) {
+    writeLine(hexWordText(address) + "H: no source line holds this address");
     return;
   }
-  const std::string& file = sourceFileName(*line);
-  std::string heading = file + ":" + std::to_string(line->line);
+  const std::string& file = place->file;
+  const uint32_t number = place->line;
+  std::string heading = file + ":" + std::to_string(number);
   std::string function = functionOffsetText(address);
   writeLabel(heading + "   " + hexWordText(address) + "H" + (function.empty() ? "" : " " + function));
   newLine();
@@ -49,21 +51,21 @@ void showSourceAt(uint16_t address) {
     writeLine("Source file " + file + " not found, beside " + programSymbols.origin + " or here.");
     return;
   }
-  if (line->line == 0 || line->line > text->size()) {
+  if (number == 0 || number > text->size()) {
     writeLine(file + " has " + std::to_string(text->size()) + " lines: it is not the file the program was built from.");
     return;
   }
-  uint32_t first = line->line > kContextLines ? line->line - kContextLines : 1;
-  uint32_t last = std::min<uint32_t>(line->line + kContextLines, static_cast<uint32_t>(text->size()));
-  for (uint32_t number = first; number <= last; ++number) {
-    std::string prefix = std::to_string(number);
+  uint32_t first = number > kContextLines ? number - kContextLines : 1;
+  uint32_t last = std::min<uint32_t>(number + kContextLines, static_cast<uint32_t>(text->size()));
+  for (uint32_t shown = first; shown <= last; ++shown) {
+    std::string prefix = std::to_string(shown);
     prefix.insert(0, prefix.size() < 5 ? 5 - prefix.size() : 0, ' ');
-    bool current = number == line->line;
+    bool current = shown == number;
     if (current)
       writeLabel(" >" + prefix + "  ");
     else
       writeText("  " + prefix + "  ");
-    writeText(screenText((*text)[number - 1]));
+    writeText(screenText((*text)[shown - 1]));
     newLine();
   }
 }
@@ -84,8 +86,8 @@ Status handleSource(const CommandRow&) {
     return Status::Done;
   }
   if (!p.extraWord.empty()) return fail(Error::Syntax);
-  if (!programSymbolsLoaded() || programSymbols.sourceLines.empty()) {
-    writeLine("No C lines are loaded: LOAD a program built with --debug, its .cdb beside it.");
+  if (programSymbols.sourceLines.empty() && programSymbols.asmLines.empty()) {
+    writeLine("No source lines loaded: LOAD a program built with --debug, its .cdb beside it.");
     return Status::Done;
   }
   showSourceAt(p.firstGiven ? p.firstAddress : target.pc);

@@ -47,14 +47,19 @@ std::optional<std::vector<std::string>> readSourceFile(const std::string& record
   return lines;
 }
 
+std::optional<SourcePlace> sourcePlaceAt(uint16_t address) {
+  if (const SourceLine* line = sourceLineAt(address)) return SourcePlace{sourceFileName(*line), line->line};
+  if (const AsmLine* line = asmLineHolding(address)) return SourcePlace{asmFileName(*line), line->line};
+  return std::nullopt;
+}
+
 void writeSourceLineAt(uint16_t address) {
-  const SourceLine* line = sourceLineAt(address);
-  if (!line) return;
-  const std::string& file = sourceFileName(*line);
-  std::string where = file + ":" + std::to_string(line->line);
-  std::optional<std::vector<std::string>> text = readSourceFile(file);
+  std::optional<SourcePlace> place = sourcePlaceAt(address);
+  if (!place) return;
+  std::string where = place->file + ":" + std::to_string(place->line);
+  std::optional<std::vector<std::string>> text = readSourceFile(place->file);
   setColour(kLabelColour);
-  if (!text || line->line == 0 || line->line > text->size()) {
+  if (!text || place->line == 0 || place->line > text->size()) {
     writeText(where);
     setColour(kNormalColour);
     writeLine(text ? " (beyond the end of the source file)" : " (source file not found)");
@@ -62,8 +67,10 @@ void writeSourceLineAt(uint16_t address) {
   }
   writeText(where + ":");
   setColour(kNormalColour);
-  std::string content = (*text)[line->line - 1];
-  size_t first = content.find_first_not_of(" \t");
+  std::string content = (*text)[place->line - 1];
+  for (char& c : content)
+    if (c == '\t') c = ' ';
+  size_t first = content.find_first_not_of(' ');
   content.erase(0, first == std::string::npos ? content.size() : first);
   std::string shown = " " + content;
   size_t room = 79 > where.size() + 1 ? 79 - where.size() - 1 : 0;

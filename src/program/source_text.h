@@ -18,7 +18,16 @@ void resetSourceView();
 std::optional<std::string> sourceFilePath(const std::string& recordName);
 // The lines of that file; nothing when it is not found.
 std::optional<std::vector<std::string>> readSourceFile(const std::string& recordName);
-// "prog.c:14: for (i = 0; i < 32; i++) {" for the C line that holds
-// address, or "prog.c:14 (source file not found)"; nothing when no C line
+// A line of a source file: the C line whose code holds an address, or, in
+// code no C line holds (assembler modules, start-up code), the line of the
+// module's assembler listing.
+struct SourcePlace {
+  std::string file;  // as the records name it
+  uint32_t line = 0;
+};
+std::optional<SourcePlace> sourcePlaceAt(uint16_t address);
+
+// "prog.c:14: for (i = 0; i < 32; i++) {" for the source line that holds
+// address, or "prog.c:14 (source file not found)"; nothing when no line
 // holds it. Ends the line.
 void writeSourceLineAt(uint16_t address);

@@ -93,12 +93,12 @@ bool rangeInRam(const CommandParameters& p) {
 // one above FFh reports 87h (its low byte is written) and fails the command.
 Status fillRange(const CommandParameters& p) {
   Status status = Status::Done;
-  int next = 1;
+  int next = 0;
   for (int address = p.firstAddress; address <= p.secondAddress; ++address) {
-    uint16_t value = p.values[next];
+    uint16_t value = p.numbers[next];
     if (value > 0xFF) status = fail(Error::ValueOutOfRange);
     ramByte(address) = static_cast<uint8_t>(value);
-    next = next == p.valueCount ? 1 : next + 1;
+    next = (next + 1) % p.valueCount;
   }
   return status;
 }

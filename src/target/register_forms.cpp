@@ -46,7 +46,7 @@ bool wordValue(uint16_t& value) {
     reportError(Error::Syntax);
     return false;
   }
-  value = commandParameters.values[1];
+  value = commandParameters.numbers[0];
   return true;
 }
 

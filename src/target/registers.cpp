@@ -125,10 +125,10 @@ Status handleRbank(const CommandRow&) {
     newLine();
   } else if (refuseUnusableArguments()) {
     return Status::Failed;
-  } else if (commandParameters.valueCount == 0 || commandParameters.values[1] > 3) {
+  } else if (commandParameters.valueCount == 0 || commandParameters.numbers[0] > 3) {
     return fail(Error::Syntax);
   } else {
-    reg(sfr::PSW) = static_cast<uint8_t>((reg(sfr::PSW) & ~0x18) | commandParameters.values[1] << 3);
+    reg(sfr::PSW) = static_cast<uint8_t>((reg(sfr::PSW) & ~0x18) | commandParameters.numbers[0] << 3);
   }
   return Status::Done;
 }

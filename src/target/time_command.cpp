@@ -36,17 +36,17 @@ Status handleTime(const CommandRow&) {
   } else if (p.extraWord == "SEC" || p.extraWord == "MS" || p.extraWord == "MKS") {
     if (!unitValueUsable()) return Status::Failed;
     uint16_t& unit = p.extraWord == "SEC" ? time.seconds : p.extraWord == "MS" ? time.milliseconds : time.microseconds;
-    unit = p.values[1];
+    unit = p.numbers[0];
   } else if (refuseUnusableArguments()) {
     return Status::Failed;
   } else if (p.valueCount == 0) {
     return fail(Error::Syntax);
   } else if (p.valueCount == 1) {
-    time = {p.values[1], 0, 0};
+    time = {p.numbers[0], 0, 0};
   } else if (p.valueCount == 2) {
-    time = {p.values[2], p.values[1], 0};
+    time = {p.numbers[1], p.numbers[0], 0};
   } else {
-    time = {p.values[3], p.values[2], p.values[1]};
+    time = {p.numbers[2], p.numbers[1], p.numbers[0]};
   }
   return Status::Done;
 }

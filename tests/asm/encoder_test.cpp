@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "asm/asm_command.h"
 #include "asm/encoder.h"
 #include "console/output.h"
 #include "platform/screen.h"
@@ -34,6 +35,7 @@ Encoded encode(const std::string& line) {
   platform::plainViewTake();
   Encoded result;
   result.line = assembleLine(line);
+  reportEncodingErrors(result.line);
   platform::plainViewEmitAll();
   platform::screenClear();
   result.screen = platform::plainViewTake();
@@ -159,7 +161,7 @@ TEST(AsmEncoder, AnOperandTwoErrorIsFollowedByAnEmptyLine) {
   // What comes next on the screen shows whether an empty row stands between.
   auto screenAfter = [](const char* line) {
     platform::plainViewTake();
-    assembleLine(line);
+    reportEncodingErrors(assembleLine(line));
     writeLine("next");
     platform::plainViewEmitAll();
     platform::screenClear();

@@ -25,7 +25,7 @@ TEST(Define, TypedMacroEndsWithEmAndRuns) {
   korvel_test::startSession();
   EXPECT_EQ(output("DEFINE :T\nreset=%1\nEM\n"), "MAC> reset=%1\nMAC> EM\n");
   ASSERT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(macroStore.names[1], ":T");
+  EXPECT_EQ(macroStore.names[0], ":T");
   EXPECT_EQ(output("MACRO :T\n"), "DEFINE :T\nRESET=%1\nEM\n");
   EXPECT_EQ(output(":T=5\n"), "");
   EXPECT_EQ(output("DEFINE :T\nDEFINE\nDEFINE X\nDEFINE ::X\n"),
@@ -112,7 +112,7 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
   writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET\nDEFINE :AB\nEM\nDEFINE :C\nRESET\nRESET\n");
   writeFile(workDirectory() + "/s.sym", ".A=5\n.AB=6\n.START=0100\n");
   output("INCLUDE M.TXT\nINCLUDE S.SYM SYMBOL\n");
-  EXPECT_EQ(symbolTable.count, 3);
+  EXPECT_EQ(symbolTable.size(), 3u);
 
   EXPECT_EQ(output("PUT OUT.TXT :C\nPUT SYMS.TXT .AB\nPUT NONE.TXT .Q\n"), "ERROR 80: Syntax error\n");
   EXPECT_EQ(readFile(workDirectory() + "/OUT.TXT"), "DEFINE :C\nRESET\nRESET\n");
@@ -121,15 +121,15 @@ TEST(RemoveAndPut, MacrosAndSymbolsByNameOrAll) {
 
   output("REMOVE :AB\n");  // also removes :A
   ASSERT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(macroStore.names[1], ":C");
+  EXPECT_EQ(macroStore.names[0], ":C");
   EXPECT_EQ(macroStore.linesUsed, 3);
-  EXPECT_EQ(macroStore.lines[1], "DEFINE :C");
+  EXPECT_EQ(macroStore.lines[0], "DEFINE :C");
   output("REMOVE .AB\n");
-  ASSERT_EQ(symbolTable.count, 1);
-  EXPECT_EQ(symbolTable.entries[1], ".START=0100");
+  ASSERT_EQ(symbolTable.size(), 1u);
+  EXPECT_EQ(symbolTable[0], ".START=0100");
   output("REMOVE MACRO\nREMOVE SYMBOL\n");
   EXPECT_EQ(macroStore.macroCount, 0);
-  EXPECT_EQ(symbolTable.count, 0);
+  EXPECT_EQ(symbolTable.size(), 0u);
   // An empty table writes nothing: the file is made, empty, and 80h follows.
   EXPECT_EQ(output("PUT EMPTY.SYM SYMBOL\n"), "ERROR 80: Syntax error\n");
   EXPECT_EQ(readFile(workDirectory() + "/EMPTY.SYM"), "");
@@ -260,8 +260,8 @@ TEST(Symbols, LongLinesAndEmptyValuesGiveErrors) {
             ".E=\n" + longLine + "\n.OK=0200" + std::string(30, ' ') + "\n.BLANK=" + std::string(30, ' ') + "\n");
   EXPECT_EQ(output("INCLUDE S.SYM SYMBOL\n"),
             ".E=\n" + longLine + "\nERROR 92: Macro error\n.OK=0200\n.BLANK=\n");
-  EXPECT_EQ(symbolTable.count, 3);
-  EXPECT_EQ(symbolTable.entries[2], ".OK=0200" + std::string(24, ' '));
+  EXPECT_EQ(symbolTable.size(), 3u);
+  EXPECT_EQ(symbolTable[1], ".OK=0200" + std::string(24, ' '));
   for (const char* line : {"GO .E", "GO .BLANK", "XBYTE .E", "DD .E", "IBYTE 30=.E", "GO .LONG_NAME_THAT_IS_LONGER_THAN"}) {
     output("PC=123\n");
     EXPECT_EQ(output(std::string(line) + "\n"), "ERROR 80: Syntax error\n") << line;
@@ -288,8 +288,8 @@ TEST(Symbols, WhatTheTableCannotHoldIsReported) {
     writeFile(workDirectory() + "/second.sym", second);
     if (c.before > 0) output("INCLUDE FIRST.SYM SYMBOL\n");
     std::string shown = output("INCLUDE SECOND.SYM SYMBOL\n");
-    EXPECT_EQ(symbolTable.count, std::min(c.before + c.lines, 100)) << c.before << " " << c.lines;
-    EXPECT_EQ(symbolTable.entries[100].empty(), c.before + c.lines < 100);
+    EXPECT_EQ(symbolTable.size(), static_cast<size_t>(std::min(c.before + c.lines, 100))) << c.before << " " << c.lines;
+    EXPECT_EQ(symbolTable[99].empty(), c.before + c.lines < 100);
     EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.before << " " << c.lines;
   }
 }
@@ -404,11 +404,11 @@ TEST(Define, KeyByKeyLinesCompleteAndEscapeEnds) {
   runMainLoop();
   platform::setVirtualLineInput(true);
   ASSERT_EQ(macroStore.macroCount, 2);
-  EXPECT_EQ(macroStore.lines[2], "DDUMP 1");
-  EXPECT_EQ(macroStore.lines[3], "REMOVE  ");
-  EXPECT_EQ(macroStore.lines[4], "EM");
-  EXPECT_EQ(macroStore.lines[6], "AC");
-  EXPECT_EQ(macroStore.lines[7], "EM");
+  EXPECT_EQ(macroStore.lines[1], "DDUMP 1");
+  EXPECT_EQ(macroStore.lines[2], "REMOVE  ");
+  EXPECT_EQ(macroStore.lines[3], "EM");
+  EXPECT_EQ(macroStore.lines[5], "AC");
+  EXPECT_EQ(macroStore.lines[6], "EM");
   EXPECT_EQ(macroStore.linesUsed, 7);
 }
 
@@ -427,7 +427,7 @@ TEST(Define, FullKeyByKeyLineShowsWhatItTakes) {
   while (platform::screenRowText(row).rfind("MAC> A", 0) != 0) ASSERT_LT(++row, 25);
   EXPECT_EQ(platform::screenRowText(row), "MAC> " + std::string(75, 'A'));
   EXPECT_EQ(platform::screenRowText(row + 1), std::string(122 - 75, 'A'));
-  EXPECT_EQ(macroStore.lines[2], std::string(80, 'A'));
+  EXPECT_EQ(macroStore.lines[1], std::string(80, 'A'));
 }
 
 // Lines loaded before any macro exists belong to none: a macro typed in

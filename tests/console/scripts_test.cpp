@@ -105,9 +105,9 @@ TEST(Include, LoadsHeadersAndBodiesUpToTheFirstEmptyLine) {
   writeFile(workDirectory() + "/m.txt", "DEFINE :A\nRESET\nRESET\nDEFINE :B\nSX\n\nDEFINE :C\n");
   EXPECT_EQ(output("INCLUDE M.TXT\n"), "DEFINE :A\nRESET\nRESET\nDEFINE :B\nSX\n");
   EXPECT_EQ(macroStore.macroCount, 2);
-  EXPECT_EQ(macroStore.names[1], ":A");
-  EXPECT_EQ(macroStore.endLine[1], 3);
-  EXPECT_EQ(macroStore.endLine[2], 5);
+  EXPECT_EQ(macroStore.names[0], ":A");
+  EXPECT_EQ(macroStore.macroStart[1], 3);
+  EXPECT_EQ(macroStore.macroStart[2], 5);
   EXPECT_EQ(output("INC\n"), "ERROR 30: File error\n");
 }
 
@@ -121,7 +121,7 @@ TEST(Macros, ArgumentsErrorsAndTheCorrectionPrompt) {
   EXPECT_EQ(output(":A = 5\n"), "");  // the blank is part of the name: no such macro
   // A failing line asks "ERR>"; the reply replaces the line in the macro.
   EXPECT_EQ(output(":E\nRESET\n"), "ERROR 80: Syntax error\nSX\nERR> RESET\n");
-  EXPECT_EQ(macroStore.lines[6], "RESET");
+  EXPECT_EQ(macroStore.lines[5], "RESET");
   EXPECT_EQ(output(":E\n"), "");
 }
 
@@ -131,7 +131,7 @@ TEST(Macros, LongNamesAreCutAlikeWhenStoredAndCalled) {
   korvel_test::startSession();
   const std::string name = ":ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   output("DEFINE " + name + "\nIBYTE 30=%1\nEM\n");
-  EXPECT_EQ(macroStore.names[1], name.substr(0, 32));
+  EXPECT_EQ(macroStore.names[0], name.substr(0, 32));
   EXPECT_EQ(output(name + "=7\nIBYTE 30\n"), "30H:  07H\n");
   EXPECT_EQ(output(name.substr(0, 32) + "XYZ=8\nIBYTE 30\n"), "30H:  08H\n");
   EXPECT_EQ(output(name.substr(0, 31) + "=9\nIBYTE 30\n"), "30H:  08H\n");
@@ -185,7 +185,7 @@ TEST(Macros, AScriptThatIncludesItselfEndsAtTheLimits) {
   output("DEFINE :B\nINCLUDE B.TXT\nEM\n");
   shown = output(":B\nIBYTE 30\n");
   EXPECT_EQ(macroStore.linesUsed, 200);
-  EXPECT_EQ(macroStore.endLine[1], 200);
+  EXPECT_EQ(macroStore.macroStart[1], 200);
   EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n30H:  07H\n");
 }
 

@@ -61,7 +61,7 @@ TEST(CommandLineSplit, CommandWordDigitAndValues) {
     EXPECT_EQ(p.commandWord, "R=") << line;
     EXPECT_EQ(p.registerDigit, 3) << line;
     EXPECT_EQ(p.valueCount, 1) << line;
-    EXPECT_EQ(p.values[1], 5) << line;
+    EXPECT_EQ(p.numbers[0], 5) << line;
   }
   EXPECT_EQ(split("ACC").commandWord, "ACC");
   EXPECT_EQ(split("ACC=1").commandWord, "ACC=");
@@ -78,8 +78,8 @@ TEST(CommandLineSplit, CommandWordDigitAndValues) {
 
   const CommandParameters& blanks = split("IBYTE 10 = 1 2,3");
   EXPECT_EQ(blanks.valueCount, 3);
-  EXPECT_EQ(blanks.values[2], 2);
-  EXPECT_EQ(blanks.values[3], 3);
+  EXPECT_EQ(blanks.numbers[1], 2);
+  EXPECT_EQ(blanks.numbers[2], 3);
 
   // A blank at the very end counts as one more (unwritten) value.
   EXPECT_EQ(split("IBYTE 10 = 1,2 ").valueCount, 3);
@@ -87,7 +87,7 @@ TEST(CommandLineSplit, CommandWordDigitAndValues) {
   const CommandParameters& timed = split("TIME=5 SEC");
   EXPECT_EQ(timed.valueCount, 2);
   EXPECT_EQ(timed.extraWord, "SEC");
-  EXPECT_EQ(timed.values[1], 5);
+  EXPECT_EQ(timed.numbers[0], 5);
   // Values stop after 33.
   std::string many = "IBYTE 0 =";
   for (int i = 0; i < 40; ++i) many += " 1";

@@ -125,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"FillKeepsTwoLetters", "fi ", "FILL "},
                       EditCase{"FillByDefaultInItsGroup", "fix ", "FILL "},
                       EditCase{"FinishByItsThirdLetter", "fin ", "FINISH "},
-                      EditCase{"NextAndUntil", "ne " + kEsc + "un ", "UNTIL "}),
+                      EditCase{"NextAndUntil", "ne " + kEsc + "un ", "UNTIL "},
+                      EditCase{"IncludeKeepsTwoLetters", "in ", "INCLUDE "},
+                      EditCase{"InitByItsThirdLetter", "ini ", "INIT "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Editor, PromptAndTextInTheirColours) {

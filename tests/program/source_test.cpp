@@ -28,7 +28,9 @@ constexpr char kDebugFile[] =
     "L:C$prog.c$4$1_0$1:100\n"
     "L:C$prog.c$5$1_0$1:102\n"
     "L:XG$main$0$0:102\n"
-    "L:C$prog.c$40$1_0$1:104\n";
+    "L:C$prog.c$40$1_0$1:104\n"
+    "L:A$prog$2:200\n"
+    "L:A$prog$3:203\n";
 
 constexpr char kSource[] =
     "unsigned char n;\n"
@@ -75,7 +77,7 @@ TEST(Source, ShowsTheLineWithItsNeighbours) {
   std::string atPc = output("SOURCE\n");
   EXPECT_EQ(atPc.substr(0, atPc.find('\n')), "prog.c:5   0103H main+3");
   EXPECT_EQ(output("SOURCE .MAIN\n").substr(0, 10), "prog.c:4  ");
-  EXPECT_EQ(output("SOURCE 200\n"), "0200H: no C line holds this address\n");
+  EXPECT_EQ(output("SOURCE 300\n"), "0300H: no source line holds this address\n");
   // A line past the end of the file: the file is not the program's.
   EXPECT_EQ(output("SOURCE 104\n"),
             "prog.c:40   0104H\nprog.c has 7 lines: it is not the file the program was built from.\n");
@@ -113,6 +115,22 @@ TEST(Source, OnShowsTheLineAfterEveryRunAndOffStops) {
   EXPECT_EQ(output("STEP 100\n").find("prog.c"), std::string::npos);
 }
 
+// Where no C line holds the address, the line of the module's assembler
+// listing is shown: start-up code, modules written in assembler.
+TEST(Source, FallsBackOnTheAssemblerLine) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/prog.asm", "; start-up\nstart:\tljmp main\n\tsjmp start\n");
+  loadProgram();
+  EXPECT_EQ(output("SOURCE 202\n"),
+            "prog.asm:2   0202H\n"
+            "      1  ; start-up\n"
+            " >    2  start:  ljmp main\n"
+            "      3          sjmp start\n");
+  EXPECT_EQ(output("SOURCE 206\n"), "0206H: no source line holds this address\n");
+  output("SOURCE ON\n");
+  EXPECT_NE(output("STEP 202\n").find("\nprog.asm:3: sjmp start\n"), std::string::npos);
+}
+
 // In a macro, whose lines lose their blanks, both forms still work.
 TEST(Source, RunsInAMacro) {
   korvel_test::startSession();
@@ -127,7 +145,7 @@ TEST(Source, RunsInAMacro) {
 
 TEST(Source, WithoutCLinesOrWithWrongWords) {
   korvel_test::startSession();
-  EXPECT_EQ(output("SOURCE\n"), "No C lines are loaded: LOAD a program built with --debug, its .cdb beside it.\n");
+  EXPECT_EQ(output("SOURCE\n"), "No source lines loaded: LOAD a program built with --debug, its .cdb beside it.\n");
   for (const char* line : {"SOURCE XX\n", "SOURCE 100 TO 200\n", "SOURCE ON 100\n", "SOURCE1\n", "SOURCE=5\n"})
     EXPECT_EQ(output(line), "ERROR 80: Syntax error\n") << line;
 }

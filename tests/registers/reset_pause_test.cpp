@@ -34,10 +34,10 @@ class Res : public ::testing::Test {
     target.codeMemory[0x100] = 0x42;
     target.dataMemory[0x200] = 0x43;
     target.codeBlockMap[5] = target.dataBlockMap[7] = true;
-    macroStore.names[1] = "X";
+    macroStore.names[0] = "X";
     macroStore.macroCount = 1;
-    symbolTable.entries[1] = ".A=1";
-    symbolTable.count = 1;
+    symbolTable.clear();
+    symbolTable.push(".A=1");
     history.entries[0] = "ACC";
     history.index = 1;
   }
@@ -61,9 +61,9 @@ TEST_F(Res, ResetsTheContextAndKeepsTheProgram) {
   for (uint8_t written : target.portWritten) EXPECT_EQ(written, 0xFF);
   EXPECT_FALSE(target.podAddressKnown);
   EXPECT_EQ(macroStore.macroCount, 0);
-  EXPECT_EQ(macroStore.names[1], "");
-  EXPECT_EQ(symbolTable.count, 0);
-  EXPECT_EQ(symbolTable.entries[1], "");
+  EXPECT_EQ(macroStore.names[0], "");
+  EXPECT_EQ(symbolTable.size(), 0u);
+  EXPECT_EQ(symbolTable[0], "");
   EXPECT_EQ(history.entries[0], "");
   EXPECT_EQ(history.index, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(Res, AMacroLineKeepsTheMacros) {
   handleRes(*findCommandRow("RES"));
   parseSuppressed = false;
   EXPECT_EQ(macroStore.macroCount, 1);
-  EXPECT_EQ(symbolTable.count, 0);
+  EXPECT_EQ(symbolTable.size(), 0u);
 }
 
 TEST_F(Res, ResetIsAcceptedAndDoesNothing) {

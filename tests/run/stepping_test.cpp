@@ -6,6 +6,8 @@
 
 #include "console/commands.h"
 #include "console/handlers.h"
+#include "exec/chip.h"
+#include "files/object_records.h"
 #include "program.h"
 #include "support/session.h"
 #include "target/target.h"
@@ -168,6 +170,106 @@ TEST(SteppingDispatch, NewWordsReachTheirHandlers) {
     const CommandRow* row = findCommandRow(c.line);
     EXPECT_EQ(row ? row->handler : nullptr, c.handler) << c.line;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using korvel_test::workDirectory;
+using korvel_test::writeFile;
+
+// main: line 3 MOV A,#1; line 4 LCALL f; line 5 INC A; line 6 SJMP $
+// f:    line 10 MOV R7,#3; line 11 DJNZ R7,$; line 12 RET
+constexpr char kLinesDebugFile[] =
+    "M:prog\n"
+    "F:G$main$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+    "F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+    "L:G$main$0$0:100\n"
+    "L:G$f$0$0:110\n"
+    "L:C$prog.c$3$1_0$1:100\n"
+    "L:C$prog.c$4$1_0$1:102\n"
+    "L:C$prog.c$5$1_0$1:105\n"
+    "L:C$prog.c$6$1_0$1:106\n"
+    "L:C$prog.c$10$1_0$2:110\n"
+    "L:C$prog.c$11$1_0$2:112\n"
+    "L:C$prog.c$12$1_0$2:114\n"
+    "L:XG$main$0$0:107\n"
+    "L:XG$f$0$0:114\n";
+
+class SourceLineStepping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel_test::startSession();
+    const std::string code("\x74\x01\x12\x01\x10\x04\x80\xFE\x00\x00\x00\x00\x00\x00\x00\x00\x7F\x03\xDF\xFE\x22", 21);
+    writeFile(workDirectory() + "/prog.omf", files_test::moduleHeader("PROG") + files_test::content(0x100, code) +
+                                                 files_test::moduleEnd("PROG"));
+    writeFile(workDirectory() + "/prog.cdb", kLinesDebugFile);
+    output("LOAD PROG.OMF\nPC=100\n");
+  }
+};
+
+TEST_F(SourceLineStepping, StepLineGoesIntoCallsAndNextLineOverThem) {
+  const struct {
+    const char* line;
+    uint16_t pc;
+    const char* where;
+  } steps[] = {
+      {"STEP LINE\n", 0x0102, "C line prog.c:4"},   {"STEP LINE\n", 0x0110, "C line prog.c:10"},
+      {"NEXT LINE\n", 0x0112, "C line prog.c:11"},  {"NEXT LINE\n", 0x0114, "C line prog.c:12"},
+      {"NEXT LINE\n", 0x0105, "C line prog.c:5"},
+  };
+  for (const auto& s : steps) {
+    const std::string shown = output(s.line);
+    EXPECT_EQ(target.pc, s.pc) << s.line << shown;
+    EXPECT_NE(shown.find(std::string(s.where) + "\n"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(target.directSpace[7], 0x00);  // the loop of line 11 ran through
+  output("PC=102\n");
+  EXPECT_NE(output("NEXT LINE\n").find("C line prog.c:5"), std::string::npos);
+  EXPECT_EQ(target.pc, 0x0105);
+  EXPECT_EQ(target.directSpace[sfr::SP], 0x07);
+}
+
+TEST_F(SourceLineStepping, ABreakpointInTheCallStopsNextLine) {
+  output("PC=102\nBR0=112\n");
+  EXPECT_NE(output("NEXT LINE\n").find("Meet Break"), std::string::npos);
+  EXPECT_EQ(target.pc, 0x0112);
+}
+
+TEST(SourceLineSteppingErrors, NeedTheLinesAndTheBareForm) {
+  korvel_test::startSession();
+  EXPECT_EQ(output("STEP LINE\n"), "No C lines are loaded (LOAD a program with its .cdb)\nERROR 80: Syntax error\n");
+  EXPECT_EQ(output("NEXT LINE\n"), "No C lines are loaded (LOAD a program with its .cdb)\nERROR 80: Syntax error\n");
+  EXPECT_EQ(output("STEP LINE 5\n"), "ERROR 80: Syntax error\n");
+  EXPECT_EQ(output("NEXT LINE X\n"), "ERROR 80: Syntax error\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The session of the issue: inside timer 0's interrupt routine, FINISH runs
+// to its RETI and stops back in the interrupted loop.
+TEST(SteppingInterrupts, FinishStepsOutOfAnInterruptRoutine) {
+  korvel_test::startSession();
+  placeCode(0x0000, {0x02, 0x00, 0x30});
+  placeCode(0x000B, {0x02, 0x00, 0x50});
+  // TMOD=02h, TH0=TL0=F0h, ET0, EA, TR0; then INC R5 round and round.
+  placeCode(0x0030, {0x75, 0x89, 0x02, 0x75, 0x8C, 0xF0, 0x75, 0x8A, 0xF0, 0xD2, 0xA9, 0xD2, 0xAF, 0xD2, 0x8C,
+                     0x0D, 0x80, 0xFD});
+  // INC R4; INC R4; CLR TR0; RETI
+  placeCode(0x0050, {0x0C, 0x0C, 0xC2, 0x8C, 0x32});
+  output("CHIP 8051\nBR0=50\n");
+  EXPECT_NE(output("GO 0\n").find("Meet Break"), std::string::npos);
+  EXPECT_EQ(target.pc, 0x0050);
+  EXPECT_NE(chip.inProgress, 0);
+  const std::string shown = output("BR0 OFF\nFINISH\n");
+  EXPECT_NE(shown.find("0054H   32      RETI\nReturned\n"), std::string::npos) << shown;
+  EXPECT_TRUE(target.pc == 0x003F || target.pc == 0x0040) << std::hex << target.pc;
+  EXPECT_EQ(target.directSpace[sfr::SP], 0x07);
+  EXPECT_EQ(chip.inProgress, 0);
+  EXPECT_EQ(target.directSpace[4], 0x02);
 }
 
 }  // namespace

@@ -438,7 +438,9 @@ Outcome runOnS51(const Program& program, const std::string& directory) {
   const std::string commandPath = directory + "/commands";
   std::ofstream(commandPath) << commands;
 
-  const std::string shell = "timeout 5 s51 -t 8051 -b -C '" + commandPath + "' < /dev/null 2>&1";
+  // A generous limit: it only ends an s51 that never stops, and a busy CI
+  // machine may take seconds for a run that takes a fraction of one alone.
+  const std::string shell = "timeout 60 s51 -t 8051 -b -C '" + commandPath + "' < /dev/null 2>&1";
   FILE* pipe = popen(shell.c_str(), "r");
   std::string text;
   char buffer[4096];

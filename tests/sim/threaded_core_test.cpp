@@ -27,12 +27,19 @@ struct Variant {
   bool trace;
   bool breakpoints;
   bool value;
+  const char* chipModel;
 };
 
 constexpr Variant kVariants[] = {
-    {"plain", false, false, false},          {"breakpoints", false, true, false},
-    {"value breakpoint", false, true, true}, {"trace", true, false, false},
-    {"trace and breakpoints", true, true, true},
+    {"plain", false, false, false, "CORE"},
+    {"breakpoints", false, true, false, "CORE"},
+    {"value breakpoint", false, true, true, "CORE"},
+    {"trace", true, false, false, "CORE"},
+    {"trace and breakpoints", true, true, true, "CORE"},
+    {"8051", false, false, false, "8051"},
+    {"8052", false, false, false, "8052"},
+    {"8051, trace and breakpoints", true, true, true, "8051"},
+    {"8052, trace and breakpoints", true, true, true, "8052"},
 };
 
 // Everything an instruction may leave behind.
@@ -40,11 +47,24 @@ struct Snapshot {
   TargetState target;
   TraceBuffer trace;
   uint8_t branch;
+  ChipState chip;
+  uint64_t nextEvent;
 };
 
-Snapshot snapshot() { return {target, trace, branchTaken}; }
+Snapshot snapshot() { return {target, trace, branchTaken, chip, chipNextEvent}; }
 
-std::string firstDifference(const Snapshot& stepped, const Snapshot& fast) {
+void restore(const Snapshot& state) {
+  target = state.target;
+  trace = state.trace;
+  branchTaken = state.branch;
+  chip = state.chip;
+  chipNextEvent = state.nextEvent;
+}
+
+// withNextEvent: also the cycle of the chip's next event, which a single
+// step works out afresh each time and may put earlier than a run does (the
+// chip then merely looks once more).
+std::string firstDifference(const Snapshot& stepped, const Snapshot& fast, bool withNextEvent = true) {
   const TargetState& s = stepped.target;
   const TargetState& f = fast.target;
   for (int i = 0; i < 256; ++i)
@@ -63,6 +83,8 @@ std::string firstDifference(const Snapshot& stepped, const Snapshot& fast) {
   if (st.traceIndex != ft.traceIndex || st.traceCount != ft.traceCount) return "trace index or count";
   if (std::memcmp(st.tracePc, ft.tracePc, sizeof st.tracePc) != 0) return "trace PCs";
   if (std::memcmp(st.traceValues, ft.traceValues, sizeof st.traceValues) != 0) return "trace values";
+  if (std::memcmp(&stepped.chip, &fast.chip, sizeof stepped.chip) != 0) return "chip state";
+  if (withNextEvent && stepped.nextEvent != fast.nextEvent) return "next chip event";
   return "";
 }
 
@@ -74,13 +96,20 @@ class FastRun : public ::testing::Test {
   uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
   uint8_t byteValue() { return static_cast<uint8_t>(below(256)); }
 
+  // The registers the fast loops read after each instruction (the byte at
+  // SP they leave to the simulator's run: serves). In the chip models the
+  // ports' pins and IE, which a peripheral keeps, are live after a single
+  // step but brought up to date only when the program reads them during a
+  // run: those are left out there.
   uint8_t registerCode() {
-    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kIsp,
-                                     regcode::kPsw, regcode::kIe};
+    static const uint8_t kNamed[] = {regcode::kAcc, regcode::kB, regcode::kSp, regcode::kPsw, regcode::kIe};
+    const bool chipModel = chipModelActive();
     switch (below(4)) {
       case 0: return static_cast<uint8_t>(regcode::kR0 + below(8));
-      case 1: return kNamed[below(sizeof kNamed)];
-      case 2: return static_cast<uint8_t>(regcode::kPort0 + below(4));
+      case 1: return kNamed[below(sizeof kNamed - (chipModel ? 1 : 0))];
+      case 2:
+        if (!chipModel) return static_cast<uint8_t>(regcode::kPort0 + below(4));
+        [[fallthrough]];
       default: return static_cast<uint8_t>(below(0x80));
     }
   }
@@ -133,10 +162,17 @@ class FastRun : public ::testing::Test {
 };
 
 // STEP for one piece: as the fast loop, until limit instructions have run,
-// the PC is at stop, or a breakpoint holds after an instruction.
-DemoRun stepPiece(uint16_t stop, uint32_t limit, const Variant& variant, const BreakPlan& plan) {
+// the PC is at stop, or a breakpoint holds after an instruction. In the
+// chip models a step also serves the chip's events; while the CPU sleeps
+// (idle, power-down) a step lets time run in steps of its own measure, not
+// the run's, so the comparison by steps ends there (halted).
+DemoRun stepPiece(uint16_t stop, uint32_t limit, const Variant& variant, const BreakPlan& plan, bool& halted) {
   DemoRun run{0, target.pc, false};
   while (run.executed < limit && target.pc != stop) {
+    if (chipHalted()) {
+      halted = true;
+      return run;
+    }
     run.lastPc = target.pc;
     executeInstruction(target.codeMemory[target.pc]);
     ++run.executed;
@@ -149,13 +185,25 @@ DemoRun stepPiece(uint16_t stop, uint32_t limit, const Variant& variant, const B
   return run;
 }
 
+// The simulator's own run of GO for one piece, the loop the fast loops
+// stand in for.
+DemoRun simulatorPiece(uint16_t stop, uint32_t limit, const Variant& variant, const BreakPlan& plan) {
+  return runDemoInstructions(stop, limit, [&](uint16_t lastPc, uint16_t pc) {
+    if (variant.trace) recordTrace(lastPc);
+    return variant.breakpoints && breakpointMet(plan, pc);
+  });
+}
+
 TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
   for (const Variant& variant : kVariants) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
       random.seed(seed * 7919 + static_cast<uint32_t>(&variant - kVariants));
+      ASSERT_TRUE(selectChipModel(variant.chipModel));
       randomTarget();
+      resetChip();
       randomWatches(variant);
       const BreakPlan& plan = currentBreakPlan();
+      ASSERT_TRUE(threaded_core::serves(variant.breakpoints ? &plan : nullptr, variant.trace));
       const threaded_core::Watch watch{variant.trace, variant.breakpoints ? &plan : nullptr};
       const uint16_t stop = static_cast<uint16_t>(below(0x10000));
       const Snapshot start = snapshot();
@@ -171,20 +219,84 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
         fastRuns.push_back(threaded_core::run(stop, limit, watch));
         fastStates.push_back(snapshot());
       }
-      target = start.target;
-      trace = start.trace;
-      branchTaken = start.branch;
-      for (size_t i = 0; i < limits.size(); ++i) {
-        const DemoRun stepped = stepPiece(stop, limits[i], variant, plan);
-        const std::string where = std::string(variant.name) + ", seed " + std::to_string(seed) + ", piece " +
-                                  std::to_string(i);
-        ASSERT_EQ(stepped.executed, fastRuns[i].executed) << where;
-        ASSERT_EQ(stepped.lastPc, fastRuns[i].lastPc) << where;
-        ASSERT_EQ(stepped.ended, fastRuns[i].ended) << where;
-        ASSERT_EQ(firstDifference(snapshot(), fastStates[i]), "") << where;
+      // The same pieces by single steps, and in the chip models by the
+      // simulator's own run too.
+      const bool chipModel = chipModelActive();
+      for (const bool bySteps : {true, false}) {
+        if (!bySteps && !chipModel) break;
+        restore(start);
+        bool halted = false;
+        for (size_t i = 0; i < limits.size(); ++i) {
+          const DemoRun stepped = bySteps ? stepPiece(stop, limits[i], variant, plan, halted)
+                                          : simulatorPiece(stop, limits[i], variant, plan);
+          if (halted) break;
+          const std::string where = std::string(variant.name) + (bySteps ? " by steps" : " by the simulator's run") +
+                                    ", seed " + std::to_string(seed) + ", piece " + std::to_string(i);
+          ASSERT_EQ(stepped.executed, fastRuns[i].executed) << where;
+          ASSERT_EQ(stepped.lastPc, fastRuns[i].lastPc) << where;
+          ASSERT_EQ(stepped.ended, fastRuns[i].ended) << where;
+          ASSERT_EQ(firstDifference(snapshot(), fastStates[i], !(bySteps && chipModel)), "") << where;
+        }
       }
     }
   }
+}
+
+// A poll of the serial port's TI, JNB TI,$, which the fast loop hands to
+// the chip's body again and again, with timer 0 interrupting meanwhile:
+// the same pieces end alike in the fast loop and in the simulator's run.
+TEST_F(FastRun, APollOfAPeripheralFlagInTheChipModel) {
+  const uint8_t program[] = {
+      0x75, 0x89, 0x22,        // MOV TMOD,#22h: timers 0 and 1 in mode 2
+      0x75, 0x8D, 0xFD,        // MOV TH1,#FDh
+      0x75, 0x8C, 0x38,        // MOV TH0,#38h
+      0x75, 0x98, 0x40,        // MOV SCON,#40h
+      0x75, 0x88, 0x50,        // MOV TCON,#50h: TR0, TR1
+      0x75, 0xA8, 0x82,        // MOV IE,#82h: EA, ET0
+      0xF5, 0x99,              // MOV SBUF,A
+      0x30, 0x99, 0xFD,        // JNB TI,$
+      0xC2, 0x99,              // CLR TI
+      0x04,                    // INC A
+      0x80, 0xF6,              // SJMP to MOV SBUF,A
+  };
+  const uint8_t handler[] = {0x05, 0x30, 0x32};  // INC 30h; RETI
+  for (const char* model : {"8051", "8052"}) {
+    korvel_test::resetSystem();
+    ASSERT_TRUE(selectChipModel(model));
+    const uint8_t start[] = {0x02, 0x00, 0x30};  // LJMP to the program, past the vectors
+    std::copy(std::begin(start), std::end(start), target.codeMemory);
+    std::copy(std::begin(program), std::end(program), target.codeMemory + 0x30);
+    std::copy(std::begin(handler), std::end(handler), target.codeMemory + 0x0B);
+    const Snapshot before = snapshot();
+    const threaded_core::Watch watch{false, nullptr};
+    std::vector<Snapshot> fastStates;
+    for (uint32_t limit : {1u, 7u, 300u, 4096u, 5u, 4096u})
+      fastStates.push_back((threaded_core::run(0xFFF0, limit, watch), snapshot()));
+    restore(before);
+    size_t i = 0;
+    for (uint32_t limit : {1u, 7u, 300u, 4096u, 5u, 4096u}) {
+      simulatorPiece(0xFFF0, limit, kVariants[5], currentBreakPlan());
+      ASSERT_EQ(firstDifference(snapshot(), fastStates[i]), "") << model << ", piece " << i;
+      ++i;
+    }
+    EXPECT_GT(target.directSpace[0x30], 0) << model << ": the timer interrupted";
+    EXPECT_GT(target.directSpace[sfr::ACC], 0) << model << ": bytes went out";
+  }
+}
+
+// The byte at SP as a trace column or as the value breakpoint's register,
+// and a branch breakpoint, are left to the simulator's run.
+TEST_F(FastRun, LeavesTheByteAtSpAndBranchBreakpointsToTheSimulator) {
+  breakpoints.breakFlags = breakflag::kValue | breakflag::kEqual;
+  breakpoints.watchRegister = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.watchRegister = regcode::kSp;
+  EXPECT_TRUE(threaded_core::serves(&currentBreakPlan(), false));
+  breakpoints.breakFlags = breakflag::kBranch;
+  EXPECT_FALSE(threaded_core::serves(&currentBreakPlan(), false));
+  trace.traceColumns[2] = regcode::kIsp;
+  EXPECT_FALSE(threaded_core::serves(nullptr, true));
+  EXPECT_TRUE(threaded_core::serves(nullptr, false));
 }
 
 // Each opcode once, from many random states: the one instruction the fast
@@ -209,9 +321,9 @@ TEST_F(FastRun, EveryOpcodeFromRandomStates) {
       const uint16_t stop = static_cast<uint16_t>(target.pc + 0x8000);
       const DemoRun fast = threaded_core::run(stop, 1, watch);
       const Snapshot fastState = snapshot();
-      target = start.target;
-      branchTaken = start.branch;
-      const DemoRun stepped = stepPiece(stop, 1, plain, currentBreakPlan());
+      restore(start);
+      bool halted = false;
+      const DemoRun stepped = stepPiece(stop, 1, plain, currentBreakPlan(), halted);
       ASSERT_EQ(stepped.executed, fast.executed);
       ASSERT_EQ(firstDifference(snapshot(), fastState), "")
           << "opcode " << std::hex << opcode << ", round " << std::dec << round;

@@ -358,17 +358,15 @@ TEST_F(Access, ABreakAtInitialisationEndsWorkMode) {
 }
 
 TEST_F(Access, HandshakeFindsThePod) {
-  linkCheck();
-  EXPECT_TRUE(target.workMode);
+  EXPECT_TRUE(linkCheck());
   EXPECT_EQ(standIn.exchanges,
             (Exchanges{"56 > -", "3F > 21", "0D > -", "24 > -", "0D > -", "3F > 21"}));
-  EXPECT_EQ(shown(), "Please, wait...\n");
+  EXPECT_EQ(shown(), "");
 }
 
 TEST_F(Access, HandshakeWithoutAPod) {
   standIn.silent = true;
-  linkCheck();
-  EXPECT_FALSE(target.workMode);
+  EXPECT_FALSE(linkCheck());
   Exchanges expected;
   for (int attempt = 0; attempt < 2; ++attempt) {
     expected.push_back("56 > -");
@@ -393,7 +391,7 @@ TEST_F(Access, HandshakeWithAPodThatAnswersLate) {
       // From the third probe on: a late answer, then $ and CR without pauses.
       {"late", 2,
        {"56 > -", "3F > -", "3F > -", "3F > 21", "24 > -", "0D > -", "3F > 21"},
-       "Please, wait...\n", 600 + 1000 + 200 + 1000},
+       "", 600 + 1000 + 200 + 1000},
       // Only in the second attempt: the error is reported, but the final
       // probe is what decides.
       {"second attempt", 12,
@@ -405,8 +403,7 @@ TEST_F(Access, HandshakeWithAPodThatAnswersLate) {
     korvel_test::attachPod();
     standIn.probesUnanswered = c.probesUnanswered;
     platform::resetVirtualClock();
-    linkCheck();
-    EXPECT_TRUE(target.workMode) << c.name;
+    EXPECT_TRUE(linkCheck()) << c.name;
     EXPECT_EQ(standIn.exchanges, c.sent) << c.name;
     EXPECT_EQ(platform::virtualDelayTotalMs(), c.delayMs) << c.name;
     EXPECT_EQ(shown(), c.shown) << c.name;

@@ -1,0 +1,112 @@
+#!/bin/bash
+# Times GO on a program that keeps the chip busy: timer 0 interrupts about
+# every 1000 machine cycles (mode 1, reloaded by its handler) while the
+# main loop sends bytes through the serial port in mode 1 (timer 1 as the
+# baud clock, 96 cycles a bit) and polls TI. KORVEL runs it in batch mode
+# with CHIP 8051, s51 (sdcc-ucsim) with -t 8051 in the same run; both
+# whole processes, from start to the stop at the final SJMP $.
+#
+# The machine cycles differ a little: s51 enters an interrupt in 1 cycle
+# where the chip takes 2, and sets TI after ten bit times from the write
+# where the chip waits for the 10th rollover of its divide-by-16 counter.
+#
+# Usage: bench/chip_bench.sh [path/to/korvel] [outer passes, hex 01-FF] [runs]
+set -euo pipefail
+korvel=$(realpath "${1:-build/korvel}")
+outer=${2:-40}
+runs=${3:-3}
+work=$(mktemp -d)
+s51_pid=""
+cleanup() {
+  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+vectors="02 01 00"
+timer0Vector="02 02 00"
+main="75 89 21 75 8D FD 75 8B FD 75 8C FC 75 8A 18 75 98 40 D2 8E D2 8C 75 A8 82 7F $outer"
+main+=" 7E 00 F5 99 30 99 FD C2 99 04 DE F6 DF F2 80 FE"
+handler="75 8C FC 75 8A 1E 05 30 32"
+stop=0129
+
+hexRecord() {
+  local address=$1
+  shift
+  local sum=$(($# + (address >> 8) + (address & 255)))
+  local line
+  line=$(printf ':%02X%04X00' $# "$address")
+  for byte in "$@"; do
+    line+=$byte
+    sum=$((sum + 0x$byte))
+  done
+  printf '%s%02X\n' "$line" $(((256 - sum % 256) % 256))
+}
+{
+  # shellcheck disable=SC2086
+  hexRecord 0 $vectors
+  # shellcheck disable=SC2086
+  hexRecord 11 $timer0Vector
+  # shellcheck disable=SC2086
+  hexRecord 256 $main
+  # shellcheck disable=SC2086
+  hexRecord 512 $handler
+  echo ":00000001FF"
+} >"$work/prog.ihx"
+
+cat >"$work/korvel.in" <<EOF2
+CHIP 8051
+LOAD $work/prog.ihx
+GO 0 TO $stop
+IBYTE 30
+EXIT
+EOF2
+
+best() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" -eq 1 ]; then echo "$2"; else echo "$1"; fi; }
+timed() { /usr/bin/time -f '%e %U %S' -o "$work/time" "$@"; }
+takeTimes() {
+  read -r wall user system <"$work/time"
+  wallBest=$(best "$wallBest" "$wall")
+  cpuBest=$(best "$cpuBest" "$(echo "$user + $system" | bc -l)")
+}
+
+wallBest="" cpuBest=""
+for ((i = 0; i < runs; i++)); do
+  (cd "$work" && timed "$korvel" <"$work/korvel.in" >"$work/korvel.out")
+  takeTimes
+done
+korvelWall=$wallBest korvelCpu=$cpuBest
+read -r sec ms us <<<"$(sed -n 's/.*Time=\([0-9]*\)s \([0-9]*\)ms \([0-9]*\)mks.*/\1 \2 \3/p' "$work/korvel.out" | tail -1)"
+korvelCycles=$((sec * 1000000 + ms * 1000 + us))
+
+wallBest="" cpuBest=""
+for ((i = 0; i < runs; i++)); do
+  rm -f "$work/s51.fifo"
+  mkfifo "$work/s51.fifo"
+  timed s51 -t 8051 -S out=/dev/null -b "$work/prog.ihx" <"$work/s51.fifo" >"$work/s51.out" 2>&1 &
+  s51_pid=$!
+  exec 3>"$work/s51.fifo"
+  printf 'break 0x%s\nrun\n' "$stop" >&3
+  until grep -q "Stop at" "$work/s51.out"; do
+    sleep 0.005
+    kill -0 "$s51_pid" 2>/dev/null || { echo "s51 ended early" >&2; exit 1; }
+  done
+  printf 'dump iram 0x30 0x30\nquit\n' >&3
+  exec 3>&-
+  wait "$s51_pid" || true
+  s51_pid=""
+  takeTimes
+done
+s51Wall=$wallBest s51Cpu=$cpuBest
+s51Ticks=$(sed -n 's/^Simulated \([0-9]*\) ticks.*/\1/p' "$work/s51.out" | tail -1)
+s51Cycles=$((s51Ticks / 12))
+
+printf 'program: %d machine cycles in KORVEL (s51: %d), %d bytes sent\n' "$korvelCycles" "$s51Cycles" \
+  $((0x$outer * 256))
+rate() { echo "$1 / $2 / 1000000" | bc -l; }
+printf '%-8s %8s %8s %14s   (whole process, best of %d)\n' "" "wall s" "CPU s" "M cycles/CPU s" "$runs"
+printf '%-8s %8.3f %8.3f %14.1f\n' KORVEL "$korvelWall" "$korvelCpu" "$(rate "$korvelCycles" "$korvelCpu")"
+printf '%-8s %8.3f %8.3f %14.1f\n' s51 "$s51Wall" "$s51Cpu" "$(rate "$s51Cycles" "$s51Cpu")"
+printf 'ratio    %8.1f %8.1f\n' "$(echo "$s51Wall / $korvelWall" | bc -l)" "$(echo "$s51Cpu / $korvelCpu" | bc -l)"
+echo "KORVEL ticks (30h): $(grep -A1 'IBYTE 30' "$work/korvel.out" | tail -1)"
+echo "s51    ticks (30h): $(grep -i '^0x30' "$work/s51.out" | head -1)"
