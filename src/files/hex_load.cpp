@@ -10,10 +10,8 @@
 #include <string>
 
 #include "console/errors.h"
-#include "console/output.h"
 #include "files/intel_hex.h"
 #include "files/loader.h"
-#include "platform/screen.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -21,10 +19,10 @@ namespace {
 
 struct HexReader {
   FILE* file;
-  std::string_view name;
+  const LoadSink& sink;
+  LoadResult& result;
   size_t lineNumber = 0;
   uint32_t base = 0;
-  bool lineOpen = true;
 };
 
 // The next line, without its line end; false at the end of the file. A
@@ -39,23 +37,9 @@ bool readLine(HexReader& reader, std::string& line) {
   return true;
 }
 
-// Says which line is wrong and why (or what is wrong with the file, when
-// line is 0), on a line of its own, then the error.
-void report(HexReader& reader, Error code, size_t line, const std::string& why) {
-  // The loader's line, or the row the progress went on to after an earlier
-  // error (the screen's alone), is ended first.
-  if (reader.lineOpen)
-    endLine();
-  else if (screenOutput && platform::screenColumn() != 1)
-    platform::screenNewLine();
-  reader.lineOpen = false;
-  setColour(kNormalColour);
-  writeLine(std::string(reader.name) + (line ? " line " + std::to_string(line) : std::string()) + ": " + why);
-  reportError(code);
-}
-
-void reportAtLine(HexReader& reader, Error code, const std::string& why) {
-  report(reader, code, reader.lineNumber, why);
+// Which line is wrong and why: a problem for the result.
+void reportAtLine(HexReader& reader, Error code, std::string why) {
+  reader.result.note(reader.sink, code, reader.lineNumber, std::move(why));
 }
 
 std::string hexText(uint32_t value, int digits) {
@@ -65,14 +49,14 @@ std::string hexText(uint32_t value, int digits) {
 }
 
 // False when the record ends the load (its error reported).
-bool storeData(HexReader& reader, const HexRecord& record, const LoadSink& sink) {
+bool storeData(HexReader& reader, const HexRecord& record) {
   uint32_t first = reader.base + record.offset;
   if (record.count > 0 && first + record.count - 1 > 0xFFFF) {
     reportAtLine(reader, Error::NotAnObjectFile, "data at " + hexText(first + record.count - 1, 5) + ", above the 64 KB of the target");
     return false;
   }
   target.accessAddress = static_cast<uint16_t>(first);
-  for (uint8_t i = 0; i < record.count; ++i) sink.store(record.data[i]);
+  for (uint8_t i = 0; i < record.count; ++i) reader.sink.store(record.data[i]);
   return true;
 }
 
@@ -86,10 +70,10 @@ bool lengthFits(HexReader& reader, const HexRecord& record, uint8_t wanted) {
 
 enum class Step { Next, End, Stop };
 
-Step handleRecord(HexReader& reader, const HexRecord& record, const LoadSink& sink) {
+Step handleRecord(HexReader& reader, const HexRecord& record) {
   uint16_t value = static_cast<uint16_t>(record.data[0] << 8 | record.data[1]);
   switch (record.type) {
-    case kHexData: return storeData(reader, record, sink) ? Step::Next : Step::Stop;
+    case kHexData: return storeData(reader, record) ? Step::Next : Step::Stop;
     case kHexEndOfFile: return Step::End;
     case kHexSegmentAddress:
       if (!lengthFits(reader, record, 2)) return Step::Stop;
@@ -114,8 +98,8 @@ Step handleRecord(HexReader& reader, const HexRecord& record, const LoadSink& si
 
 }  // namespace
 
-bool loadHexRecords(FILE* file, const LoadSink& sink, std::string_view fileName) {
-  HexReader reader{file, fileName};
+void loadHexRecords(FILE* file, const LoadSink& sink, LoadResult& result) {
+  HexReader reader{file, sink, result};
   std::string line, why;
   HexRecord record;
   while (readLine(reader, line)) {
@@ -123,17 +107,16 @@ bool loadHexRecords(FILE* file, const LoadSink& sink, std::string_view fileName)
     if (kind == HexLineKind::Blank) continue;
     if (kind == HexLineKind::Malformed) {
       reportAtLine(reader, Error::NotAnObjectFile, why);
-      return false;
+      return;
     }
     // As in an object file, the record's bytes are stored all the same.
     bool checksumWrong = record.checksum != record.expected;
-    Step step = handleRecord(reader, record, sink);
+    Step step = handleRecord(reader, record);
     if (checksumWrong)
       reportAtLine(reader, Error::RecordChecksum, "checksum " + hexText(record.checksum, 2) + ", the record needs " +
                                      hexText(record.expected, 2));
-    if (step == Step::End) return reader.lineOpen;
-    if (step == Step::Stop) return false;
+    if (step != Step::Next) return;
   }
-  report(reader, Error::NotAnObjectFile, 0, std::ferror(file) ? "cannot be read on" : "no end of file record");
-  return false;
+  // The file as a whole is wrong: no line number.
+  result.note(sink, Error::NotAnObjectFile, 0, std::ferror(file) ? "cannot be read on" : "no end of file record");
 }

@@ -34,6 +34,11 @@ void LoadSink::store(uint8_t value) const {
   if (progress) progress(target.accessAddress);
 }
 
+void LoadResult::note(const LoadSink& sink, Error error, size_t line, std::string why) {
+  problems.push_back(LoadProblem{error, line, std::move(why), target.accessAddress});
+  if (sink.problem) sink.problem(problems.back());
+}
+
 namespace {
 
 struct ObjectReader {
@@ -42,7 +47,6 @@ struct ObjectReader {
   uint16_t bodyCount;  // body bytes read in the current record
   uint8_t lastByte;
   bool ended;          // a byte was wanted after the end of the file
-  bool lineOpen;       // the loader's line has not been ended yet
 };
 
 // Past the end of the file the last byte is delivered again, so the counts
@@ -61,18 +65,6 @@ uint8_t readObjectByte(ObjectReader& reader) {
 // A file of bytes to read: a regular file only. The host opens a directory
 // as a file that reads nothing, and a FIFO would wait for a writer.
 FILE* openByteFile(std::string_view name) { return platform::openRegularFile(platform::hostPath(name), "rb"); }
-
-
-// Progress shown after an error stands on a row the log knows nothing of.
-void endScreenRow() {
-  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
-}
-
-// An error ends the loader's line (in the log as on the screen).
-void reportInLine(ObjectReader& reader, Error error) {
-  reportError(error);
-  reader.lineOpen = false;
-}
 
 
 // The data bytes of a content record go from its offset upward. The
@@ -109,7 +101,7 @@ bool opensAsHexFile(FILE* file) {
   return c == ':';
 }
 
-void readRecords(ObjectReader& reader, const LoadSink& sink) {
+void readRecords(ObjectReader& reader, const LoadSink& sink, LoadResult& result) {
   for (;;) {
     reader.sum = 0;
     uint8_t type = readObjectByte(reader);
@@ -128,34 +120,28 @@ void readRecords(ObjectReader& reader, const LoadSink& sink) {
     uint8_t checksum = readObjectByte(reader);
     if (reader.ended) return;
     // The record's bytes are stored already; the next records still load.
-    if (checksum != expected) reportInLine(reader, Error::RecordChecksum);
+    if (checksum != expected) result.note(sink, Error::RecordChecksum);
   }
 }
 
 }  // namespace
 
-void loadObjectFile(std::string_view fileName, const LoadSink& sink) {
-  ObjectReader reader{openByteFile(fileName), 0, 0, 0, false, true};
+LoadResult loadObjectFile(std::string_view fileName, const LoadSink& sink) {
+  LoadResult result;
+  ObjectReader reader{openByteFile(fileName), 0, 0, 0, false};
   if (!reader.file) {
     // Found by the file test but not readable (a pattern, a directory, no
     // permission).
-    reportInLine(reader, Error::FileNotFound);
-    return;
+    result.note(sink, Error::FileNotFound);
+    return result;
   }
   if (opensAsHexFile(reader.file))
-    reader.lineOpen = loadHexRecords(reader.file, sink, fileName);
+    loadHexRecords(reader.file, sink, result);
   else
-    readRecords(reader, sink);
+    readRecords(reader, sink, result);
   std::fclose(reader.file);
-  // The line ends here, so that the next prompt (and the log's next line)
-  // starts on a line of its own. An error ends it by itself: ending it
-  // first would leave an empty line in the log.
-  if (reader.ended)
-    reportError(Error::NotAnObjectFile);
-  else if (reader.lineOpen)
-    endLine();
-  else
-    endScreenRow();
+  if (reader.ended) result.note(sink, Error::NotAnObjectFile);
+  return result;
 }
 
 namespace {
@@ -179,6 +165,33 @@ void showLoadProgress(uint16_t nextAddress) {
   platform::screenWrite(hexWordText(nextAddress) + " ");
 }
 
+// The file being loaded, and whether the loader's line is still open: the
+// first problem ends it (in the log as on the screen).
+std::string loadingName;
+bool loaderLineOpen = true;
+
+// Progress shown after a problem stands on a row the log knows nothing of.
+void endScreenRow() {
+  if (screenOutput && platform::screenColumn() != 1) platform::screenNewLine();
+}
+
+// A problem where the load has got to: the reader's reason, if it gives
+// one, on a line of its own (after the loader's line, or the row the
+// progress went on to), then the error.
+void showLoadProblem(const LoadProblem& problem) {
+  if (!problem.why.empty()) {
+    if (loaderLineOpen)
+      endLine();
+    else
+      endScreenRow();
+    setColour(kNormalColour);
+    writeLine(loadingName + (problem.line ? " line " + std::to_string(problem.line) : std::string()) + ": " +
+              problem.why);
+  }
+  reportError(problem.error);
+  loaderLineOpen = false;
+}
+
 }  // namespace
 
 void loadFile(std::string_view name, LoadTarget memory) {
@@ -188,11 +201,20 @@ void loadFile(std::string_view name, LoadTarget memory) {
     return;
   }
   // The command's line: the notice, then the address the load has reached
-  // (the screen only).
+  // (the screen only), and the problems where they were met.
   setColour(kLabelColour);
   writeText(memory == LoadTarget::Code ? "Please, wait...   Load code segment:"
                                        : "Please, wait...   Load data segment:");
-  loadObjectFile(name, LoadSink{memory, showLoadProgress});
+  loadingName = name;
+  loaderLineOpen = true;
+  loadObjectFile(name, LoadSink{memory, showLoadProgress, showLoadProblem});
+  // The line ends here, so that the next prompt (and the log's next line)
+  // starts on a line of its own. A problem has ended it already: ending it
+  // again would leave an empty line in the log.
+  if (loaderLineOpen)
+    endLine();
+  else
+    endScreenRow();
   // The compiler's symbols describe the program in code memory.
   if (memory == LoadTarget::Code) readDebugFileBeside(name);
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "files/dos_names.h"
+#include "files/loader.h"
 #include "files/object_records.h"
+#include "platform/screen.h"
 #include "support/session.h"
 #include "target/target.h"
 
@@ -111,6 +113,50 @@ TEST(Load, BrokenFilesKeepWhatWasReadAndSaySo) {
     writeFile(workDirectory() + "/BAD.OBJ", c.bytes);
     EXPECT_EQ(output("LOAD BAD.OBJ\n"), c.shown);
     for (auto [address, value] : c.stored) EXPECT_EQ(target.codeMemory[address], value) << address;
+  }
+}
+
+// The reader itself prints nothing: it hands back each problem, with the
+// line and the address where it met it, and the bytes are stored as LOAD
+// stores them.
+TEST(Load, TheReaderHandsBackItsProblemsAndPrintsNothing) {
+  std::string corrupt = withByte(content(0x10, "\x01\x02\x03"), 6, '\x7F');
+  std::string hexGood = ":020010000102EB\n", hexBadSum = ":020020000102FF\n";
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    std::vector<LoadProblem> problems;
+    uint8_t storedAt10;
+  } cases[] = {
+      {"an object file: a wrong checksum, then its end missing", "BAD.OBJ", corrupt + content(0x20, "\x05"),
+       {{Error::RecordChecksum, 0, "", 0x13}, {Error::NotAnObjectFile, 0, "", 0x21}},
+       0x7F},
+      {"Intel HEX: a wrong checksum on line 2, then no end record", "BAD.HEX", hexGood + hexBadSum,
+       {{Error::RecordChecksum, 2, "checksum FFH, the record needs DBH", 0x22},
+        {Error::NotAnObjectFile, 0, "no end of file record", 0x22}},
+       1},
+      {"Intel HEX: a line that is no record ends the load", "BAD.HEX", hexGood + "junk\n" + hexGood,
+       {{Error::NotAnObjectFile, 2, "no ':' at its start", 0x12}},
+       1},
+      {"a whole file", "GOOD.OBJ", content(0x10, "\x01") + moduleEnd("M"), {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvel_test::startSession();
+    clearMemories();
+    writeFile(workDirectory() + "/" + c.name, c.bytes);
+    LoadResult result = loadObjectFile(c.name, LoadSink{LoadTarget::Code, nullptr});
+    EXPECT_EQ(platform::plainViewTake(), "");
+    ASSERT_EQ(result.problems.size(), c.problems.size());
+    for (size_t i = 0; i < c.problems.size(); ++i) {
+      const LoadProblem &got = result.problems[i], &wanted = c.problems[i];
+      EXPECT_EQ(got.error, wanted.error) << i;
+      EXPECT_EQ(got.line, wanted.line) << i;
+      EXPECT_EQ(got.why, wanted.why) << i;
+      EXPECT_EQ(got.address, wanted.address) << i;
+    }
+    EXPECT_EQ(target.codeMemory[0x10], c.storedAt10);
   }
 }
 
