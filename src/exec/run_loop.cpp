@@ -116,11 +116,10 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 // look, then the stop test, the instruction and afterEach, kPollInterval
 // times). afterEach(lastPc, pc) does the tracing and the breakpoint tests
 // and is true at a breakpoint. Each loop is a function of its own, which
-// leaves it all the registers.
-// While a waveform is recorded, its changes go to the file after each
-// stretch, before the recorder could fill.
-// runSlice(stopAddress, limit) runs one stretch: the simulator's own run
-// below, or one of the fast loops (exec/threaded_core.h).
+// leaves it all the registers. runSlice(stopAddress, limit) runs one
+// stretch: the simulator's own run below, or one of the fast loops
+// (exec/threaded_core.h). While a waveform is recorded, its changes go to
+// the file after each stretch, before the recorder could fill.
 template <bool recording, typename RunSlice>
 [[gnu::noinline]] RunResult runStretches(uint16_t stopAddress, RunSlice runSlice) {
   RunResult result;

@@ -4,7 +4,10 @@
 // and the host's end: UART.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "chip_fixture.h"
@@ -143,6 +146,38 @@ TEST_F(UartCommand, AFifoReaderThatGoesAwayLeavesTheOutputHere) {
   send("lost line\n");
   EXPECT_EQ(uartOutput(), "lost line\n");
   EXPECT_NE(output("UART\n").find("went away"), std::string::npos);
+}
+
+TEST_F(UartCommand, APseudoTerminalCarriesBothWays) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  // Raw on the far side: no echo, no line discipline in the way.
+  const int peer = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(peer, 0);
+  termios raw{};
+  tcgetattr(peer, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(peer, TCSANOW, &raw);
+  EXPECT_EQ(output("UART OUT " + slave + "\nUART IN " + slave + "\n"), "");
+  send("over the pty\n");
+  char buffer[64] = {};
+  pollfd ready{master, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 2000), 1);  // no hang should the bytes not come
+  const ssize_t got = read(master, buffer, sizeof buffer - 1);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "over the pty\n");
+  // What the far side types reaches the receiver.
+  ASSERT_EQ(write(master, "k", 1), 1);
+  output("UART\n");  // any command; the input is read as the run goes
+  chip_test::place(0x100, kBaudTimer + std::vector<uint8_t>{0x75, 0x98, 0x50, 0x30, 0x98, 0xFD, 0xE5, 0x99, 0x80,
+                                                           0xFE});
+  output("GO 100 TO 113\n");
+  EXPECT_EQ(sfrByte(0xE0), 'k');
+  output("UART OUT OFF\nUART IN OFF\n");
+  close(peer);
+  close(master);
 }
 
 TEST(UartBatch, LiveSendsTheOutputToStandardOutputAsItComes) {

@@ -14,6 +14,7 @@
 #include "report/waveform_signals.h"
 #include "run/program.h"
 #include "support/session.h"
+#include "exec/run_limit.h"
 #include "target/target.h"
 
 using korvel_test::output;
@@ -272,6 +273,53 @@ TEST(VcdSerialLines, FramesOnTxdAndRxd) {
   ASSERT_GE(rxd.size(), 2u);
   EXPECT_EQ(rxd[1].value, "0");
   EXPECT_EQ(levelsAt(rxd, rxd[2].time, 32, 9), std::string("10000010") + "1");
+}
+
+}  // namespace
+
+namespace {
+
+// GO records in a demo loop of its own, which keeps the run's cycles in a
+// register; STEP COUNT in the general loop, which updates the time after
+// every instruction. On random code, with watched bytes of every kind that
+// instructions reach, both give the same file.
+TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
+  const char* const signalSets[] = {
+      "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F",
+      "00 05 0F 1F 30 31 32 50 7F P0 P1 P3.1 TL0 X:0010 X:0080 X:00FF",
+      "SP DPL DPH B TCON SCON IE IP P2 X:0100 X:01FF",
+      "ACC PSW 08",
+  };
+  for (const char* signals : signalSets) {
+    size_t changes = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::string files[2];
+      for (int stepped = 0; stepped < 2; ++stepped) {
+        korvel_test::startSession();
+        // Code, internal RAM and external data at random: the code writes
+        // ports, RAM, registers, the stack, DPTR, B and external data (P2 0:
+        // MOVX @Ri reaches 0000h-00FFh).
+        uint32_t state = seed * 2654435761u;
+        const auto next = [&state] {
+          state = state * 1103515245u + 12345u;
+          return static_cast<uint8_t>(state >> 16);
+        };
+        for (int address = 0; address < 0x10000; ++address) target.codeMemory[address] = next();
+        for (int address = 0; address < 0x80; ++address) target.directSpace[address] = next();
+        for (int address = 0; address < 0x10000; ++address) target.dataMemory[address] = next();
+        target.directSpace[sfr::SP] = 0x30;
+        target.directSpace[sfr::P2] = 0x00;
+        runLimit.maxCycles = 50000;
+        const std::string name = "R" + std::to_string(stepped) + ".VCD";
+        output("VCD " + name + " " + signals + (stepped ? "\nPC=0\nSTEP COUNT FFFF\nVCD OFF\n" : "\nGO 0\nVCD OFF\n"));
+        files[stepped] = readFile(workDirectory() + "/" + name);
+      }
+      ASSERT_FALSE(files[0].empty());
+      EXPECT_EQ(files[0], files[1]) << signals << ", seed " << seed;
+      for (const auto& [name, list] : parseVcd(files[0]).changes) changes += list.size() - 1;
+    }
+    EXPECT_GT(changes, 100u) << signals;
+  }
 }
 
 }  // namespace

@@ -14,13 +14,19 @@
 //    it is set): every flag is set by a SETB followed by a NOP, so both take
 //    it with the same state, and the return addresses left above SP (which
 //    differ) are not compared; a second NOP follows, so that the
-//    instruction after RETI is a NOP on both sides (s51 was seen to take a
-//    request that the instruction after RETI disabled in IE);
+//    instruction after RETI is a NOP on both sides: s51 takes a request
+//    that waited behind a higher-level handler at that handler's RETI,
+//    without the one more instruction the chip runs first (seen: the
+//    instruction after RETI set the flag again, and s51 took the handler
+//    twice); every write to IE that enables is followed by a NOP for each
+//    request that may wait behind it, for the same reason;
 //  - SETB EA and writes to IP do not hold an interrupt off in s51: EA is
 //    only set by MOV IE, and IP is written while EA is 0;
 //  - with timer 0 in mode 3 s51 stops timer 1 when TR1 is 0: timer 1 is in
 //    its own mode 3 (held on both sides) whenever timer 0 is in mode 3 and
 //    TR1 is 0;
+//  - with timer 0 in mode 3 s51 lets timer 1's overflow set TF1, which is
+//    TH0's then: timer 1 does not overflow while timer 0 is in mode 3;
 //  - s51 clears TL's upper three bits in mode 0: they start at 0 and stay;
 //  - s51 applies the write of some 2-cycle instructions (MOV TCON,#data,
 //    ORL TCON,#data, MOV TL0,#data) to a running timer after their first
@@ -41,7 +47,9 @@
 //    a serial case is compared a few bit times before or after the frame
 //    ends, never near it;
 //  - idle mode with nothing pending does not halt s51: no case uses PCON's
-//    idle or power-down bits.
+//    idle or power-down bits;
+//  - nested handlers (one raising another source's flag) still differed in
+//    about 1 program in 700 with the NOPs above: no handler raises a flag.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,10 +120,8 @@ class Generator {
     }
     // INT0, INT1 and the timers count; the serial port's handler clears TI
     // and RI; timer 2's clears TF2 and EXF2. No handler raises another's
-    // flag: handlers that did (timer 1's raising TF0, timer 0's IE1) met,
-    // in about 1 program in 300, an s51 that ran a handler once more than
-    // the chip's rules give; not followed up here. Nesting and priorities
-    // are tested against the data sheet in tests/chip.
+    // flag (the departure at RETI above made such chains differ); nesting
+    // and priorities are tested against the data sheet in tests/chip.
     emitAt(kHandlers + 0x00, {0x05, 0x40, 0x32});
     emitAt(kHandlers + 0x10, {0x05, 0x41, 0x32});
     emitAt(kHandlers + 0x20, {0x05, 0x42, 0x32});
@@ -225,7 +231,15 @@ class Generator {
     }
   }
 
-  // Handlers taken and nested, the timers stopped.
+  // MOV IE with EA and random enables, then a NOP for every request that
+  // may wait: the requests it lets through run one after another, and the
+  // instruction after each of their RETIs is a NOP (see the note at top).
+  void enables(unsigned sources) {
+    emit({0x75, 0xA8, static_cast<uint8_t>(0x80 | below(1u << sources))});
+    for (unsigned n = 0; n <= sources; ++n) emit({0x00});
+  }
+
+  // Handlers taken one after another, the timers stopped.
   void interruptCase() {
     // IE = 0 while IP is written; TCON: edge-triggered INT0 and INT1, the
     // timers off; SCON: mode 0 with its flags clear.
@@ -234,13 +248,12 @@ class Generator {
     emit({0x75, 0xA8, 0x00, 0x75, 0x88, 0x05, 0x75, 0x98, 0x00});
     if (is8052_) emit({0x75, 0xC8, 0x00});
     emit({0x75, 0xB8, static_cast<uint8_t>(below(1u << sources))});
-    emit({0x75, 0xA8, static_cast<uint8_t>(0x80 | below(1u << sources)), 0x00});
+    enables(sources);
     const uint8_t flags[] = {0x89, 0x8D, 0x8B, 0x8F, 0x99, 0x98, 0xCF, 0xCE};
     const int triggers = 1 + static_cast<int>(below(6));
     for (int i = 0; i < triggers; ++i) {
       if (below(4) == 0) {
-        // Another set of enables, with a NOP after it.
-        emit({0x75, 0xA8, static_cast<uint8_t>(0x80 | below(1u << sources)), 0x00});
+        enables(sources);
       }
       const uint8_t flag = flags[below(is8052_ ? 8 : 6)];
       // Two NOPs: whichever instruction the two sides return to after
