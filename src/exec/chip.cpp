@@ -150,6 +150,8 @@ void chipLeaveRun(uint64_t now) {
   leftOff.nextDrive = chip.nextDrive;
 }
 
+void chipBringTimerBytesUpTo(uint64_t now) { syncTimers(now); }
+
 void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
   scratch.byteBeforeWrite = target.directSpace[address];
   if ((address & 0x0F) == 0 && address < 0xC0) scratch.pinsBeforeWrite = portPins((address >> 4) & 3);

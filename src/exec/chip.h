@@ -171,6 +171,9 @@ inline uint8_t& chipIndirect(uint8_t address) {
 
 void chipEnterRun(uint64_t now);
 void chipLeaveRun(uint64_t now);
+// During a run: the timer counts brought from the chip state to their
+// bytes, as a program's read of them does.
+void chipBringTimerBytesUpTo(uint64_t now);
 void chipBeforeAccess(uint8_t address, uint64_t now, bool writes);
 // A read that needs no bringing up costs a test: before the next event only
 // the timers' counts move (the flags change at events).

@@ -347,6 +347,12 @@ template <typename AfterEach>
       lastPc = pc;
       const uint8_t opcode = code[pc];
       watched = watchBefore(pc, opcode);
+      if (watched) [[unlikely]] {
+        // The timer counts live in the chip state while the run goes on:
+        // the old value is the byte's as the instruction begins.
+        chipBringTimerBytesUpTo(base + cycles);
+        watchRereadOldValue();
+      }
       const RunStep step = chipRunExecutors[opcode](pc, base + cycles);
       pc = step.pc;
       cycles += step.cycles;

@@ -372,6 +372,12 @@ bool watch_detail::instructionTouchesWatch(uint16_t pc) {
   return false;
 }
 
+void watchRereadOldValue() {
+  const uint8_t value = byteAt(hitSpace, hitByte);
+  hit.oldValue = hit.bit ? ((value & hitMask) ? 1 : 0) : value;
+  hit.newValue = hit.oldValue;
+}
+
 void watchAfter() {
   const uint8_t value = byteAt(hitSpace, hitByte);
   hit.newValue = hit.bit ? ((value & hitMask) ? 1 : 0) : value;

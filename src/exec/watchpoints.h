@@ -83,6 +83,10 @@ inline bool watchpointsSet() { return watch_detail::plan.any; }
 
 // After the instruction that watchBefore named: the new value of the byte.
 void watchAfter();
+// Between watchBefore and the instruction: the old value read again, for a
+// loop that has just brought the byte up to date (a timer count in a chip
+// model's run).
+void watchRereadOldValue();
 
 // The last hit (valid after a run that stopped at a watch).
 const WatchHit& lastWatchHit();

@@ -156,6 +156,27 @@ TEST_F(WatchTest, TheUpperRamOfThe8052) {
   EXPECT_EQ(chip.upperRam[0x10], 0x05);
 }
 
+// In the chip models the timers count on while GO runs: the old value of a
+// watched count is the one the byte holds as the instruction begins, the
+// same in GO's loop as step by step.
+TEST_F(WatchTest, TheOldValueOfARunningTimerCount) {
+  // MOV TMOD,#11h; SETB TR0; SETB TR1; MOV R7,#200; DJNZ R7,$; MOV TL0,#0;
+  // MOV TH1,#0; SJMP $
+  placeCode(0x0200, {0x75, 0x89, 0x11, 0xD2, 0x8C, 0xD2, 0x8E, 0x7F, 0xC8, 0xDF, 0xFE, 0x75, 0x8A, 0x00, 0x75,
+                     0x8D, 0x00, 0x80, 0xFE});
+  for (const char* model : {"8051", "8052"}) {
+    for (const char* watch : {"8A", "8D"}) {
+      output(std::string("CHIP ") + model + "\nINIT\nWATCH REMOVE\nWATCH SFR " + watch + " WRITE\n");
+      const std::string stepped = output("PC=200\nSTEP COUNT 300T\n");
+      const std::string gone = output("PC=200\nINIT\nGO 200\n");
+      const auto line = [](const std::string& text) { return text.substr(text.find("Watch 1:"), 40); };
+      ASSERT_NE(stepped.find("Watch 1:"), std::string::npos) << stepped;
+      ASSERT_NE(gone.find("Watch 1:"), std::string::npos) << gone;
+      EXPECT_EQ(line(gone), line(stepped)) << model << " " << watch;
+    }
+  }
+}
+
 TEST_F(WatchTest, BreakpointsAndTraceGoOnBesideTheWatch) {
   placeCode(0x0200, {0x04, 0x04, 0xF5, 0x30, 0x80, 0xFE});
   output("WATCH 30\nBR0=201\nTRACE ON\n");
