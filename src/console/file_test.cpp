@@ -83,19 +83,6 @@ bool readTextLine(FILE* file, std::string& line) {
   return true;
 }
 
-int readFileLines(FILE* file, std::string* store, int used, int capacity, size_t width, bool& leftOut,
-                  bool* cut) {
-  std::string line;
-  while (used < capacity && readTextLine(file, line) && !line.empty()) {
-    if (cut) cut[used] = line.size() > width;
-    if (line.size() > width) line.resize(width);
-    store[used++] = line;
-    writeLine(line);
-  }
-  leftOut = used == capacity && readTextLine(file, line) && !line.empty();
-  return used;
-}
-
 bool directoryOfNameExists(std::string name) {
   while (!name.empty() && name.back() != ':' && name.back() != '\\') name.pop_back();
   return fileExists(name + "*.*");

@@ -31,13 +31,6 @@ bool fileExists(std::string_view name);
 FILE* openTextFile(std::string_view name);
 // Reads one text line of a file without its line end; false at the end.
 bool readTextLine(FILE* file, std::string& line);
-// The lines of a script file, up to its end or its first empty line, into
-// store[used] to store[capacity - 1], each cut to width and written out as
-// it is read. Returns the count of lines the store holds now; leftOut tells
-// whether lines remained that found no room; cut[i] (when given) whether
-// store line i lost characters to the width.
-int readFileLines(FILE* file, std::string* store, int used, int capacity, size_t width, bool& leftOut,
-                  bool* cut = nullptr);
 // The directory test of LIST and PUT: the directory part of name (up to its
 // last ":" or "\\") must exist and hold a file; reports 31h otherwise.
 bool directoryOfNameExists(std::string name);

@@ -174,35 +174,26 @@ Status handleDefine(const CommandRow&) {
   if (name.size() <= 1 || name[0] != ':' || name.compare(0, 2, "::") == 0) return fail(Error::Syntax);
   std::string macroName = headerName(commandLine);
   if (macroNamed(macroName)) return fail(Error::MacroDefined);
-  // The store is full: said only while the screen is on (a start-up
-  // script's DEFINE says nothing), and the definition ends with the lines
-  // it has.
-  auto storeFull = [] {
-    if (screenOutput) reportError(Error::MacroStoreFull);
-    return Status::Failed;
-  };
-  // The store must hold the header and at least one line.
-  if (macroStore.macroCount >= kMacroCapacity || macroStore.linesUsed + 2 > kMacroStoreLines) return storeFull();
-  // The header goes where the last macro ends.
-  const int m = macroStore.macroCount++;
-  storeMacroLine(macroStore.linesUsed++, commandLine);
-  macroStore.names[m] = macroName;
+  // When the store is full the definition ends with the lines it has.
+  MacroStoreFill fill(MacroStoreFill::FullSaid::WhileScreenOn);
+  // The store must hold the header and at least one line; the header goes
+  // where the last macro ends.
+  if (!fill.roomFor(2) || !fill.pushMacro(macroName, macroStore.linesUsed)) return Status::Failed;
+  fill.pushLine(commandLine);
   std::string line;
   do {
-    if (macroStore.linesUsed >= kMacroStoreLines) return storeFull();
+    if (!fill.roomFor(1)) return Status::Failed;
     if (screenOutput) {
       setColour(kLabelColour);
       platform::screenWrite("MAC>");
       setColour(kNormalColour);
       platform::screenWrite(" ");
     }
-    const int at = macroStore.linesUsed++;
-    macroStore.macroStart[m + 1] = macroStore.linesUsed;
     line = readMacroLine();
     if (screenOutput) platform::screenNewLine();
     normaliseLine(line);
     writeLogLine("MAC> " + line);
-    storeMacroLine(at, line);
+    fill.pushLine(line);
   } while (line != "EM");
   return Status::Done;
 }

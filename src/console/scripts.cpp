@@ -34,6 +34,46 @@ void storeMacroLine(int at, const std::string& text) {
   macroStore.lineCut[at] = text.size() > kMacroLineLength;
 }
 
+bool MacroStoreFill::roomFor(int lines) {
+  if (macroStore.linesUsed + lines <= kMacroStoreLines) return true;
+  sayFull();
+  return false;
+}
+
+bool MacroStoreFill::pushLine(const std::string& text) {
+  if (!roomFor(1)) return false;
+  storeMacroLine(macroStore.linesUsed++, text);
+  macroStore.macroStart[macroStore.macroCount] = macroStore.linesUsed;
+  return true;
+}
+
+bool MacroStoreFill::pushMacro(const std::string& name, int headerLine) {
+  if (macroStore.macroCount == kMacroCapacity) {
+    sayFull();
+    return false;
+  }
+  macroStore.names[macroStore.macroCount] = name;
+  macroStore.macroStart[macroStore.macroCount++] = static_cast<uint16_t>(headerLine);
+  macroStore.macroStart[macroStore.macroCount] = macroStore.linesUsed;
+  return true;
+}
+
+void MacroStoreFill::sayFull() {
+  if (said_) return;
+  said_ = true;
+  if (policy_ == FullSaid::WhileScreenOn && !screenOutput) return;
+  reportError(Error::MacroStoreFull);
+}
+
+void dropMacroLines(int first) {
+  for (int line = first; line < macroStore.linesUsed; ++line) {
+    macroStore.lines[line].clear();
+    macroStore.lineCut[line] = false;
+  }
+  macroStore.linesUsed = static_cast<uint16_t>(first);
+  macroStore.macroStart[macroStore.macroCount] = macroStore.linesUsed;
+}
+
 std::string headerName(const std::string& line) {
   size_t colon = line.find_last_of(':');
   std::string name = (colon != std::string::npos && colon >= 3) ? line.substr(colon) : line.substr(3);
@@ -51,40 +91,32 @@ std::string lastWord(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
+// The script's lines, up to its end or its first empty line, go into the
+// store, each written out as it is stored; then its headers enter the table.
+// The store has 200 lines and the table 20 macros: a longer script is
+// loaded as far as it fits, and the user is told once that the rest was
+// left out.
 void includeScript(const std::string& name) {
   FILE* file = openTextFile(name);
   if (!file) return;
-  int first = macroStore.linesUsed;
-  // The store has 200 lines: a longer script is loaded up to the store's
-  // end, and the user is told that the rest was left out.
-  bool linesLeftOut = false;
-  int last = readFileLines(file, macroStore.lines, macroStore.linesUsed, kMacroStoreLines, kMacroLineLength,
-                           linesLeftOut, macroStore.lineCut);
+  MacroStoreFill fill(MacroStoreFill::FullSaid::Always);
+  const int first = macroStore.linesUsed;
+  std::string line;
+  while (readTextLine(file, line) && !line.empty() && fill.pushLine(line))
+    writeLine(macroStore.lines[macroStore.linesUsed - 1]);
   fclose(file);
-  bool headersLeftOut = false;
-  for (int h = first; h < last; ++h) {
+  // Lines before any header extend the macro defined last, or, while there
+  // is none, belong to no macro.
+  for (int h = first; h < macroStore.linesUsed; ++h) {
     if (macroStore.lines[h].compare(0, 3, "DEF") != 0) continue;
-    // The table has room for 20 macros: the load ends before the first
-    // header that finds none. Its lines and all after it are left out, so
-    // the last macro that fits does not run another macro's lines as its own.
-    if (macroStore.macroCount >= kMacroCapacity) {
-      headersLeftOut = true;
-      for (int dropped = h; dropped < last; ++dropped) {
-        macroStore.lines[dropped].clear();
-        macroStore.lineCut[dropped] = false;
-      }
-      last = h;
+    // The load ends before the first header that finds no room: its lines
+    // and all after it are left out, so the last macro that fits does not
+    // run another macro's lines as its own.
+    if (!fill.pushMacro(headerName(macroStore.lines[h]), h)) {
+      dropMacroLines(h);
       break;
     }
-    macroStore.names[macroStore.macroCount] = headerName(macroStore.lines[h]);
-    macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(h);
-    ++macroStore.macroCount;
   }
-  // Lines before any header extend the macro defined last, or, while there
-  // is none, belong to no macro: macroStart[0] then moves past them.
-  macroStore.macroStart[macroStore.macroCount] = static_cast<uint16_t>(last);
-  macroStore.linesUsed = static_cast<uint16_t>(last);
-  if (linesLeftOut || headersLeftOut) reportError(Error::MacroStoreFull);
 }
 
 }  // namespace

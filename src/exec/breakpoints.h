@@ -53,7 +53,7 @@ inline uint8_t registerValue(uint8_t code) {
     case regcode::kAcc: return direct[sfr::ACC];
     case regcode::kB: return direct[sfr::B];
     case regcode::kSp: return direct[sfr::SP];
-    case regcode::kIsp: return direct[direct[sfr::SP]];
+    case regcode::kIsp: return chipIndirect(direct[sfr::SP]);  // the SFR byte in the core model
     case regcode::kPsw: return direct[sfr::PSW];
     case regcode::kIe: return direct[sfr::IE];
     default: return 0;

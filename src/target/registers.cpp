@@ -5,6 +5,7 @@
 
 #include "console/handlers.h"
 #include "console/output.h"
+#include "exec/chip.h"
 #include "console/params.h"
 #include "target/access.h"
 #include "target/register_forms.h"
@@ -77,7 +78,9 @@ void showRegister(const CommandRow& row) {
       break;
     case sfr::SP:
       writeLabelled("SP=", byteFormText(value));
-      writeText("    DATA[SP]=" + byteFormText(reg(value)));
+      // The byte the stack pointer reaches: in the chip models the 8052's
+      // upper RAM (or, on the 8051, nothing) above 7Fh.
+      writeText("    DATA[SP]=" + byteFormText(chipIndirect(value)));
       break;
     default:
       if (row.width == 2)

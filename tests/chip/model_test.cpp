@@ -101,10 +101,14 @@ TEST_F(ChipModelTest, TheStackRunsIntoTheUpperRamOfThe8052) {
   EXPECT_EQ(chip.upperRam[2], 0x99);
   EXPECT_EQ(target.directSpace[sfr::B], 0x99);
   EXPECT_EQ(target.directSpace[sfr::P0], 0xFF);  // 80h itself untouched
-  // IBYTE reaches the upper bytes in this model only.
+  // IBYTE and SP's DATA[SP] reach the upper bytes in this model only.
   EXPECT_EQ(output("IBYTE 82\n"), "82H:  99H\n");
+  EXPECT_EQ(output("SP=82\nSP\n"), "SP= 82H    DATA[SP]= 99H\n");
   output("CHIP 8051\n");
   EXPECT_EQ(output("IBYTE 82\n"), "ERROR 85: Syntax error\n");
+  EXPECT_EQ(output("SP\n"), "SP= 82H    DATA[SP]= 00H\n");
+  output("CHIP CORE\n");
+  EXPECT_EQ(output("SP\n"), "SP= 82H    DATA[SP]= 00H\n");  // DPL, as before
 }
 
 TEST_F(ChipModelTest, IbyteWritesTheUpperRam) {

@@ -58,7 +58,7 @@ TEST(Define, ATypedDefinitionEndsWhereTheStoreIsFull) {
 }
 
 // A script larger than the store or the table is loaded as far as they
-// reach, and says that the rest was left out.
+// reach, and says once that the rest was left out.
 TEST(Include, WhatTheStoreCannotHoldIsReported) {
   struct Case {
     int headers;
@@ -66,7 +66,8 @@ TEST(Include, WhatTheStoreCannotHoldIsReported) {
     bool reported;
   };
   for (const Case& c :
-       {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{21, 5, true}, Case{1, 199, false}}) {
+       {Case{20, 180, false}, Case{20, 181, true}, Case{21, 0, true}, Case{21, 5, true}, Case{1, 199, false},
+        Case{21, 200, true}}) {
     korvel_test::startSession();
     std::string script;
     for (int i = 0; i < c.headers; ++i) script += "DEFINE :M" + std::to_string(i) + "\n";
@@ -77,7 +78,12 @@ TEST(Include, WhatTheStoreCannotHoldIsReported) {
     int lines = c.headers > 20 ? 20 : std::min(c.headers + c.bodyLines, 200);
     EXPECT_EQ(macroStore.linesUsed, lines) << c.headers << " " << c.bodyLines;
     EXPECT_EQ(macroStore.macroCount, std::min(c.headers, 20));
-    EXPECT_EQ(shown.find("ERROR 92: Macro error") != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
+    // Said once, after the lines that fit, even when both ran out.
+    size_t said = shown.find("ERROR 92: Macro error");
+    EXPECT_EQ(said != std::string::npos, c.reported) << c.headers << " " << c.bodyLines;
+    if (c.reported) {
+      EXPECT_EQ(shown.substr(said), "ERROR 92: Macro error\n") << c.headers << " " << c.bodyLines;
+    }
   }
 }
 

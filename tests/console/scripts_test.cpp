@@ -189,6 +189,20 @@ TEST(Macros, AScriptThatIncludesItselfEndsAtTheLimits) {
   EXPECT_EQ(shown.substr(shown.rfind("ERROR")), "ERROR 92: Macro error\n30H:  07H\n");
 }
 
+// A start-up script's DEFINE runs with the screen off: a full store ends
+// it without a word. (The blank keeps the line from being read as a header
+// when the script is included.)
+TEST(Startup, ADefineThatFindsTheStoreFullSaysNothing) {
+  korvel_test::startSession();
+  std::string script = "DEFINE :KORVEL\n DEFINE :Y\n";
+  for (int i = 0; i < 198; ++i) script += "REM filling the store\n";
+  writeFile(workDirectory() + "/KORVEL.INI", script);
+  platform::screenReset();
+  runStartupScript();
+  EXPECT_EQ(macroStore.linesUsed, 200);
+  for (int row = 2; row <= 4; ++row) EXPECT_EQ(platform::screenRowText(row), "") << row;
+}
+
 TEST(Startup, WithoutStartupFileReportsError30) {
   korvel_test::startSession();
   platform::screenReset();
