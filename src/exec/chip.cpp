@@ -48,6 +48,34 @@ void schedule(uint64_t now) {
   chipNextEvent = next;
 }
 
+// What the last run left: a run that begins where it ended, with nothing
+// changed in between (single steps in a row), needs no bringing in.
+constexpr uint8_t kBroughtInSfrs[] = {sfr::P1,  sfr::P3,  sfr::PCON, sfr::TCON, sfr::TMOD, sfr::TL0,
+                                      sfr::TL1, sfr::TH0, sfr::TH1,  sfr::SCON, sfr::SBUF, sfr::IE,
+                                      sfr::IP,  chip_sfr::T2CON, chip_sfr::RCAP2L, chip_sfr::RCAP2H,
+                                      chip_sfr::TL2, chip_sfr::TH2};
+struct LeftOff {
+  bool valid;
+  uint64_t at;
+  uint8_t sfrs[sizeof kBroughtInSfrs];
+  uint8_t drive[4];
+  size_t driveChanges;
+  size_t nextDrive;
+};
+LeftOff leftOff;
+
+bool unchangedSinceLeft(uint64_t now) {
+  if (!leftOff.valid || now != leftOff.at || driveSchedule.count != leftOff.driveChanges ||
+      chip.nextDrive != leftOff.nextDrive)
+    return false;
+  for (size_t i = 0; i < sizeof kBroughtInSfrs; ++i)
+    if (target.directSpace[kBroughtInSfrs[i]] != leftOff.sfrs[i]) return false;
+  for (int port = 0; port < 4; ++port)
+    if (chip.pinDrive[port] != leftOff.drive[port]) return false;
+  return true;
+}
+
+
 }  // namespace
 
 void resetChipState() {
@@ -90,6 +118,7 @@ const char* chipModelName() {
 }
 
 void resetChip() {
+  leftOff.valid = false;
   const ChipModel model = chip.model;
   uint8_t upperRam[sizeof chip.upperRam];
   std::memcpy(upperRam, chip.upperRam, sizeof upperRam);
@@ -100,7 +129,9 @@ void resetChip() {
   chipNextEvent = kNoChipEvent;
 }
 
+
 void chipEnterRun(uint64_t now) {
+  if (unchangedSinceLeft(now)) return;
   startTimers(now);
   // Scheduled changes the time has passed (set at the prompt) count now.
   applyDriveChanges(now);
@@ -109,7 +140,15 @@ void chipEnterRun(uint64_t now) {
   schedule(now);
 }
 
-void chipLeaveRun(uint64_t now) { syncTimers(now); }
+void chipLeaveRun(uint64_t now) {
+  syncTimers(now);
+  leftOff.valid = true;
+  leftOff.at = now;
+  for (size_t i = 0; i < sizeof kBroughtInSfrs; ++i) leftOff.sfrs[i] = target.directSpace[kBroughtInSfrs[i]];
+  for (int port = 0; port < 4; ++port) leftOff.drive[port] = chip.pinDrive[port];
+  leftOff.driveChanges = driveSchedule.count;
+  leftOff.nextDrive = chip.nextDrive;
+}
 
 void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
   scratch.byteBeforeWrite = target.directSpace[address];
