@@ -1,5 +1,6 @@
 #include "exec/history.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -62,6 +63,11 @@ struct History {
   // The pins' drive schedule the snapshots were run with: re-running
   // applies it again, so a new schedule starts the history afresh.
   std::unique_ptr<DriveSchedule> schedule;
+  // The moments where a run loop began a stretch with the CPU halted. A
+  // loop traces a wake from a halted step under the last instruction it ran
+  // itself, or under the halted PC when it has run none yet: the re-run
+  // starts afresh at these moments as the loop did.
+  std::vector<uint64_t> haltedStretchStarts;
 };
 History history;
 
@@ -116,6 +122,8 @@ size_t countBytes() {
 void trim() {
   while (history.snapshots.size() > 1 && history.snapshots[1].clock + kHistoryReach <= history.clock)
     history.snapshots.pop_front();
+  std::erase_if(history.haltedStretchStarts,
+                [](uint64_t moment) { return moment < history.snapshots.front().clock; });
   history.bytes = countBytes();
   while (history.snapshots.size() > 1 && history.bytes > kHistoryBudgetBytes) {
     history.snapshots.pop_front();
@@ -234,6 +242,7 @@ void historyTransmitted(uint8_t byte) {
 void dropFuture() {
   while (history.snapshots.size() > 1 && history.snapshots.back().clock > history.clock)
     history.snapshots.pop_back();
+  std::erase_if(history.haltedStretchStarts, [](uint64_t moment) { return moment >= history.clock; });
   history.bytes = countBytes();
 }
 
@@ -249,16 +258,28 @@ const Snapshot* snapshotBefore(uint64_t moment, size_t* index = nullptr) {
 }
 
 // Runs count instructions as a run of the history would, recording the
-// trace when it is on; afterEach(pc, opcode, watched) follows each.
+// trace as the run loops do: a halted step that wakes nothing leaves no
+// entry, and a wake is traced under the last instruction run in the loop's
+// stretch (the halted PC when there was none). afterEach(watched) follows
+// each step.
 template <typename AfterEach>
 void rerun(uint64_t count, bool watching, AfterEach afterEach) {
   history.replaying = true;
+  const std::vector<uint64_t>& starts = history.haltedStretchStarts;
+  auto nextStart = std::lower_bound(starts.begin(), starts.end(), history.clock);
+  uint16_t lastRun = target.pc;
   for (uint64_t i = 0; i < count; ++i) {
+    if (nextStart != starts.end() && *nextStart == history.clock) {
+      lastRun = target.pc;
+      ++nextStart;
+    }
     const uint16_t pc = target.pc;
     const uint8_t opcode = target.codeMemory[pc];
-    const bool watched = watching && watchBefore(pc, opcode);
+    const bool halted = chipHalted();
+    const bool watched = watching && !halted && watchBefore(pc, opcode);
     executeInstruction(opcode);
-    if (trace.traceOn) recordTrace(pc);
+    if (!halted) lastRun = pc;
+    if (trace.traceOn && (!halted || target.pc != pc)) recordTrace(lastRun);
     ++history.clock;
     afterEach(watched);
   }
@@ -303,6 +324,7 @@ void historyBeginRun() {
     history.snapshots.clear();
     history.serialLog.clear();
     history.serialPosition = 0;
+    history.haltedStretchStarts.clear();
     history.schedule = std::make_unique<DriveSchedule>(driveSchedule);
   }
   if (history.snapshots.empty() || !matches(history.snapshots.back()) ||
@@ -319,6 +341,12 @@ void historyAdvance(uint64_t executed) {
   if (!history.on || target.workMode || executed == 0) return;
   history.clock += executed;
   if (history.clock - history.snapshots.back().clock >= kSnapshotInterval) takeSnapshot();
+}
+
+void historyStretchBegins() {
+  if (!history.on || target.workMode || !chipHalted()) return;
+  std::vector<uint64_t>& starts = history.haltedStretchStarts;
+  if (starts.empty() || starts.back() < history.clock) starts.push_back(history.clock);
 }
 
 void historyEndRun() {

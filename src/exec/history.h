@@ -39,6 +39,9 @@ uint64_t historyClock();
 // instructions run, and at its end.
 void historyBeginRun();
 void historyAdvance(uint64_t executed);
+// A loop begins a stretch of instructions (after the history was told of
+// the one before).
+void historyStretchBegins();
 void historyEndRun();
 
 // Back k instructions: the state of that moment. False (nothing changed)

@@ -94,12 +94,14 @@ bool goalMet(const RunGoal& goal, uint8_t opcode, uint32_t& remaining) {
 }
 
 // Tracing, breakpoints, the goal and the single step, out of the plain
-// loop's way; true when the run ends here.
-[[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, unsigned flags, const BreakPlan& plan,
-                                        const RunGoal& goal, uint32_t& remaining, RunResult& result) {
+// loop's way; true when the run ends here. tracedPc is the address the
+// trace records the step under, or -1 for a step it leaves out.
+[[gnu::noinline]] bool afterInstruction(uint16_t pc, uint8_t opcode, int tracedPc, unsigned flags,
+                                        const BreakPlan& plan, const RunGoal& goal, uint32_t& remaining,
+                                        RunResult& result) {
   if (flags & runflag::kProfile) countInstruction(pc, opcodeTable[opcode].cycles, branchTaken);
   if (flags & runflag::kWaveform) sampleWatchedBytes();
-  if (flags & runflag::kTrace) recordTrace(pc);
+  if ((flags & runflag::kTrace) && tracedPc >= 0) recordTrace(static_cast<uint16_t>(tracedPc));
   if ((flags & runflag::kBreakpoints) && breakpointMet(plan, target.pc)) {
     result.hit = true;
     return true;
@@ -131,6 +133,7 @@ template <bool recording, typename RunSlice>
       break;
     }
     const uint32_t stretch = stretchLength();
+    historyStretchBegins();
     const DemoRun run = runSlice(stopAddress, stretch);
     if constexpr (recording) writeWaveformChanges();
     historyAdvance(run.executed);
@@ -233,6 +236,10 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
   uint32_t remaining = goal.count;
   int lastPc = -1;  // none executed yet
   uint64_t executed = 0, recorded = 0;  // instructions run, and told to the history
+  // In the chip models a halted step (idle, power-down) is traced as GO's
+  // loops trace it: not at all, unless it wakes the CPU, and then under the
+  // last instruction run since the last poll (the halted PC before any).
+  uint16_t lastRun = target.pc;
   for (;;) {
     uint16_t pc = target.pc;
     // In demo mode every code byte is the model's: the opcode is read from
@@ -244,6 +251,8 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
       if (flags & runflag::kWaveform) writeWaveformChanges();
       historyAdvance(executed - recorded);
       recorded = executed;
+      historyStretchBegins();
+      lastRun = target.pc;
       if (escapeSeen(lastMs, quietChecks)) {
         result.aborted = true;
         break;
@@ -252,11 +261,14 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
     // STEP has no stop address: FFFFh stands for none, and a step there runs.
     if (pc == stopAddress && !(flags & runflag::kSingleStep)) break;
     lastPc = pc;
-    const bool watched = (flags & runflag::kWatch) && watchBefore(pc, opcode);
+    const bool halted = chipHalted();
+    const bool watched = (flags & runflag::kWatch) && !halted && watchBefore(pc, opcode);
     executeInstruction(opcode);
     ++executed;
     if (result.instructions != UINT32_MAX) ++result.instructions;
-    const bool ends = afterInstruction(pc, opcode, flags, plan, goal, remaining, result);
+    if (!halted) lastRun = pc;
+    const int tracedPc = !halted || target.pc != pc ? lastRun : -1;
+    const bool ends = afterInstruction(pc, opcode, tracedPc, flags, plan, goal, remaining, result);
     if (watched) [[unlikely]] {
       watchAfter();
       result.watchHit = true;

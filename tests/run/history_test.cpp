@@ -57,26 +57,23 @@ class HistoryTest : public ::testing::TestWithParam<const char*> {
   }
 };
 
-// A random program over all of code memory, run forward in stretches of
-// random length through GO's demo loop (ended by the run limit) and the
-// general loop (STEP COUNT's), with a command changing a byte between some
-// of them; then back to each recorded moment, the latest first.
-TEST_P(HistoryTest, GoingBackGivesTheStateOfThatMoment) {
-  std::mt19937 random(7);
-  for (int a = 0; a < 0x10000; ++a) target.codeMemory[a] = static_cast<uint8_t>(random());
-  for (int a = 0; a < 0x10000; ++a) target.dataMemory[a] = static_cast<uint8_t>(random());
-  output(std::string("CHIP ") + GetParam() + "\nHISTORY ON\nTRACE ON\nPC=0\n");
+// Runs forward in stretches of random length through GO's demo loop (ended
+// by the run limit) and the general loop (STEP COUNT's), with a command
+// changing a byte between some of them, until the clock passes until; then
+// goes back to each recorded moment, the latest first. scale sets the
+// runs' lengths.
+void forwardThenBack(std::mt19937& random, uint64_t until, uint32_t scale = 10) {
   std::vector<Moment> moments;
-  while (historyClock() < 1'100'000) {
+  while (historyClock() < until) {
     const unsigned choice = random() % 4;
     if (choice == 0) {
-      runLimit.maxCycles = 20000 + random() % 200000;
+      runLimit.maxCycles = 2000 * scale + random() % (20000 * scale);
       runProgram(kNoStopAddress, currentRunFlags());
       runLimit.maxCycles = 0;
     } else {
       RunGoal goal;
       goal.kind = RunGoal::kCount;
-      goal.count = 1 + random() % (choice == 1 ? 20 : 90000);
+      goal.count = 1 + random() % (choice == 1 ? 20 : 9000 * scale);
       runProgram(kNoStopAddress, currentRunFlags() | runflag::kGoal, goal);
     }
     if (random() % 5 == 0) target.directSpace[0x40 + random() % 0x40] = static_cast<uint8_t>(random());
@@ -84,7 +81,7 @@ TEST_P(HistoryTest, GoingBackGivesTheStateOfThatMoment) {
   }
   // The newest first: going back drops the future it leaves.
   moments.pop_back();
-  ASSERT_GE(historyClock() - moments.front().clock, 1'000'000u);
+  ASSERT_GE(historyClock() - moments.front().clock, until - until / 10);
   for (size_t i = moments.size(); i-- > 0;) {
     if (i % 3 != 0 && i != 0) continue;
     const uint64_t back = historyClock() - moments[i].clock;
@@ -92,6 +89,35 @@ TEST_P(HistoryTest, GoingBackGivesTheStateOfThatMoment) {
     ASSERT_TRUE(historyStepBack(back)) << back;
     expectSame(moments[i], "back " + std::to_string(back) + " to moment " + std::to_string(i));
   }
+}
+
+// A random program over all of code memory.
+TEST_P(HistoryTest, GoingBackGivesTheStateOfThatMoment) {
+  std::mt19937 random(7);
+  for (int a = 0; a < 0x10000; ++a) target.codeMemory[a] = static_cast<uint8_t>(random());
+  for (int a = 0; a < 0x10000; ++a) target.dataMemory[a] = static_cast<uint8_t>(random());
+  output(std::string("CHIP ") + GetParam() + "\nHISTORY ON\nTRACE ON\nPC=0\n");
+  forwardThenBack(random, 1'100'000);
+}
+
+// A program that idles between timer interrupts, traced: the stretches of
+// the runs end while the CPU sleeps as well as while it runs, and a wake
+// is traced as the run loops trace it.
+TEST(HistoryIdle, GoingBackWhileTheCpuIdlesGivesTheTraceOfThatMoment) {
+  korvel_test::startSession();
+  placeCode(0x0000, {0x02, 0x00, 0x30});  // LJMP 0030h
+  placeCode(0x000B, {0x0F, 0x32});        // the timer 0 handler: INC R7; RETI
+  // MOV TMOD,#02; MOV TH0,#C0; MOV IE,#82; SETB TR0; then ORL PCON,#01;
+  // INC R5; SJMP back to the ORL.
+  placeCode(0x0030, {0x75, 0x89, 0x02, 0x75, 0x8C, 0xC0, 0x75, 0xA8, 0x82, 0xD2, 0x8C, 0x43, 0x87, 0x01, 0x0D,
+                     0x80, 0xFA});
+  for (const char* model : {"8051", "8052"}) {
+    std::mt19937 random(11);
+    output(std::string("CHIP ") + model + "\nHISTORY OFF\nHISTORY ON\nTRACE ON\nPC=0\n");
+    forwardThenBack(random, 300'000, 1);
+  }
+  std::memset(target.codeMemory, 0, 0x100);
+  runLimit = RunLimit{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HistoryTest, ::testing::Values("CORE", "8052"));
