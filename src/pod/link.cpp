@@ -48,31 +48,27 @@ void linkInit(uint8_t parameterByte) {
   }
 }
 
-bool linkSend(uint8_t byte) {
+LinkResult linkSend(uint8_t byte) {
   bool timedOut;
   if (awaitLine(platform::kLineTransmitterEmpty, timedOut)) {
     platform::serialSend(byte);
-    return true;
+    return LinkResult::Done;
   }
-  if (timedOut) {
-    reportError(Error::TransmitterNotReady);
-    lineFailed = true;
-    target.workMode = false;
-  }
-  return false;
+  if (!timedOut) return LinkResult::Break;
+  reportError(Error::TransmitterNotReady);
+  lineFailed = true;
+  return LinkResult::TimedOut;
 }
 
-bool linkReceive(uint8_t& byte) {
+LinkResult linkReceive(uint8_t& byte) {
   bool timedOut;
   if (awaitLine(platform::kLineDataReady, timedOut)) {
     byte = platform::serialReceive();
-    return true;
+    return LinkResult::Done;
   }
-  if (timedOut) {
-    if (!parseSuppressed) lineFailed = true;
-    target.workMode = false;
-  }
-  return false;
+  if (!timedOut) return LinkResult::Break;
+  if (!parseSuppressed) lineFailed = true;
+  return LinkResult::TimedOut;
 }
 
 void linkFlushInput() {
@@ -86,35 +82,39 @@ void linkFlushInput() {
   }
 }
 
-bool linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply) {
+LinkResult linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply) {
   for (uint8_t byte : bytes) {
-    if (!linkSend(byte)) return false;
+    LinkResult sent = linkSend(byte);
+    if (sent != LinkResult::Done) return sent;
   }
   return linkReceive(reply);
 }
 
-bool linkSetAddress(uint16_t address) {
-  uint8_t high = static_cast<uint8_t>(address >> 8);
+namespace {
+
+// An exchange whose reply must be echo; anything else is error.
+LinkResult echoedExchange(std::initializer_list<uint8_t> bytes, uint8_t echo, Error error) {
   uint8_t reply = 0;
+  LinkResult result = linkExchange(bytes, reply);
+  if (result == LinkResult::Done && reply == echo) return LinkResult::Done;
   // No reply at all counts as a wrong one.
-  if (linkExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, reply) && reply == high)
-    return true;
-  reportError(Error::AddressNotEchoed);
-  return false;
+  reportError(error);
+  return result == LinkResult::Done ? LinkResult::WrongReply : result;
 }
 
-bool linkWriteCode(uint8_t value) {
-  uint8_t echo = 0;
-  if (linkExchange({pod::kWrite, value}, echo) && echo == value) return true;
-  reportError(Error::CodeWriteNotEchoed);
-  return false;
+}  // namespace
+
+LinkResult linkSetAddress(uint16_t address) {
+  uint8_t high = static_cast<uint8_t>(address >> 8);
+  return echoedExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, high, Error::AddressNotEchoed);
 }
 
-void linkWritePort(int port, uint8_t value) {
-  uint8_t echo = 0;
-  if (linkExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, echo) && echo == value)
-    return;
-  reportError(Error::PortWriteNotEchoed);
+LinkResult linkWriteCode(uint8_t value) {
+  return echoedExchange({pod::kWrite, value}, value, Error::CodeWriteNotEchoed);
+}
+
+LinkResult linkWritePort(int port, uint8_t value) {
+  return echoedExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, value, Error::PortWriteNotEchoed);
 }
 
 bool linkCheck() {
@@ -165,7 +165,7 @@ bool linkCheck() {
   linkSend(pod::kProbe);
   delayMs(100);
   uint8_t reply = 0;
-  bool ready = linkReceive(reply) && reply == pod::kAcknowledge;
+  bool ready = linkReceive(reply) == LinkResult::Done && reply == pod::kAcknowledge;
   delayMs(1000);
   discardBlockingReceive();
   return ready;

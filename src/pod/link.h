@@ -1,7 +1,8 @@
 // The byte-level link to the pod on COM1: single bytes sent and received
 // with polled time-outs, stale input discarded, the pod's exchanges carried
 // and their replies checked, and the connect handshake. A line that stops
-// answering drops the system into demo mode.
+// answering is handed back as a time-out, on which the access operations
+// drop the system into demo mode.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -38,13 +39,24 @@ void clearLinkFailure();
 // Sets up COM1 with the parameter byte; a break on the line ends work mode
 // and marks the line as failed.
 void linkInit(uint8_t parameterByte);
-// True when the byte went out. A transmitter that stays busy reports link
-// error 05h, marks the line as failed and ends work mode; a break gives up
-// silently.
-bool linkSend(uint8_t byte);
-// True when a byte arrived into byte (left unchanged otherwise). A silent
-// line counts as failed (not during a macro line) and ends work mode.
-bool linkReceive(uint8_t& byte);
+
+// How a send, a receive or an exchange went.
+enum class LinkResult {
+  Done,
+  WrongReply,  // the pod answered, but not what the exchange asks for
+  Break,       // a break on the line: given up silently
+  // The transmitter stayed busy or no reply came: the line is lost, and the
+  // caller ends work mode, so that every later access of the command goes
+  // to the model at once.
+  TimedOut,
+};
+
+// Done when the byte went out. A transmitter that stays busy reports link
+// error 05h and marks the line as failed.
+LinkResult linkSend(uint8_t byte);
+// Done when a byte arrived into byte (left unchanged otherwise). A silent
+// line counts as failed (not during a macro line).
+LinkResult linkReceive(uint8_t& byte);
 // In work mode: discards bytes already waiting, at most six; the sixth marks
 // the line as failed.
 void linkFlushInput();
@@ -53,17 +65,17 @@ void linkFlushInput();
 // command shows the notice and sets the mode.
 bool linkCheck();
 
-// One exchange: the bytes in order, then one reply into reply. False, with
-// reply unchanged, when a byte could not be sent or no reply came. The
-// exchange stops at the first byte the line did not take: sent on without
-// their command byte, address and data bytes would reach the pod as commands
-// of their own (a data byte 4Ah starts a write).
-bool linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply);
-// The set-address exchange; true when the pod echoed the high byte,
+// One exchange: the bytes in order, then one reply into reply. Reply stays
+// unchanged when a byte could not be sent or no reply came. The exchange
+// stops at the first byte the line did not take: sent on without their
+// command byte, address and data bytes would reach the pod as commands of
+// their own (a data byte 4Ah starts a write).
+LinkResult linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply);
+// The set-address exchange; Done when the pod echoed the high byte,
 // otherwise link error 06h.
-bool linkSetAddress(uint16_t address);
-// The write exchange of a code byte; true when the pod echoed it, otherwise
+LinkResult linkSetAddress(uint16_t address);
+// The write exchange of a code byte; Done when the pod echoed it, otherwise
 // link error 04h.
-bool linkWriteCode(uint8_t value);
+LinkResult linkWriteCode(uint8_t value);
 // The port-write exchange; an echo other than the value is link error 03h.
-void linkWritePort(int port, uint8_t value);
+LinkResult linkWritePort(int port, uint8_t value);

@@ -7,6 +7,14 @@
 
 namespace {
 
+// A line that timed out is lost: work mode ends here, so that every later
+// access of the command goes to the model at once. True when the exchange
+// was done as asked.
+bool exchangeDone(LinkResult result) {
+  if (result == LinkResult::TimedOut) target.workMode = false;
+  return result == LinkResult::Done;
+}
+
 bool podInStep() {
   return target.workMode && target.podAddressKnown && target.accessAddress == target.podAddress;
 }
@@ -23,7 +31,7 @@ void synchronisePodAddress() {
 // where nobody knows: the next access sends the address again rather than
 // read or write the byte beside the one wanted.
 void exchangeAtPointer(std::initializer_list<uint8_t> bytes, uint8_t& reply, bool advance) {
-  if (!linkExchange(bytes, reply)) {
+  if (!exchangeDone(linkExchange(bytes, reply))) {
     target.podAddressKnown = false;
   } else if (advance) {
     ++target.podAddress;
@@ -39,7 +47,7 @@ void setAddress(uint8_t low, uint8_t high) {
   target.accessAddress = static_cast<uint16_t>(high << 8 | low);
   target.podAddressKnown = true;
   if (!target.workMode) return;
-  if (linkSetAddress(target.accessAddress)) {
+  if (exchangeDone(linkSetAddress(target.accessAddress))) {
     target.podAddress = target.accessAddress;
   } else {
     // Where the pod's pointer stands is now anybody's guess; the access
@@ -59,7 +67,7 @@ uint8_t readCode() {
 
 void writeCode(uint8_t value) {
   synchronisePodAddress();
-  if (podInStep() && linkWriteCode(value)) ++target.podAddress;
+  if (podInStep() && exchangeDone(linkWriteCode(value))) ++target.podAddress;
   target.codeMemory[target.accessAddress++] = value;
 }
 
@@ -87,7 +95,7 @@ void writeData(uint8_t& value, bool advance) {
 uint8_t readPortPins(int port) {
   port &= 3;
   uint8_t pins = target.directSpace[portLatchAddress(port)];
-  if (target.workMode) linkExchange({static_cast<uint8_t>(pod::kPortRead + port)}, pins);
+  if (target.workMode) exchangeDone(linkExchange({static_cast<uint8_t>(pod::kPortRead + port)}, pins));
   return pins;
 }
 
@@ -97,7 +105,7 @@ void writePort(int port, uint8_t value) {
   // P3.0 and P3.1 are the serial port's RXD and TXD, whose latches must
   // stay 1 for the port to work.
   if (port == 3) value = static_cast<uint8_t>((value & 0xFC) | 0x03);
-  if (target.workMode) linkWritePort(port, value);
+  if (target.workMode) exchangeDone(linkWritePort(port, value));
   target.directSpace[portLatchAddress(port)] = value;
 }
 

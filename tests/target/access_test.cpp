@@ -255,6 +255,37 @@ TEST_F(Access, ADeadLineDropsToDemoMode) {
   EXPECT_EQ(standIn.exchanges, (Exchanges{"41 00 10 > -"}));
 }
 
+// The link itself only tells what happened; the mode is its caller's.
+TEST_F(Access, TheLinkHandsBackWhatBecameOfAnExchange) {
+  struct Case {
+    const char* what;
+    bool silent, transmitterStuck;
+    int breakReads;
+    uint8_t corruptReplyTo;
+    LinkResult result;
+    const char* shown;
+  } cases[] = {
+      {"answered as asked", false, false, 0, 0, LinkResult::Done, ""},
+      {"a wrong echo", false, false, 0, pod::kSetAddress, LinkResult::WrongReply, "ERROR 06: Serial link error\n"},
+      {"a break", false, false, 1, 0, LinkResult::Break, "ERROR 06: Serial link error\n"},
+      {"no reply", true, false, 0, 0, LinkResult::TimedOut, "ERROR 06: Serial link error\n"},
+      {"a stuck transmitter", false, true, 0, 0, LinkResult::TimedOut,
+       "ERROR 05: Serial link error\nERROR 06: Serial link error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    workMode();
+    standIn.silent = c.silent;
+    standIn.transmitterStuck = c.transmitterStuck;
+    standIn.breakReads = c.breakReads;
+    standIn.corruptReplyTo = c.corruptReplyTo;
+    EXPECT_EQ(linkSetAddress(0x1234), c.result);
+    EXPECT_TRUE(target.workMode);
+    EXPECT_EQ(shown(), c.shown);
+  }
+}
+
 TEST_F(Access, ASilentLineMarksNoMacroLine) {
   workMode();
   standIn.silent = true;
