@@ -206,6 +206,13 @@ RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan)
       return threaded_core::run(stop, limit, watch);
     });
   }
+  if ((flags & runflag::kHooks) == runflag::kWaveform && threaded_core::servesWaveform(breakPlan, tracing)) {
+    threaded_core::Watch watch{false, nullptr};
+    watch.waveform = true;
+    return runStretches<true>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
+  }
   const unsigned hooks = flags & runflag::kHooks;
   switch (flags & ~runflag::kHooks) {
     case 0:

@@ -40,6 +40,7 @@
 
 #include "exec/opcodes.h"
 #include "exec/trace.h"
+#include "exec/waveform.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -125,6 +126,32 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
+// Opcodes that write no byte of memory but ACC and PSW: after them a
+// waveform recording need not look at its bytes unless it watches one of
+// those two. Every other opcode, and every instruction the simulator's body
+// runs, is followed by a look.
+constexpr bool writesOnlyAccAndPsw(uint8_t opcode) {
+  const unsigned low = opcode & 0x0F, high = opcode >> 4;
+  if (low == 0x01 && (high & 1) == 0) return true;  // AJMP
+  if (low >= 0x04 && (high == 0x2 || high == 0x3 || high == 0x4 || high == 0x5 || high == 0x6 || high == 0x9 ||
+                      high == 0xB || high == 0xE))
+    return true;  // ADD, ADDC, ORL A, ANL A, XRL A, SUBB, CJNE, CLR A, MOV A
+  switch (opcode) {
+    case 0x00: case 0x02: case 0x03: case 0x04: case 0x13: case 0x14: case 0x20: case 0x23: case 0x30:
+    case 0x33: case 0x40: case 0x50: case 0x60: case 0x70: case 0x72: case 0x73: case 0x74: case 0x80:
+    case 0x82: case 0x83: case 0x93: case 0xA0: case 0xA2: case 0xA5: case 0xB0: case 0xB3: case 0xC3:
+    case 0xC4: case 0xD3: case 0xD4: case 0xE0: case 0xE2: case 0xE3: case 0xF4:
+      return true;
+    default:
+      return false;
+  }
+}
+constexpr std::array<bool, 256> kWritesOnlyAccAndPsw = [] {
+  std::array<bool, 256> pure{};
+  for (unsigned opcode = 0; opcode < 256; ++opcode) pure[opcode] = writesOnlyAccAndPsw(static_cast<uint8_t>(opcode));
+  return pure;
+}();
+
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
 // whenever the bank may have changed. In demo mode a port's pins are its
@@ -167,7 +194,7 @@ struct RunState {
   bool needsAcc, needsPsw;
 };
 
-template <bool kTrace, bool kValue>
+template <bool kTrace, bool kValue, bool kWave>
 void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   s.columns = 0;
@@ -177,6 +204,12 @@ void pointSources(RunState& s) {
                    << (8 * column);
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
+  if constexpr (kWave) {
+    for (int slot = 0; slot < waveform.count; ++slot) {
+      s.needsAcc = s.needsAcc || waveform.watched[slot] == &target.directSpace[sfr::ACC];
+      s.needsPsw = s.needsPsw || waveform.watched[slot] == &target.directSpace[sfr::PSW];
+    }
+  }
 }
 
 // Where the interpreter begins: the first instruction of a run (or of a
@@ -184,9 +217,9 @@ void pointSources(RunState& s) {
 // chip's service.
 enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
-enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
+enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted, kWaveChanged };
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
@@ -241,6 +274,20 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   [[maybe_unused]] const uint32_t columns = s.columns;
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
+  // A waveform recording: its bytes are looked at after every instruction
+  // that could write one, and a change leaves for the driver, which notes
+  // it at the cycles of the run so far (this instruction's included).
+  [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
+  [[maybe_unused]] const bool waveSecond = waveform.count > 8;
+#define WAVE_LOOK()                                                                              \
+  do {                                                                                           \
+    if constexpr (kWave) {                                                                       \
+      UPDATE_HELD();                                                                             \
+      if (waveform_detail::packedGroup(0) != waveform.last[0]) [[unlikely]] goto waveChanged;    \
+      if (waveSecond && waveform_detail::packedGroup(1) != waveform.last[1]) [[unlikely]]        \
+        goto waveChanged;                                                                        \
+    }                                                                                            \
+  } while (0)
 #define UPDATE_HELD()                                     \
   do {                                                    \
     if (needsAcc) d[sfr::ACC] = static_cast<uint8_t>(a);  \
@@ -256,6 +303,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     lastPc = pc;                                                                       \
     pc = (newPc);                                                                      \
     --remaining;                                                                       \
+    if constexpr (kWave) {                                                             \
+      if (!kWritesOnlyAccAndPsw[kOpcode] || waveAlways) WAVE_LOOK();                   \
+    }                                                                                  \
     if constexpr (kChip) {                                                             \
       if (cycles >= eventIn) [[unlikely]] goto service;                                \
     }                                                                                  \
@@ -266,6 +316,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } while (0)
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
+    WAVE_LOOK();                                                                       \
     WATCH();                                                                           \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
@@ -808,6 +859,10 @@ breakpoint:
   __attribute__((unused));
   exit = Exit::kBreakpoint;
   goto leave;
+waveChanged:
+  __attribute__((unused));
+  exit = Exit::kWaveChanged;
+  goto leave;
 finish:
   exit = Exit::kFinish;
 leave:
@@ -834,6 +889,7 @@ save:
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
+#undef WAVE_LOOK
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
@@ -874,8 +930,10 @@ bool serves(const BreakPlan* plan, bool tracing) {
   return true;
 }
 
+bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing && !chipModelActive(); }
+
 // The driver of a run: the interpreter, and what it hands back.
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
   RunState s{};
@@ -895,13 +953,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     s.route = kNoRoute;
   };
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
-  pointSources<kTrace, kValue>(s);
+  pointSources<kTrace, kValue, kWave>(s);
   Exit exit = Exit::kHalted;
   if constexpr (kChip) {
     chipEnterRun(base);
     takeNextEvent();
   }
-  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, Entry::kStart);
+  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
   for (;;) {
     Entry entry = Entry::kAfterStep;
     switch (exit) {
@@ -921,7 +979,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }
@@ -930,6 +988,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
             if (s.cycles >= s.eventIn || chipHalted()) break;
           }
         }
+        entry = Entry::kAfterStep;
+        break;
+      case Exit::kWaveChanged:
+        // The instruction just run changed a watched byte: noted at the end
+        // of that instruction, and the run goes on after it.
+        sampleWatchedBytes(s.cycles);
         entry = Entry::kAfterStep;
         break;
       case Exit::kService: {
@@ -991,9 +1055,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
         return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
       }
     }
-    pointSources<kTrace, kValue>(s);
+    pointSources<kTrace, kValue, kWave>(s);
     if constexpr (kChip) takeNextEvent();
-    exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, entry);
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, entry);
   }
 }
 
@@ -1013,6 +1077,7 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 }
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+  if (watch.waveform) return runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 

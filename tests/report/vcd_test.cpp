@@ -292,7 +292,7 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
   };
   for (const char* signals : signalSets) {
     size_t changes = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
       std::string files[2];
       for (int stepped = 0; stepped < 2; ++stepped) {
         korvel_test::startSession();
