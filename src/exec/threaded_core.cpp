@@ -126,31 +126,68 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
-// Opcodes that write no byte of memory but ACC and PSW: after them a
-// waveform recording need not look at its bytes unless it watches one of
-// those two. Every other opcode, and every instruction the simulator's body
-// runs, is followed by a look.
-constexpr bool writesOnlyAccAndPsw(uint8_t opcode) {
+// What an opcode's handler may write besides ACC and PSW, for a waveform
+// recording, which looks at its bytes only after an instruction that could
+// have written one of them (or after any, when it watches ACC or PSW).
+// Every instruction the simulator's body runs is followed by a look.
+enum class Writes : uint8_t {
+  kNothing,   // A, the flags and the PC only
+  kRegister,  // Rn of the bank in use: a byte of 00h-1Fh
+  kIndirect,  // @Ri below 80h (higher ones go to the simulator's body)
+  kStack,     // SP and the stack bytes below 80h (ACALL, LCALL, RET)
+  kDirect1,   // the direct byte of the first operand
+  kDirect2,   // the direct byte of the second operand (MOV direct,direct)
+  kBit,       // the byte of the bit of the first operand
+  kExternal,  // a byte of external data
+  kAnything,  // anything else: look after every one
+};
+constexpr Writes writesOf(uint8_t opcode) {
   const unsigned low = opcode & 0x0F, high = opcode >> 4;
-  if (low == 0x01 && (high & 1) == 0) return true;  // AJMP
-  if (low >= 0x04 && (high == 0x2 || high == 0x3 || high == 0x4 || high == 0x5 || high == 0x6 || high == 0x9 ||
-                      high == 0xB || high == 0xE))
-    return true;  // ADD, ADDC, ORL A, ANL A, XRL A, SUBB, CJNE, CLR A, MOV A
+  if (low == 0x01) return (high & 1) == 0 ? Writes::kNothing : Writes::kStack;  // AJMP, ACALL
+  if (low >= 0x04) {
+    switch (high) {
+      case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x9: case 0xB: case 0xE:
+        return Writes::kNothing;  // ADD, ADDC, ORL A, ANL A, XRL A, SUBB, CJNE, CLR A, MOV A
+      case 0x0: case 0x1: case 0x7: case 0xA: case 0xC: case 0xD: case 0xF:
+        if (low >= 0x08) return Writes::kRegister;  // INC, DEC, MOV Rn,..., XCH, DJNZ, MOV Rn,A
+        if (low >= 0x06) return Writes::kIndirect;  // the same with @Ri, and XCHD
+        break;
+      case 0x8:
+        if (low >= 0x06) return Writes::kDirect1;  // MOV direct,@Ri and MOV direct,Rn
+        break;
+      default:
+        break;
+    }
+  }
   switch (opcode) {
     case 0x00: case 0x02: case 0x03: case 0x04: case 0x13: case 0x14: case 0x20: case 0x23: case 0x30:
     case 0x33: case 0x40: case 0x50: case 0x60: case 0x70: case 0x72: case 0x73: case 0x74: case 0x80:
     case 0x82: case 0x83: case 0x93: case 0xA0: case 0xA2: case 0xA5: case 0xB0: case 0xB3: case 0xC3:
     case 0xC4: case 0xD3: case 0xD4: case 0xE0: case 0xE2: case 0xE3: case 0xF4:
-      return true;
+      return Writes::kNothing;
+    case 0x12: case 0x22:
+      return Writes::kStack;
+    case 0x05: case 0x15: case 0x42: case 0x43: case 0x52: case 0x53: case 0x62: case 0x63: case 0x75:
+    case 0xC5: case 0xD5: case 0xF5:
+      return Writes::kDirect1;
+    case 0x85:
+      return Writes::kDirect2;
+    case 0x10: case 0x92: case 0xB2: case 0xC2: case 0xD2:
+      return Writes::kBit;
+    case 0xF0: case 0xF2: case 0xF3:
+      return Writes::kExternal;
     default:
-      return false;
+      return Writes::kAnything;
   }
 }
-constexpr std::array<bool, 256> kWritesOnlyAccAndPsw = [] {
-  std::array<bool, 256> pure{};
-  for (unsigned opcode = 0; opcode < 256; ++opcode) pure[opcode] = writesOnlyAccAndPsw(static_cast<uint8_t>(opcode));
-  return pure;
+constexpr std::array<Writes, 256> kWrites = [] {
+  std::array<Writes, 256> writes{};
+  for (unsigned opcode = 0; opcode < 256; ++opcode) writes[opcode] = writesOf(static_cast<uint8_t>(opcode));
+  return writes;
 }();
+
+// The direct bytes a waveform recording watches, for the run.
+std::array<bool, 256> waveDirect{};
 
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
@@ -190,6 +227,10 @@ struct RunState {
   uint16_t stopAddress;
   const BreakPlan* plan;
   uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  // A waveform recording watches a byte of the register banks (00h-1Fh),
+  // of internal RAM below 80h, SP or a byte of RAM below 80h, external
+  // data.
+  bool waveRegisters, waveLowRam, waveStack, waveExternal;
   uint8_t watched;   // the value breakpoint's byte address
   bool needsAcc, needsPsw;
 };
@@ -205,10 +246,27 @@ void pointSources(RunState& s) {
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
   if constexpr (kWave) {
+    waveDirect.fill(false);
+    s.waveRegisters = s.waveLowRam = s.waveExternal = false;
+    const uint8_t* const direct = target.directSpace;
+    const uint8_t* const external = target.dataMemory;
     for (int slot = 0; slot < waveform.count; ++slot) {
-      s.needsAcc = s.needsAcc || waveform.watched[slot] == &target.directSpace[sfr::ACC];
-      s.needsPsw = s.needsPsw || waveform.watched[slot] == &target.directSpace[sfr::PSW];
+      const uint8_t* const byte = waveform.watched[slot];
+      if (byte >= direct && byte < direct + 256) {
+        const unsigned address = static_cast<unsigned>(byte - direct);
+        waveDirect[address] = true;
+        s.waveRegisters = s.waveRegisters || address < 0x20;
+        s.waveLowRam = s.waveLowRam || address < 0x80;
+      } else if (byte >= external && byte < external + 0x10000) {
+        s.waveExternal = true;
+      } else {
+        // A byte of neither: looked at after every instruction.
+        s.waveRegisters = s.waveLowRam = s.waveExternal = true;
+      }
     }
+    s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+    s.needsAcc = s.needsAcc || waveDirect[sfr::ACC];
+    s.needsPsw = s.needsPsw || waveDirect[sfr::PSW];
   }
 }
 
@@ -279,6 +337,21 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // it at the cycles of the run so far (this instruction's included).
   [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
   [[maybe_unused]] const bool waveSecond = waveform.count > 8;
+  [[maybe_unused]] const bool waveRegisters = s.waveRegisters || waveAlways;
+  [[maybe_unused]] const bool waveLowRam = s.waveLowRam || waveAlways;
+  [[maybe_unused]] const bool waveStack = s.waveStack || waveAlways;
+  [[maybe_unused]] const bool waveExternal = s.waveExternal || waveAlways;
+  // Whether the instruction just run could have written a watched byte.
+#define WAVE_REACHED()                                                                 \
+  (kWrites[kOpcode] == Writes::kNothing    ? waveAlways                                \
+   : kWrites[kOpcode] == Writes::kRegister ? waveRegisters                             \
+   : kWrites[kOpcode] == Writes::kIndirect ? waveLowRam                                \
+   : kWrites[kOpcode] == Writes::kStack    ? waveStack                                 \
+   : kWrites[kOpcode] == Writes::kDirect1  ? (waveAlways || waveDirect[o1])            \
+   : kWrites[kOpcode] == Writes::kDirect2  ? (waveAlways || waveDirect[o2])            \
+   : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
+   : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
+                                           : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
     if constexpr (kWave) {                                                                       \
@@ -304,7 +377,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     pc = (newPc);                                                                      \
     --remaining;                                                                       \
     if constexpr (kWave) {                                                             \
-      if (!kWritesOnlyAccAndPsw[kOpcode] || waveAlways) WAVE_LOOK();                   \
+      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kChip) {                                                             \
       if (cycles >= eventIn) [[unlikely]] goto service;                                \
@@ -890,6 +963,7 @@ save:
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef WAVE_LOOK
+#undef WAVE_REACHED
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
