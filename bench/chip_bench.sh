@@ -10,11 +10,17 @@
 # where the chip takes 2, and sets TI after ten bit times from the write
 # where the chip waits for the 10th rollover of its divide-by-16 counter.
 #
-# Usage: bench/chip_bench.sh [path/to/korvel] [outer passes, hex 01-FF] [runs]
+# Each pass sends 256 bytes; the rounds repeat the passes, so that the
+# run is long enough for KORVEL's time to be read to a few per cent. Times
+# are read from the kernel's accounting to the millisecond (bash's time),
+# and each figure is the median of the runs.
+#
+# Usage: bench/chip_bench.sh [path/to/korvel] [passes, hex 01-FF] [runs] [rounds, hex 01-FF]
 set -euo pipefail
 korvel=$(realpath "${1:-build/korvel}")
-outer=${2:-40}
+outer=${2:-FF}
 runs=${3:-3}
+rounds=${4:-04}
 work=$(mktemp -d)
 s51_pid=""
 cleanup() {
@@ -25,10 +31,10 @@ trap cleanup EXIT
 
 vectors="02 01 00"
 timer0Vector="02 02 00"
-main="75 89 21 75 8D FD 75 8B FD 75 8C FC 75 8A 18 75 98 40 D2 8E D2 8C 75 A8 82 7F $outer"
-main+=" 7E 00 F5 99 30 99 FD C2 99 04 DE F6 DF F2 80 FE"
+main="75 89 21 75 8D FD 75 8B FD 75 8C FC 75 8A 18 75 98 40 D2 8E D2 8C 75 A8 82 7D $rounds 7F $outer"
+main+=" 7E 00 F5 99 30 99 FD C2 99 04 DE F6 DF F2 DD EE 80 FE"
 handler="75 8C FC 75 8A 1E 05 30 32"
-stop=0129
+stop=012D
 
 hexRecord() {
   local address=$1
@@ -62,24 +68,25 @@ IBYTE 30
 EXIT
 EOF2
 
-best() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" -eq 1 ]; then echo "$2"; else echo "$1"; fi; }
-timed() { /usr/bin/time -f '%e %U %S' -o "$work/time" "$@"; }
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+TIMEFORMAT='%3R %3U %3S'
+timed() { { time "$@" 2>&3; } 3>&2 2>"$work/time"; }
 takeTimes() {
   read -r wall user system <"$work/time"
-  wallBest=$(best "$wallBest" "$wall")
-  cpuBest=$(best "$cpuBest" "$(echo "$user + $system" | bc -l)")
+  walls+=("$wall")
+  cpus+=("$(echo "$user + $system" | bc -l)")
 }
 
-wallBest="" cpuBest=""
+walls=() cpus=()
 for ((i = 0; i < runs; i++)); do
   (cd "$work" && timed "$korvel" <"$work/korvel.in" >"$work/korvel.out")
   takeTimes
 done
-korvelWall=$wallBest korvelCpu=$cpuBest
+korvelWall=$(median "${walls[@]}") korvelCpu=$(median "${cpus[@]}")
 read -r sec ms us <<<"$(sed -n 's/.*Time=\([0-9]*\)s \([0-9]*\)ms \([0-9]*\)mks.*/\1 \2 \3/p' "$work/korvel.out" | tail -1)"
 korvelCycles=$((sec * 1000000 + ms * 1000 + us))
 
-wallBest="" cpuBest=""
+walls=() cpus=()
 for ((i = 0; i < runs; i++)); do
   rm -f "$work/s51.fifo"
   mkfifo "$work/s51.fifo"
@@ -97,14 +104,14 @@ for ((i = 0; i < runs; i++)); do
   s51_pid=""
   takeTimes
 done
-s51Wall=$wallBest s51Cpu=$cpuBest
+s51Wall=$(median "${walls[@]}") s51Cpu=$(median "${cpus[@]}")
 s51Ticks=$(sed -n 's/^Simulated \([0-9]*\) ticks.*/\1/p' "$work/s51.out" | tail -1)
 s51Cycles=$((s51Ticks / 12))
 
 printf 'program: %d machine cycles in KORVEL (s51: %d), %d bytes sent\n' "$korvelCycles" "$s51Cycles" \
-  $((0x$outer * 256))
+  $((0x$rounds * 0x$outer * 256))
 rate() { echo "$1 / $2 / 1000000" | bc -l; }
-printf '%-8s %8s %8s %14s   (whole process, best of %d)\n' "" "wall s" "CPU s" "M cycles/CPU s" "$runs"
+printf '%-8s %8s %8s %14s   (whole process, median of %d)\n' "" "wall s" "CPU s" "M cycles/CPU s" "$runs"
 printf '%-8s %8.3f %8.3f %14.1f\n' KORVEL "$korvelWall" "$korvelCpu" "$(rate "$korvelCycles" "$korvelCpu")"
 printf '%-8s %8.3f %8.3f %14.1f\n' s51 "$s51Wall" "$s51Cpu" "$(rate "$s51Cycles" "$s51Cpu")"
 printf 'ratio    %8.1f %8.1f\n' "$(echo "$s51Wall / $korvelWall" | bc -l)" "$(echo "$s51Cpu / $korvelCpu" | bc -l)"

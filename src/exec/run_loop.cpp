@@ -163,30 +163,44 @@ RunResult runDemoLoop(uint16_t stopAddress, AfterEach afterEach) {
 // the run goes on, so the opcode at lastPc is the one just executed; the
 // sampling takes the run's cycles so far, which the run adds to the time
 // only at the end of each stretch.
-template <typename AfterEach>
-RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+// The runners of the two demo loops: the plain one and the one with the
+// look at each instruction's accesses (below).
+struct DemoLoop {
+  template <bool recording, typename AfterEach>
+  RunResult run(uint16_t stopAddress, AfterEach afterEach) const {
+    return runDemoLoop<recording>(stopAddress, afterEach);
+  }
+};
+
+template <typename Loop, typename AfterEach>
+RunResult runWithHooks(const Loop& loop, uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
   const auto cyclesAt = [](uint16_t address) { return opcodeTable[target.codeMemory[address]].cycles; };
   switch (hooks) {
     case 0:
-      return runDemoLoop<false>(stopAddress, afterEach);
+      return loop.template run<false>(stopAddress, afterEach);
     case runflag::kProfile:
-      return runDemoLoop<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
+      return loop.template run<false>(stopAddress, [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc) {
         countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
         return afterEach(lastPc, pc);
       });
     case runflag::kWaveform:
-      return runDemoLoop<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+      return loop.template run<true>(stopAddress, [afterEach](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
         sampleWatchedBytes(cyclesOfRun);
         return afterEach(lastPc, pc);
       });
     default:
-      return runDemoLoop<true>(stopAddress,
-                               [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
-                                 countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
-                                 sampleWatchedBytes(cyclesOfRun);
-                                 return afterEach(lastPc, pc);
-                               });
+      return loop.template run<true>(stopAddress,
+                                     [afterEach, cyclesAt](uint16_t lastPc, uint16_t pc, unsigned cyclesOfRun) {
+                                       countInstruction(lastPc, cyclesAt(lastPc), branchTaken);
+                                       sampleWatchedBytes(cyclesOfRun);
+                                       return afterEach(lastPc, pc);
+                                     });
   }
+}
+
+template <typename AfterEach>
+RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach) {
+  return runWithHooks(DemoLoop{}, stopAddress, hooks, afterEach);
 }
 
 // GO in demo mode, with a loop of its own for each choice of tracing,
@@ -311,7 +325,7 @@ template <typename AfterEach>
     pc = step.pc;
     cycles += step.cycles;
     --remaining;
-    const bool hit = afterEach(lastPc, pc);
+    const bool hit = simulator_detail::callAfterEach(afterEach, lastPc, pc, cycles);
     if (watched) [[unlikely]] {
       watchAfter();
       watchStopped = true;
@@ -370,7 +384,7 @@ template <typename AfterEach>
         cycles += service.cycles;
       }
     }
-    const bool hit = afterEach(lastPc, pc);
+    const bool hit = simulator_detail::callAfterEach(afterEach, lastPc, pc, cycles);
     if (watched) [[unlikely]] {
       watchAfter();
       watchStopped = true;
@@ -388,12 +402,12 @@ template <typename AfterEach>
   return {limit - remaining, lastPc, ended};
 }
 
-template <typename AfterEach>
+template <bool recording, typename AfterEach>
 RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
   bool watchStopped = false;
   const bool chipRun = chipModelActive();
   RunResult result =
-      runStretches<false>(stopAddress, [afterEach, chipRun, &watchStopped](uint16_t stop, uint32_t limit) {
+      runStretches<recording>(stopAddress, [afterEach, chipRun, &watchStopped](uint16_t stop, uint32_t limit) {
         return chipRun ? runWatchedChipInstructions(stop, limit, afterEach, watchStopped)
                        : runWatchedInstructions(stop, limit, afterEach, watchStopped);
       });
@@ -404,19 +418,29 @@ RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
   return result;
 }
 
+struct WatchedLoop {
+  template <bool recording, typename AfterEach>
+  RunResult run(uint16_t stopAddress, AfterEach afterEach) const {
+    return runWatchedLoop<recording>(stopAddress, afterEach);
+  }
+};
+
 RunResult runWatchedDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
+  const WatchedLoop loop;
+  const unsigned hooks = flags & runflag::kHooks;
   switch (flags & (runflag::kTrace | runflag::kBreakpoints)) {
     case 0:
-      return runWatchedLoop(stopAddress, [](uint16_t, uint16_t) { return false; });
+      return runWithHooks(loop, stopAddress, hooks, [](uint16_t, uint16_t) { return false; });
     case runflag::kBreakpoints:
-      return runWatchedLoop(stopAddress, [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
+      return runWithHooks(loop, stopAddress, hooks,
+                          [&plan](uint16_t, uint16_t pc) { return breakpointMet(plan, pc); });
     case runflag::kTrace:
-      return runWatchedLoop(stopAddress, [](uint16_t lastPc, uint16_t) {
+      return runWithHooks(loop, stopAddress, hooks, [](uint16_t lastPc, uint16_t) {
         recordTrace(lastPc);
         return false;
       });
     default:
-      return runWatchedLoop(stopAddress, [&plan](uint16_t lastPc, uint16_t pc) {
+      return runWithHooks(loop, stopAddress, hooks, [&plan](uint16_t lastPc, uint16_t pc) {
         recordTrace(lastPc);
         return breakpointMet(plan, pc);
       });
@@ -426,12 +450,7 @@ RunResult runWatchedDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan
 // The loop a run takes, chosen once from its flags.
 RunResult runChosenLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& plan, const RunGoal& goal) {
   if (flags & runflag::kGeneral) return runGeneralLoop(stopAddress, flags, plan, goal);
-  if (flags & runflag::kWatch) {
-    // The profile's and waveform's hooks are the general loop's when
-    // watchpoints are set.
-    if (flags & runflag::kHooks) return runGeneralLoop(stopAddress, flags, plan, goal);
-    return runWatchedDemoGo(stopAddress, flags, plan);
-  }
+  if (flags & runflag::kWatch) return runWatchedDemoGo(stopAddress, flags, plan);
   return runDemoGo(stopAddress, flags, plan);
 }
 

@@ -1006,6 +1006,19 @@ bool serves(const BreakPlan* plan, bool tracing) {
 
 bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing && !chipModelActive(); }
 
+// A JB or JNB on a flag of a peripheral SFR that jumps to itself (JNB TI,$)
+// reads a byte that only an event changes: until the poll that ends at the
+// next event, each poll finds what the last one found and changes nothing.
+// How many of them may be counted without being run (at most remaining):
+// those that end before the event, eventIn cycles away.
+uint32_t quietPolls(uint16_t pc, uint8_t opcode, uint32_t cycles, uint64_t eventIn, uint32_t remaining) {
+  if (opcode != 0x20 && opcode != 0x30) return 0;
+  const uint8_t address = kBitByte[target.codeMemory[static_cast<uint16_t>(pc + 1)]];
+  if (chip_detail::kSfrKinds.kind[address] != 1 || chipPortDriven(address) || eventIn <= cycles) return 0;
+  const uint64_t polls = (eventIn - 1) / cycles;
+  return polls < remaining ? static_cast<uint32_t>(polls) : remaining;
+}
+
 // The driver of a run: the interpreter, and what it hands back.
 template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
@@ -1060,6 +1073,11 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           if constexpr (kChip) {
             takeNextEvent();
             if (s.cycles >= s.eventIn || chipHalted()) break;
+            // The polls that end before the event run alike: counted, not run.
+            const uint32_t quiet = quietPolls(static_cast<uint16_t>(s.pc), opcode, step.cycles, s.eventIn - s.cycles, s.remaining);
+            s.cycles += quiet * step.cycles;
+            s.remaining -= quiet;
+            if (s.remaining == 0) break;
           }
         }
         entry = Entry::kAfterStep;

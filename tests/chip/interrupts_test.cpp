@@ -5,6 +5,8 @@
 // vector clears; idle and power-down.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "chip_fixture.h"
 #include "exec/chip.h"
 
@@ -134,6 +136,33 @@ TEST(Interrupts, StepStopsAtTheVectorAndSaysSo) {
   const std::string shown = output("STEP\n");
   EXPECT_NE(shown.find("Interrupt TIMER0: vector 000BH"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Next command:  000BH"), std::string::npos) << shown;
+}
+
+// GO counts the polls of a flag that jumps to itself (JNB TI,$) up to the
+// next event instead of running each; with the trace on every poll runs.
+// Both must end alike: timer 0 interrupting while the serial port sends,
+// then a poll of TF0 with the interrupts off.
+TEST(Interrupts, PollsOfAFlagEndAsWhenEachRuns) {
+  const std::vector<uint8_t> program = {
+      0x75, 0x89, 0x21, 0x75, 0x8D, 0xFD, 0x75, 0x8B, 0xFD,  // TMOD = 21h, timer 1 at FDh
+      0x75, 0x8C, 0xFC, 0x75, 0x8A, 0x18, 0x75, 0x98, 0x40,  // timer 0 at FC18h, SCON = 40h
+      0xD2, 0x8E, 0xD2, 0x8C, 0x75, 0xA8, 0x82, 0x7E, 0x05,  // TR1, TR0, IE = 82h, R6 = 5
+      0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x04, 0xDE, 0xF6,  // send A, JNB TI,$, CLR TI, INC A
+      0xC2, 0xAF, 0xC2, 0x8D, 0x30, 0x8D, 0xFD};                    // CLR EA, CLR TF0, JNB TF0,$
+  auto run = [&](const char* setup) {
+    korvel_test::startSession();
+    output(std::string("CHIP 8051\n") + setup);
+    place(0x000B, {0x02, 0x02, 0x00});
+    place(0x0200, {0x75, 0x8C, 0xFC, 0x75, 0x8A, 0x1E, 0x05, 0x30, 0x32});  // reload, INC 30h, RETI
+    place(0x0100, program);
+    place(0x0100 + program.size(), {0x80, 0xFE});
+    output("GO 100 TO " + chip_test::hex(0x0100 + static_cast<unsigned>(program.size())) + "\n");
+    std::vector<uint8_t> state(target.directSpace, target.directSpace + 256);
+    return std::make_tuple(target.machineCycles, target.pc, state, chip.interruptsTaken);
+  };
+  const auto counted = run("");
+  EXPECT_EQ(std::get<3>(counted), 4u);
+  EXPECT_EQ(counted, run("TRACE ON\n"));
 }
 
 }  // namespace

@@ -119,6 +119,46 @@ TEST_F(SerialDeviceTest, WhatArrivedBeforeTheLineIsSetUpAgainIsDropped) {
   EXPECT_EQ(platform::serialBlockingReceive(), '!');
 }
 
+// A break reaches us only as the host's mark in the data, FF 00 00, and a
+// pseudo-terminal's master cannot send one: with PARMRK on, the slave
+// doubles a FF written on the master. Once PARMRK is cleared on the slave
+// (after the line is set up), FF 00 00 written on the master arrives as a
+// real line's driver delivers a marked break.
+void letMarksThrough(int master) {
+  termios modes;
+  ASSERT_EQ(tcgetattr(master, &modes), 0);
+  modes.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+  ASSERT_EQ(tcsetattr(master, TCSANOW, &modes), 0);
+}
+
+// The UART's break bit held a break until the line status was read, and
+// the pod link reads the status only now and then: a break that the
+// receive passes on its way to the next byte, or that lies among the old
+// data a new set-up drops, must still show at the next status, and once.
+TEST_F(SerialDeviceTest, ABreakStaysLatchedUntilTheLineStatusIsRead) {
+  platform::serialInit(0xF7);
+  letMarksThrough(pty.master);
+  const std::string breakBetween("A\xFF\x00\x00" "B", 5);
+  ASSERT_EQ(write(pty.master, breakBetween.data(), breakBetween.size()), 5);
+  EXPECT_FALSE(statusWhenReady() & platform::kLineBreak) << "the break comes after A";
+  EXPECT_EQ(platform::serialReceive(), 'A');
+  EXPECT_EQ(platform::serialBlockingReceive(), 'B');
+  EXPECT_EQ(platform::serialLineStatus() & (platform::kLineBreak | platform::kLineDataReady), platform::kLineBreak)
+      << "the break the receive passed";
+  EXPECT_FALSE(platform::serialLineStatus() & platform::kLineBreak) << "shown once";
+
+  const std::string breakInOldData("\x55\xFF\x00\x00\x55", 5);
+  ASSERT_EQ(write(pty.master, breakInOldData.data(), breakInOldData.size()), 5);
+  pollfd arrived{open(pty.slaveName.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK), POLLIN, 0};
+  ASSERT_GE(arrived.fd, 0);
+  EXPECT_EQ(poll(&arrived, 1, 1000), 1) << "the data has reached the line";
+  close(arrived.fd);
+  platform::serialInit(0xF7);
+  EXPECT_EQ(platform::serialLineStatus() & (platform::kLineBreak | platform::kLineDataReady), platform::kLineBreak)
+      << "the break among the dropped data";
+  EXPECT_FALSE(platform::serialLineStatus() & platform::kLineBreak) << "shown once";
+}
+
 TEST(SerialMissingDevice, IsASilentLine) {
   // An ordinary file is no line either: it is neither written nor read.
   char fileName[] = "/tmp/korvel-com1-XXXXXX";

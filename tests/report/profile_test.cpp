@@ -37,9 +37,11 @@ void expectCounts() {
   }
 }
 
-// Each run loop counts the same, whatever else the run does.
+// Each run loop counts the same, whatever else the run does (a watch that
+// is not met included, in the core and in a chip model).
 TEST_F(ProfileTest, GoCountsWithEveryChoiceOfTracingAndBreakpoints) {
-  for (const char* setup : {"", "TRACE ON\n", "BR0=0F00\n", "TRACE ON\nBR0=0F00\n"}) {
+  for (const char* setup : {"", "TRACE ON\n", "BR0=0F00\n", "TRACE ON\nBR0=0F00\n", "WATCH 40\n",
+                            "TRACE ON\nBR0=0F00\nWATCH 40\n", "CHIP 8051\nWATCH 40\n"}) {
     korvel_test::startSession();
     placeCode(0x0100, {0x78, 0x03, 0xD8, 0xFE, 0x60, 0x00, 0x00});
     output(std::string(setup) + "PROFILE ON\nGO 100 TO 106\n");

@@ -282,7 +282,8 @@ namespace {
 // GO records in a demo loop of its own, which keeps the run's cycles in a
 // register; STEP COUNT in the general loop, which updates the time after
 // every instruction. On random code, with watched bytes of every kind that
-// instructions reach, both give the same file.
+// instructions reach, both give the same file; so they do with a
+// watchpoint set, which GO looks at in a loop of its own.
 TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
   const char* const signalSets[] = {
       "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F",
@@ -299,6 +300,7 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
   for (const char* signals : signalSets) {
     size_t changes = 0;
     for (unsigned seed = 1; seed <= 100; ++seed) {
+      const std::string watch = seed > 88 ? "WATCH SFR C0\n" : "";
       std::string files[2];
       for (int stepped = 0; stepped < 2; ++stepped) {
         korvel_test::startSession();
@@ -317,7 +319,7 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
         target.directSpace[sfr::P2] = 0x00;
         runLimit.maxCycles = 50000;
         const std::string name = "R" + std::to_string(stepped) + ".VCD";
-        output("VCD " + name + " " + signals + (stepped ? "\nPC=0\nSTEP COUNT FFFF\nVCD OFF\n" : "\nGO 0\nVCD OFF\n"));
+        output(watch + "VCD " + name + " " + signals + (stepped ? "\nPC=0\nSTEP COUNT FFFF\nVCD OFF\n" : "\nGO 0\nVCD OFF\n"));
         files[stepped] = readFile(workDirectory() + "/" + name);
       }
       ASSERT_FALSE(files[0].empty());

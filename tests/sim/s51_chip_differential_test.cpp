@@ -54,10 +54,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -66,6 +64,7 @@
 
 #include "exec/chip.h"
 #include "exec/simulator.h"
+#include "support/s51_driver.h"
 #include "support/session.h"
 #include "support/shell.h"
 #include "target/target.h"
@@ -79,13 +78,10 @@ constexpr uint16_t kHandlers = 0x0100;
 constexpr uint8_t kComparedSfrs[] = {0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x98, 0xA8, 0xB8};
 constexpr uint8_t kTimer2Sfrs[] = {0xC8, 0xCA, 0xCB, 0xCC, 0xCD};
 
-struct Stop {
-  uint16_t pc = 0;
-  uint8_t registers[8] = {};
-  uint8_t acc = 0, b = 0, psw = 0, sp = 0;
-  uint16_t dptr = 0;
+// The cycles since the stop before are, on KORVEL's side, less one per
+// interrupt entered.
+struct Stop : korvel_test::CpuStop {
   uint8_t sfr[256] = {};
-  uint64_t cycles = 0;  // since the stop before (KORVEL: less one per interrupt entered)
 };
 
 struct Outcome {
@@ -311,45 +307,12 @@ class Generator {
   uint16_t at_ = 0;
 };
 
-void writeHexFile(const std::string& path, const std::vector<uint8_t>& image) {
-  std::ofstream out(path);
-  char line[80];
-  for (size_t address = 0; address < image.size(); address += 16) {
-    unsigned sum = static_cast<unsigned>(16 + (address >> 8) + (address & 0xFF));
-    std::snprintf(line, sizeof line, ":10%04X00", static_cast<unsigned>(address));
-    out << line;
-    for (size_t i = 0; i < 16; ++i) {
-      std::snprintf(line, sizeof line, "%02X", image[address + i]);
-      out << line;
-      sum += image[address + i];
-    }
-    std::snprintf(line, sizeof line, "%02X\n", (256 - sum % 256) % 256);
-    out << line;
-  }
-  out << ":00000001FF\n";
-}
-
-unsigned hexAfter(const std::string& text, const std::string& key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return 0;
-  return static_cast<unsigned>(std::stoul(text.substr(at + key.size()), nullptr, 16));
-}
-
 Outcome runOnS51(const Program& program, const std::string& directory) {
   const std::string hexPath = directory + "/prog.ihx";
-  writeHexFile(hexPath, program.image);
+  korvel_test::writeHexFile(hexPath, program.image);
   std::string commands = "load \"" + hexPath + "\"\n";
+  commands += korvel_test::setMemoryCommands("iram", 0, program.iram, program.is8052 ? 256 : 128);
   char item[32];
-  const int ramBytes = program.is8052 ? 256 : 128;
-  for (int i = 0; i < ramBytes; i += 16) {
-    std::snprintf(item, sizeof item, "set mem iram 0x%x", i);
-    commands += item;
-    for (int j = i; j < i + 16; ++j) {
-      std::snprintf(item, sizeof item, " 0x%02x", program.iram[j]);
-      commands += item;
-    }
-    commands += "\n";
-  }
   for (uint16_t stop : program.stops) {
     std::snprintf(item, sizeof item, "break 0x%x\n", stop);
     commands += item;
@@ -360,74 +323,42 @@ Outcome runOnS51(const Program& program, const std::string& directory) {
                                              "dump sfr 0xb8 0xb8\n";
   for (size_t i = 0; i < program.stops.size(); ++i) commands += "run\n" + dumps;
   commands += program.is8052 ? "dump iram 0 0xff 16\nquit\n" : "dump iram 0 0x7f 16\nquit\n";
-  const std::string commandPath = directory + "/commands";
-  std::ofstream(commandPath) << commands;
-  const std::string shell = std::string("timeout 10 s51 -t ") + (program.is8052 ? "8052" : "8051") + " -b -C '" +
-                            commandPath + "' < /dev/null 2>&1";
-  const std::string text = korvel_test::runCommand(shell);
+  const std::string text = korvel_test::runS51(commands, directory, program.is8052 ? "8052" : "8051", 10);
 
   Outcome outcome;
   std::istringstream in(text);
   std::string row;
+  std::vector<std::string> iramRows;
   Stop* stop = nullptr;
-  bool registerRow = false, iramDump = false;
+  korvel_test::S51StopReader reader;
+  bool iramDump = false;
+  uint16_t pc;
   static const std::regex sfrRow("^0x([0-9a-f]{2}) +[A-Z0-9]+: +0b[01]{8} 0x([0-9a-f]{2})");
-  static const std::regex ramRow("^0x([0-9a-f]+) +([0-9a-f]{2}(?: [0-9a-f]{2}){0,15})");
   std::smatch match;
   while (std::getline(in, row)) {
-    if (row.rfind("Stop at 0x", 0) == 0) {
+    if (korvel_test::S51StopReader::beginsStop(row, pc)) {
       outcome.stops.emplace_back();
       stop = &outcome.stops.back();
-      stop->pc = static_cast<uint16_t>(hexAfter(row, "Stop at 0x"));
-      if (row.find("Breakpoint") == std::string::npos) stop->pc = 0xFFFF;
-    } else if (stop && row.find(" R0 R1 R2") != std::string::npos) {
-      registerRow = true;
-    } else if (stop && registerRow) {
-      std::istringstream values(row);
-      for (uint8_t& r : stop->registers) {
-        unsigned value = 0;
-        values >> std::hex >> value;
-        r = static_cast<uint8_t>(value);
-      }
-      registerRow = false;
-    } else if (stop && row.find("ACC= 0x") != std::string::npos) {
-      stop->acc = static_cast<uint8_t>(hexAfter(row, "ACC= 0x"));
-      stop->b = static_cast<uint8_t>(hexAfter(row, "B= 0x"));
-    } else if (stop && row.find("PSW= 0x") != std::string::npos) {
-      // s51 brings P up to date only when ACC is written (REFERENCES.md).
-      stop->psw = static_cast<uint8_t>((hexAfter(row, "PSW= 0x") & 0xFE) | std::popcount(stop->acc) % 2);
-    } else if (stop && row.rfind("SP 0x", 0) == 0) {
-      stop->sp = static_cast<uint8_t>(hexAfter(row, "SP 0x"));
-    } else if (stop && row.find("DPTR= 0x") != std::string::npos) {
-      stop->dptr = static_cast<uint16_t>(hexAfter(row, "DPTR= 0x"));
-    } else if (stop && row.rfind("Simulated ", 0) == 0) {
-      stop->cycles = std::stoull(row.substr(10)) / 12;
+      stop->pc = pc;
+    } else if (stop && reader.read(row, *stop) != korvel_test::S51StopReader::Row::Other) {
+      // a row of the stop's registers, read
     } else if (stop && std::regex_search(row, match, sfrRow)) {
       stop->sfr[std::stoul(match[1], nullptr, 16)] = static_cast<uint8_t>(std::stoul(match[2], nullptr, 16));
     } else if (row.rfind("dump iram", 0) == 0) {
       iramDump = true;
       stop = nullptr;
-    } else if (iramDump && std::regex_search(row, match, ramRow)) {
-      unsigned address = static_cast<unsigned>(std::stoul(match[1], nullptr, 16));
-      std::istringstream bytes(match[2]);
-      unsigned value;
-      while (bytes >> std::hex >> value && address < 256) outcome.iram[address++] = static_cast<uint8_t>(value);
+    } else if (iramDump && row.rfind("0x", 0) == 0) {
+      iramRows.push_back(row);
     }
   }
+  korvel_test::readDump(iramRows, 0, outcome.iram, program.is8052 ? 256 : 128);
   return outcome;
 }
 
 Stop stopOnKorvel(uint64_t& cyclesBefore, uint32_t& interruptsBefore) {
-  const uint8_t* d = target.directSpace;
   Stop stop;
-  stop.pc = target.pc;
-  std::copy(d + (d[sfr::PSW] & 0x18), d + (d[sfr::PSW] & 0x18) + 8, stop.registers);
-  stop.acc = d[sfr::ACC];
-  stop.b = d[sfr::B];
-  stop.psw = d[sfr::PSW];
-  stop.sp = d[sfr::SP];
-  stop.dptr = static_cast<uint16_t>(d[sfr::DPH] << 8 | d[sfr::DPL]);
-  std::copy(d, d + 256, stop.sfr);
+  static_cast<korvel_test::CpuStop&>(stop) = korvel_test::cpuStopOnKorvel();
+  std::copy(target.directSpace, target.directSpace + 256, stop.sfr);
   // The chip's interrupt entry takes a cycle more than s51's.
   stop.cycles = target.machineCycles - cyclesBefore - (chip.interruptsTaken - interruptsBefore);
   cyclesBefore = target.machineCycles;
@@ -492,13 +423,8 @@ std::string describeDifferences(const Program& program, const Outcome& ours, con
   return out.str();
 }
 
-bool haveS51() { return std::system("command -v s51 > /dev/null 2>&1") == 0; }
-
 TEST(S51ChipDifferential, TimersSerialPortAndInterruptsAgree) {
-  if (!haveS51()) {
-    if (std::getenv("CI")) FAIL() << "s51 (package sdcc-ucsim) is required in CI";
-    GTEST_SKIP() << "s51 not installed";
-  }
+  KORVEL_REQUIRE_S51();
   // 400 programs by default, half in each model; more by hand with
   // KORVEL_S51_CHIP_PROGRAMS.
   const char* asked = std::getenv("KORVEL_S51_CHIP_PROGRAMS");
