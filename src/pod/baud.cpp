@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "pod/link.h"
 #include "pod/pod_screen.h"
+#include "target/access.h"
 #include "target/target.h"
 
 namespace {
@@ -93,7 +94,7 @@ int runSpeedMenu() {
     ScreenOutputScope logOnly(false);
     writeLine(std::string("BAUD ") + kSpeeds[position - 1].label);
   }
-  if (position != kNonePosition) linkInit(kSpeeds[position - 1].parameterByte);
+  if (position != kNonePosition) pod_access::setUpLine(kSpeeds[position - 1].parameterByte);
   return position;
 }
 
@@ -121,7 +122,7 @@ void searchAllSpeeds() {
     if (escapePressed()) return;
     setColour(kLabelColour);
     writeLine(std::string("BAUD ") + kSpeeds[i].label);
-    linkInit(kSpeeds[i].parameterByte);
+    pod_access::setUpLine(kSpeeds[i].parameterByte);
     connect();
     if (target.workMode) return;
   }
@@ -149,7 +150,7 @@ Status handleBaud(const CommandRow&) {
     menuForm();
   } else if (const Speed* speed = extraWord.empty() ? speedOfNumber(commandParameters.firstAddress) : nullptr) {
     target.workMode = true;
-    linkInit(speed->parameterByte);
+    pod_access::setUpLine(speed->parameterByte);
     connect();
   } else if (!extraWord.empty() && extraWord[0] == 'A') {
     searchAllSpeeds();

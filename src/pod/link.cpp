@@ -40,12 +40,11 @@ bool linkFailed() { return lineFailed; }
 
 void clearLinkFailure() { lineFailed = false; }
 
-void linkInit(uint8_t parameterByte) {
+LinkResult linkInit(uint8_t parameterByte) {
   platform::serialInit(parameterByte);
-  if (platform::serialLineStatus() & platform::kLineBreak) {
-    target.workMode = false;
-    lineFailed = true;
-  }
+  if (!(platform::serialLineStatus() & platform::kLineBreak)) return LinkResult::Done;
+  lineFailed = true;
+  return LinkResult::Break;
 }
 
 LinkResult linkSend(uint8_t byte) {

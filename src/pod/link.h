@@ -1,8 +1,8 @@
 // The byte-level link to the pod on COM1: single bytes sent and received
 // with polled time-outs, stale input discarded, the pod's exchanges carried
 // and their replies checked, and the connect handshake. A line that stops
-// answering is handed back as a time-out, on which the access operations
-// drop the system into demo mode.
+// answering is handed back as a time-out, and a break at set-up as a break;
+// on either the access operations drop the system into demo mode.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -36,10 +36,6 @@ constexpr int kLinkFlushLimit = 6;
 bool linkFailed();
 void clearLinkFailure();
 
-// Sets up COM1 with the parameter byte; a break on the line ends work mode
-// and marks the line as failed.
-void linkInit(uint8_t parameterByte);
-
 // How a send, a receive or an exchange went.
 enum class LinkResult {
   Done,
@@ -50,6 +46,10 @@ enum class LinkResult {
   // to the model at once.
   TimedOut,
 };
+
+// Sets up COM1 with the parameter byte. A break on the line marks it as
+// failed and comes back as Break; the caller ends work mode.
+LinkResult linkInit(uint8_t parameterByte);
 
 // Done when the byte went out. A transmitter that stays busy reports link
 // error 05h and marks the line as failed.

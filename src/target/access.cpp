@@ -90,6 +90,10 @@ void writeData(uint8_t& value, bool advance) {
   if (advance) ++target.accessAddress;
 }
 
+void setUpLine(uint8_t parameterByte) {
+  if (linkInit(parameterByte) == LinkResult::Break) target.workMode = false;
+}
+
 }  // namespace pod_access
 
 uint8_t readPortPins(int port) {

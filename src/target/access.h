@@ -17,6 +17,8 @@ uint8_t readCode();
 void writeCode(uint8_t value);
 uint8_t readData(bool advance);
 void writeData(uint8_t& value, bool advance);
+// Sets up COM1 with the parameter byte; a break on the line ends work mode.
+void setUpLine(uint8_t parameterByte);
 }  // namespace pod_access
 
 // Moves the cursor of the sequential operations; in work mode the pod's

@@ -376,13 +376,20 @@ TEST_F(Access, StaleInputIsDiscardedBeforeTheAddress) {
   EXPECT_EQ(shown(), "ERROR 06: Serial link error\n");
 }
 
+// The link hands the break back and leaves the mode alone; setting up the
+// line for a command ends work mode on it.
 TEST_F(Access, ABreakAtInitialisationEndsWorkMode) {
   workMode();
-  linkInit(0xF7);
+  EXPECT_EQ(linkInit(0xF7), LinkResult::Done);
+  pod_access::setUpLine(0xF7);
   EXPECT_TRUE(target.workMode);
   EXPECT_FALSE(linkFailed());
   standIn.lineBreak = true;
-  linkInit(0xF7);
+  EXPECT_EQ(linkInit(0xF7), LinkResult::Break);
+  EXPECT_TRUE(target.workMode);
+  EXPECT_TRUE(linkFailed());
+  clearLinkFailure();
+  pod_access::setUpLine(0xF7);
   EXPECT_FALSE(target.workMode);
   EXPECT_TRUE(linkFailed());
   EXPECT_EQ(shown(), "");
