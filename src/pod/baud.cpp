@@ -104,7 +104,7 @@ void connect() {
   setColour(kLabelColour);
   writeScreenText("Please, wait...");
   platform::screenGotoXY(1, platform::screenRow());
-  target.workMode = linkCheck();
+  target.workMode = linkCheck(reportError);
 }
 
 void menuForm() {

@@ -54,9 +54,8 @@ LinkResult linkSend(uint8_t byte) {
     return LinkResult::Done;
   }
   if (!timedOut) return LinkResult::Break;
-  reportError(Error::TransmitterNotReady);
   lineFailed = true;
-  return LinkResult::TimedOut;
+  return LinkResult::TransmitterStuck;
 }
 
 LinkResult linkReceive(uint8_t& byte) {
@@ -91,43 +90,44 @@ LinkResult linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply) {
 
 namespace {
 
-// An exchange whose reply must be echo; anything else is error.
-LinkResult echoedExchange(std::initializer_list<uint8_t> bytes, uint8_t echo, Error error) {
+// An exchange whose reply must be echo.
+LinkResult echoedExchange(std::initializer_list<uint8_t> bytes, uint8_t echo) {
   uint8_t reply = 0;
   LinkResult result = linkExchange(bytes, reply);
-  if (result == LinkResult::Done && reply == echo) return LinkResult::Done;
-  // No reply at all counts as a wrong one.
-  reportError(error);
-  return result == LinkResult::Done ? LinkResult::WrongReply : result;
+  if (result == LinkResult::Done && reply != echo) return LinkResult::WrongReply;
+  return result;
 }
 
 }  // namespace
 
 LinkResult linkSetAddress(uint16_t address) {
   uint8_t high = static_cast<uint8_t>(address >> 8);
-  return echoedExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, high, Error::AddressNotEchoed);
+  return echoedExchange({pod::kSetAddress, static_cast<uint8_t>(address), high}, high);
 }
 
 LinkResult linkWriteCode(uint8_t value) {
-  return echoedExchange({pod::kWrite, value}, value, Error::CodeWriteNotEchoed);
+  return echoedExchange({pod::kWrite, value}, value);
 }
 
 LinkResult linkWritePort(int port, uint8_t value) {
-  return echoedExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, value, Error::PortWriteNotEchoed);
+  return echoedExchange({static_cast<uint8_t>(pod::kPortWrite + port), value}, value);
 }
 
-bool linkCheck() {
+bool linkCheck(LinkErrorSink report) {
   using platform::delayMs;
+  auto send = [report](uint8_t byte) {
+    if (linkSend(byte) == LinkResult::TransmitterStuck) report(Error::TransmitterNotReady);
+  };
   discardBlockingReceive();
 
   // Wake the pod: V, then probe bytes until it sends anything; two attempts.
   bool answered = false;
   bool early = false;
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    linkSend(pod::kWakeUp);
+    send(pod::kWakeUp);
     delayMs(100);
     for (int probe = 1; probe <= 11; ++probe) {
-      linkSend(pod::kProbe);
+      send(pod::kProbe);
       delayMs(100);
       if (dataWaiting()) {
         answered = true;
@@ -137,7 +137,7 @@ bool linkCheck() {
     }
     delayMs(200);
     if (attempt == 2) {
-      reportError(Error::PodSilent);
+      report(Error::PodSilent);
       delayMs(500);
       answered = false;
     }
@@ -146,22 +146,22 @@ bool linkCheck() {
 
   if (answered && early) {
     delayMs(100);
-    linkSend(0x0D);
+    send(0x0D);
     delayMs(1000);
-    linkSend(0x24);
+    send(0x24);
     delayMs(100);
-    linkSend(0x0D);
+    send(0x0D);
     delayMs(100);
   } else if (answered) {
     delayMs(1000);
     discardBlockingReceive();
-    linkSend(0x24);
-    linkSend(0x0D);
+    send(0x24);
+    send(0x0D);
   }
 
   // The last probe: a pod ready for exchanges acknowledges it.
   delayMs(100);
-  linkSend(pod::kProbe);
+  send(pod::kProbe);
   delayMs(100);
   uint8_t reply = 0;
   bool ready = linkReceive(reply) == LinkResult::Done && reply == pod::kAcknowledge;

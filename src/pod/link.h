@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "console/errors.h"
+
 // Command bytes of the pod's exchanges. Each exchange is one command byte,
 // its address or data bytes (address low byte first) and one reply byte.
 namespace pod {
@@ -41,18 +43,21 @@ enum class LinkResult {
   Done,
   WrongReply,  // the pod answered, but not what the exchange asks for
   Break,       // a break on the line: given up silently
-  // The transmitter stayed busy or no reply came: the line is lost, and the
-  // caller ends work mode, so that every later access of the command goes
-  // to the model at once.
-  TimedOut,
+  // The line is lost, and the caller ends work mode, so that every later
+  // access of the command goes to the model at once.
+  TimedOut,          // no reply came
+  TransmitterStuck,  // the transmitter stayed busy: link error 05h
 };
+
+// Where the handshake hands its errors as it meets them.
+using LinkErrorSink = void (*)(Error);
 
 // Sets up COM1 with the parameter byte. A break on the line marks it as
 // failed and comes back as Break; the caller ends work mode.
 LinkResult linkInit(uint8_t parameterByte);
 
-// Done when the byte went out. A transmitter that stays busy reports link
-// error 05h and marks the line as failed.
+// Done when the byte went out. A transmitter that stays busy marks the line
+// as failed.
 LinkResult linkSend(uint8_t byte);
 // Done when a byte arrived into byte (left unchanged otherwise). A silent
 // line counts as failed (not during a macro line).
@@ -61,9 +66,10 @@ LinkResult linkReceive(uint8_t& byte);
 // the line as failed.
 void linkFlushInput();
 // The connect handshake, with work mode on for its exchanges; true when the
-// pod answered ready. It shows only its error (01h: no answer at all); the
-// command shows the notice and sets the mode.
-bool linkCheck();
+// pod answered ready. Its errors (05h for each byte the transmitter did not
+// take, 01h for no answer at all) go to report as they happen; the command
+// shows them, the notice and sets the mode.
+bool linkCheck(LinkErrorSink report);
 
 // One exchange: the bytes in order, then one reply into reply. Reply stays
 // unchanged when a byte could not be sent or no reply came. The exchange
@@ -71,11 +77,11 @@ bool linkCheck();
 // command byte, address and data bytes would reach the pod as commands of
 // their own (a data byte 4Ah starts a write).
 LinkResult linkExchange(std::initializer_list<uint8_t> bytes, uint8_t& reply);
-// The set-address exchange; Done when the pod echoed the high byte,
-// otherwise link error 06h.
+// The exchanges below print nothing: a wrong or missing echo is the
+// caller's link error (given with each).
+// The set-address exchange; Done when the pod echoed the high byte (06h).
 LinkResult linkSetAddress(uint16_t address);
-// The write exchange of a code byte; Done when the pod echoed it, otherwise
-// link error 04h.
+// The write exchange of a code byte; Done when the pod echoed it (04h).
 LinkResult linkWriteCode(uint8_t value);
-// The port-write exchange; an echo other than the value is link error 03h.
+// The port-write exchange; Done when the pod echoed the value (03h).
 LinkResult linkWritePort(int port, uint8_t value);

@@ -3,15 +3,22 @@
 // work mode, and a pointer that could not be set is not used.
 #include "target/access.h"
 
+#include <optional>
+
+#include "console/errors.h"
 #include "pod/link.h"
 
 namespace {
 
-// A line that timed out is lost: work mode ends here, so that every later
-// access of the command goes to the model at once. True when the exchange
-// was done as asked.
-bool exchangeDone(LinkResult result) {
-  if (result == LinkResult::TimedOut) target.workMode = false;
+// What became of an exchange, shown and acted on. A stuck transmitter is
+// error 05h, ahead of the exchange's own error for any reply but its echo
+// (a plain read has none). A line that timed out is lost: work mode ends
+// here, so that every later access of the command goes to the model at
+// once. True when the exchange was done as asked.
+bool exchangeDone(LinkResult result, std::optional<Error> notEchoed = std::nullopt) {
+  if (result == LinkResult::TransmitterStuck) reportError(Error::TransmitterNotReady);
+  if (result != LinkResult::Done && notEchoed) reportError(*notEchoed);
+  if (result == LinkResult::TimedOut || result == LinkResult::TransmitterStuck) target.workMode = false;
   return result == LinkResult::Done;
 }
 
@@ -47,7 +54,7 @@ void setAddress(uint8_t low, uint8_t high) {
   target.accessAddress = static_cast<uint16_t>(high << 8 | low);
   target.podAddressKnown = true;
   if (!target.workMode) return;
-  if (exchangeDone(linkSetAddress(target.accessAddress))) {
+  if (exchangeDone(linkSetAddress(target.accessAddress), Error::AddressNotEchoed)) {
     target.podAddress = target.accessAddress;
   } else {
     // Where the pod's pointer stands is now anybody's guess; the access
@@ -67,7 +74,7 @@ uint8_t readCode() {
 
 void writeCode(uint8_t value) {
   synchronisePodAddress();
-  if (podInStep() && exchangeDone(linkWriteCode(value))) ++target.podAddress;
+  if (podInStep() && exchangeDone(linkWriteCode(value), Error::CodeWriteNotEchoed)) ++target.podAddress;
   target.codeMemory[target.accessAddress++] = value;
 }
 
@@ -109,7 +116,7 @@ void writePort(int port, uint8_t value) {
   // P3.0 and P3.1 are the serial port's RXD and TXD, whose latches must
   // stay 1 for the port to work.
   if (port == 3) value = static_cast<uint8_t>((value & 0xFC) | 0x03);
-  if (target.workMode) exchangeDone(linkWritePort(port, value));
+  if (target.workMode) exchangeDone(linkWritePort(port, value), Error::PortWriteNotEchoed);
   target.directSpace[portLatchAddress(port)] = value;
 }
 

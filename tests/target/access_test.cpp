@@ -255,7 +255,8 @@ TEST_F(Access, ADeadLineDropsToDemoMode) {
   EXPECT_EQ(standIn.exchanges, (Exchanges{"41 00 10 > -"}));
 }
 
-// The link itself only tells what happened; the mode is its caller's.
+// The link itself only tells what happened; the errors and the mode are
+// its caller's.
 TEST_F(Access, TheLinkHandsBackWhatBecameOfAnExchange) {
   struct Case {
     const char* what;
@@ -263,14 +264,12 @@ TEST_F(Access, TheLinkHandsBackWhatBecameOfAnExchange) {
     int breakReads;
     uint8_t corruptReplyTo;
     LinkResult result;
-    const char* shown;
   } cases[] = {
-      {"answered as asked", false, false, 0, 0, LinkResult::Done, ""},
-      {"a wrong echo", false, false, 0, pod::kSetAddress, LinkResult::WrongReply, "ERROR 06: Serial link error\n"},
-      {"a break", false, false, 1, 0, LinkResult::Break, "ERROR 06: Serial link error\n"},
-      {"no reply", true, false, 0, 0, LinkResult::TimedOut, "ERROR 06: Serial link error\n"},
-      {"a stuck transmitter", false, true, 0, 0, LinkResult::TimedOut,
-       "ERROR 05: Serial link error\nERROR 06: Serial link error\n"},
+      {"answered as asked", false, false, 0, 0, LinkResult::Done},
+      {"a wrong echo", false, false, 0, pod::kSetAddress, LinkResult::WrongReply},
+      {"a break", false, false, 1, 0, LinkResult::Break},
+      {"no reply", true, false, 0, 0, LinkResult::TimedOut},
+      {"a stuck transmitter", false, true, 0, 0, LinkResult::TransmitterStuck},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,7 +281,7 @@ TEST_F(Access, TheLinkHandsBackWhatBecameOfAnExchange) {
     standIn.corruptReplyTo = c.corruptReplyTo;
     EXPECT_EQ(linkSetAddress(0x1234), c.result);
     EXPECT_TRUE(target.workMode);
-    EXPECT_EQ(shown(), c.shown);
+    EXPECT_EQ(shown(), "");
   }
 }
 
@@ -346,7 +345,7 @@ TEST_F(Access, AnExchangeThatLostItsCommandByteSendsNothingMore) {
   writeDataNext(value);
   EXPECT_EQ(target.dataMemory[0x1000], pod::kWrite) << "the model is written all the same";
   EXPECT_TRUE(target.workMode) << "a break alone does not end work mode";
-  linkCheck();
+  linkCheck(reportError);
   ASSERT_GE(standIn.exchanges.size(), 2u);
   EXPECT_EQ(standIn.exchanges[1], "56 > -");
   EXPECT_EQ(standIn.data[0x1000], 0xD0) << "the pod's memory is untouched";
@@ -396,7 +395,7 @@ TEST_F(Access, ABreakAtInitialisationEndsWorkMode) {
 }
 
 TEST_F(Access, HandshakeFindsThePod) {
-  EXPECT_TRUE(linkCheck());
+  EXPECT_TRUE(linkCheck(reportError));
   EXPECT_EQ(standIn.exchanges,
             (Exchanges{"56 > -", "3F > 21", "0D > -", "24 > -", "0D > -", "3F > 21"}));
   EXPECT_EQ(shown(), "");
@@ -404,7 +403,7 @@ TEST_F(Access, HandshakeFindsThePod) {
 
 TEST_F(Access, HandshakeWithoutAPod) {
   standIn.silent = true;
-  EXPECT_FALSE(linkCheck());
+  EXPECT_FALSE(linkCheck(reportError));
   Exchanges expected;
   for (int attempt = 0; attempt < 2; ++attempt) {
     expected.push_back("56 > -");
@@ -416,6 +415,19 @@ TEST_F(Access, HandshakeWithoutAPod) {
   // receive time-out, and the closing second.
   EXPECT_EQ(platform::virtualDelayTotalMs(), 2 * 1400u + 500 + 300 + 1000);
   EXPECT_EQ(shown(), "ERROR 01: Serial link error\n");
+}
+
+// Each byte the transmitter does not take is a 05h as it happens, so the
+// handshake's 01h stands between the two attempts' bytes and the last probe.
+TEST_F(Access, HandshakeWithAStuckTransmitter) {
+  standIn.transmitterStuck = true;
+  EXPECT_FALSE(linkCheck(reportError));
+  const std::string stuck = "ERROR 05: Serial link error\n";
+  std::string expected;
+  for (int send = 0; send < 2 * 12; ++send) expected += stuck;
+  expected += "ERROR 01: Serial link error\n" + stuck;
+  EXPECT_EQ(shown(), expected);
+  EXPECT_TRUE(standIn.exchanges.empty());
 }
 
 TEST_F(Access, HandshakeWithAPodThatAnswersLate) {
@@ -441,7 +453,7 @@ TEST_F(Access, HandshakeWithAPodThatAnswersLate) {
     korvel_test::attachPod();
     standIn.probesUnanswered = c.probesUnanswered;
     platform::resetVirtualClock();
-    EXPECT_TRUE(linkCheck()) << c.name;
+    EXPECT_TRUE(linkCheck(reportError)) << c.name;
     EXPECT_EQ(standIn.exchanges, c.sent) << c.name;
     EXPECT_EQ(platform::virtualDelayTotalMs(), c.delayMs) << c.name;
     EXPECT_EQ(shown(), c.shown) << c.name;
