@@ -209,14 +209,22 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   // This is the one place that picks the loop a run takes. The fast loops
   // serve the plain run, the trace, address and value breakpoints, in the
-  // core model and the chip models alike; the hooks (profile, waveform), a
+  // core model and the chip models alike, and a waveform recording alone
+  // in the core model; the profile, a waveform with anything else, a
   // branch breakpoint and the byte at SP as a watched register take the
-  // simulator's own run (threaded_core::serves).
+  // simulator's own run (threaded_core::serves, servesWaveform).
   const bool tracing = (flags & runflag::kTrace) != 0;
   const BreakPlan* const breakPlan = (flags & runflag::kBreakpoints) ? &plan : nullptr;
   if ((flags & runflag::kHooks) == 0 && threaded_core::serves(breakPlan, tracing)) {
     const threaded_core::Watch watch{tracing, breakPlan};
     return runStretches<false>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
+      return threaded_core::run(stop, limit, watch);
+    });
+  }
+  if ((flags & runflag::kHooks) == runflag::kWaveform && threaded_core::servesWaveform(breakPlan, tracing)) {
+    threaded_core::Watch watch{false, nullptr};
+    watch.waveform = true;
+    return runStretches<true>(stopAddress, [&watch](uint16_t stop, uint32_t limit) {
       return threaded_core::run(stop, limit, watch);
     });
   }

@@ -40,6 +40,7 @@
 
 #include "exec/opcodes.h"
 #include "exec/trace.h"
+#include "exec/waveform.h"
 #include "target/access.h"
 #include "target/target.h"
 
@@ -125,6 +126,69 @@ uint8_t branchTakenAfter(uint16_t lastPc, bool taken) {
   return conditionalJump(opcode) && taken;
 }
 
+// What an opcode's handler may write besides ACC and PSW, for a waveform
+// recording, which looks at its bytes only after an instruction that could
+// have written one of them (or after any, when it watches ACC or PSW).
+// Every instruction the simulator's body runs is followed by a look.
+enum class Writes : uint8_t {
+  kNothing,   // A, the flags and the PC only
+  kRegister,  // Rn of the bank in use: a byte of 00h-1Fh
+  kIndirect,  // @Ri below 80h (higher ones go to the simulator's body)
+  kStack,     // SP and the stack bytes below 80h (ACALL, LCALL, RET)
+  kDirect1,   // the direct byte of the first operand
+  kDirect2,   // the direct byte of the second operand (MOV direct,direct)
+  kBit,       // the byte of the bit of the first operand
+  kExternal,  // a byte of external data
+  kAnything,  // anything else: look after every one
+};
+constexpr Writes writesOf(uint8_t opcode) {
+  const unsigned low = opcode & 0x0F, high = opcode >> 4;
+  if (low == 0x01) return (high & 1) == 0 ? Writes::kNothing : Writes::kStack;  // AJMP, ACALL
+  if (low >= 0x04) {
+    switch (high) {
+      case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x9: case 0xB: case 0xE:
+        return Writes::kNothing;  // ADD, ADDC, ORL A, ANL A, XRL A, SUBB, CJNE, CLR A, MOV A
+      case 0x0: case 0x1: case 0x7: case 0xA: case 0xC: case 0xD: case 0xF:
+        if (low >= 0x08) return Writes::kRegister;  // INC, DEC, MOV Rn,..., XCH, DJNZ, MOV Rn,A
+        if (low >= 0x06) return Writes::kIndirect;  // the same with @Ri, and XCHD
+        break;
+      case 0x8:
+        if (low >= 0x06) return Writes::kDirect1;  // MOV direct,@Ri and MOV direct,Rn
+        break;
+      default:
+        break;
+    }
+  }
+  switch (opcode) {
+    case 0x00: case 0x02: case 0x03: case 0x04: case 0x13: case 0x14: case 0x20: case 0x23: case 0x30:
+    case 0x33: case 0x40: case 0x50: case 0x60: case 0x70: case 0x72: case 0x73: case 0x74: case 0x80:
+    case 0x82: case 0x83: case 0x93: case 0xA0: case 0xA2: case 0xA5: case 0xB0: case 0xB3: case 0xC3:
+    case 0xC4: case 0xD3: case 0xD4: case 0xE0: case 0xE2: case 0xE3: case 0xF4:
+      return Writes::kNothing;
+    case 0x12: case 0x22:
+      return Writes::kStack;
+    case 0x05: case 0x15: case 0x42: case 0x43: case 0x52: case 0x53: case 0x62: case 0x63: case 0x75:
+    case 0xC5: case 0xD5: case 0xF5:
+      return Writes::kDirect1;
+    case 0x85:
+      return Writes::kDirect2;
+    case 0x10: case 0x92: case 0xB2: case 0xC2: case 0xD2:
+      return Writes::kBit;
+    case 0xF0: case 0xF2: case 0xF3:
+      return Writes::kExternal;
+    default:
+      return Writes::kAnything;
+  }
+}
+constexpr std::array<Writes, 256> kWrites = [] {
+  std::array<Writes, 256> writes{};
+  for (unsigned opcode = 0; opcode < 256; ++opcode) writes[opcode] = writesOf(static_cast<uint8_t>(opcode));
+  return writes;
+}();
+
+// The direct bytes a waveform recording watches, for the run.
+std::array<bool, 256> waveDirect{};
+
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
 // whenever the bank may have changed. In demo mode a port's pins are its
@@ -154,7 +218,9 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 // holds it in registers and calls nothing: whatever needs a call (the
 // simulator's body, the chip's service and sleep) it leaves to the driver,
 // with the held registers written back, and the driver enters it again. A
-// function without calls can keep its values in any register.
+// function without calls can keep its values in any register. (The one
+// exception, a waveform recording's note of a change, is rare: leaving for
+// the driver for it cost more than the call.)
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
   bool taken;  // the condition of the last conditional jump
@@ -163,11 +229,15 @@ struct RunState {
   uint16_t stopAddress;
   const BreakPlan* plan;
   uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  // A waveform recording watches a byte of the register banks (00h-1Fh),
+  // of internal RAM below 80h, SP or a byte of RAM below 80h, external
+  // data.
+  bool waveRegisters, waveLowRam, waveStack, waveExternal;
   uint8_t watched;   // the value breakpoint's byte address
   bool needsAcc, needsPsw;
 };
 
-template <bool kTrace, bool kValue>
+template <bool kTrace, bool kValue, bool kWave>
 void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   s.columns = 0;
@@ -177,6 +247,29 @@ void pointSources(RunState& s) {
                    << (8 * column);
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
+  if constexpr (kWave) {
+    waveDirect.fill(false);
+    s.waveRegisters = s.waveLowRam = s.waveExternal = false;
+    const uint8_t* const direct = target.directSpace;
+    const uint8_t* const external = target.dataMemory;
+    for (int slot = 0; slot < waveform.count; ++slot) {
+      const uint8_t* const byte = waveform.watched[slot];
+      if (byte >= direct && byte < direct + 256) {
+        const unsigned address = static_cast<unsigned>(byte - direct);
+        waveDirect[address] = true;
+        s.waveRegisters = s.waveRegisters || address < 0x20;
+        s.waveLowRam = s.waveLowRam || address < 0x80;
+      } else if (byte >= external && byte < external + 0x10000) {
+        s.waveExternal = true;
+      } else {
+        // A byte of neither: looked at after every instruction.
+        s.waveRegisters = s.waveLowRam = s.waveExternal = true;
+      }
+    }
+    s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+    s.needsAcc = s.needsAcc || waveDirect[sfr::ACC];
+    s.needsPsw = s.needsPsw || waveDirect[sfr::PSW];
+  }
 }
 
 // Where the interpreter begins: the first instruction of a run (or of a
@@ -186,7 +279,7 @@ enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
 enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
@@ -241,6 +334,40 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   [[maybe_unused]] const uint32_t columns = s.columns;
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
+  // A waveform recording: its bytes are looked at after every instruction
+  // that could write one, and a change is noted at once at the cycles of
+  // the run so far, this instruction's included: its end. (The one call the
+  // interpreter makes, on a path it rarely takes.)
+  [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
+  [[maybe_unused]] const bool waveSecond = waveform.count > 8;
+  [[maybe_unused]] const bool waveRegisters = s.waveRegisters || waveAlways;
+  [[maybe_unused]] const bool waveLowRam = s.waveLowRam || waveAlways;
+  [[maybe_unused]] const bool waveStack = s.waveStack || waveAlways;
+  [[maybe_unused]] const bool waveExternal = s.waveExternal || waveAlways;
+  // Whether the instruction just run could have written a watched byte.
+#define WAVE_REACHED()                                                                 \
+  (kWrites[kOpcode] == Writes::kNothing    ? waveAlways                                \
+   : kWrites[kOpcode] == Writes::kRegister ? waveRegisters                             \
+   : kWrites[kOpcode] == Writes::kIndirect ? waveLowRam                                \
+   : kWrites[kOpcode] == Writes::kStack    ? waveStack                                 \
+   : kWrites[kOpcode] == Writes::kDirect1  ? (waveAlways || waveDirect[o1])            \
+   : kWrites[kOpcode] == Writes::kDirect2  ? (waveAlways || waveDirect[o2])            \
+   : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
+   : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
+                                           : true)
+#define WAVE_LOOK()                                                                              \
+  do {                                                                                           \
+    if constexpr (kWave) {                                                                       \
+      UPDATE_HELD();                                                                             \
+      const uint64_t first = waveform_detail::packedGroup(0);                                    \
+      if (first != waveform.last[0]) [[unlikely]] waveform_detail::noteChanges(0, first, cycles); \
+      if (waveSecond) {                                                                          \
+        const uint64_t second = waveform_detail::packedGroup(1);                                 \
+        if (second != waveform.last[1]) [[unlikely]]                                             \
+          waveform_detail::noteChanges(1, second, cycles);                                       \
+      }                                                                                          \
+    }                                                                                            \
+  } while (0)
 #define UPDATE_HELD()                                     \
   do {                                                    \
     if (needsAcc) d[sfr::ACC] = static_cast<uint8_t>(a);  \
@@ -256,6 +383,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     lastPc = pc;                                                                       \
     pc = (newPc);                                                                      \
     --remaining;                                                                       \
+    if constexpr (kWave) {                                                             \
+      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
+    }                                                                                  \
     if constexpr (kChip) {                                                             \
       if (cycles >= eventIn) [[unlikely]] goto service;                                \
     }                                                                                  \
@@ -266,6 +396,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
   } while (0)
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
+    WAVE_LOOK();                                                                       \
     WATCH();                                                                           \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
@@ -834,6 +965,8 @@ save:
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
+#undef WAVE_LOOK
+#undef WAVE_REACHED
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
@@ -874,6 +1007,8 @@ bool serves(const BreakPlan* plan, bool tracing) {
   return true;
 }
 
+bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing && !chipModelActive(); }
+
 // A JB or JNB on a flag of a peripheral SFR that jumps to itself (JNB TI,$)
 // reads a byte that only an event changes: until the poll that ends at the
 // next event, each poll finds what the last one found and changes nothing.
@@ -888,7 +1023,7 @@ uint32_t quietPolls(uint16_t pc, uint8_t opcode, uint32_t cycles, uint64_t event
 }
 
 // The driver of a run: the interpreter, and what it hands back.
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
   RunState s{};
@@ -908,13 +1043,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
     s.route = kNoRoute;
   };
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
-  pointSources<kTrace, kValue>(s);
+  pointSources<kTrace, kValue, kWave>(s);
   Exit exit = Exit::kHalted;
   if constexpr (kChip) {
     chipEnterRun(base);
     takeNextEvent();
   }
-  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, Entry::kStart);
+  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
   for (;;) {
     Entry entry = Entry::kAfterStep;
     switch (exit) {
@@ -934,7 +1069,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }
@@ -1009,9 +1144,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip>
         return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
       }
     }
-    pointSources<kTrace, kValue>(s);
+    pointSources<kTrace, kValue, kWave>(s);
     if constexpr (kChip) takeNextEvent();
-    exit = interpret<kBreakpoints, kValue, kTrace, kChip>(s, entry);
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, entry);
   }
 }
 
@@ -1031,6 +1166,7 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 }
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
+  if (watch.waveform) return runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 

@@ -21,7 +21,15 @@ namespace threaded_core {
 struct Watch {
   bool trace;                // record into the trace buffer
   const BreakPlan* plan;     // address and value breakpoints, or nullptr
+  // A waveform recording's bytes, looked at after each instruction (its
+  // sampleWatchedBytes with the run's cycles); served alone, in the core
+  // model only, without trace and breakpoints (servesWaveform).
+  bool waveform = false;
 };
+
+// True when a fast loop serves a run with a waveform recording and nothing
+// else to look at.
+bool servesWaveform(const BreakPlan* plan, bool tracing);
 
 // True when a fast loop serves the watching: a branch breakpoint needs
 // branchTaken after every instruction, which only the general loop keeps,

@@ -290,11 +290,17 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
       "00 05 0F 1F 30 31 32 50 7F P0 P1 P3.1 TL0 X:0010 X:0080 X:00FF",
       "SP DPL DPH B TCON SCON IE IP P2 X:0100 X:01FF",
       "ACC PSW 08",
+      // No byte of internal RAM and not SP: GO's loop looks after fewer
+      // instructions.
+      "P0 P1 P2 P3 TL0 TH0 SCON IE",
+      "DPL DPH B P1 X:0000 X:0010",
+      "10 18 1F",
+      "7F 40 P1.3",
   };
   for (const char* signals : signalSets) {
     size_t changes = 0;
-    for (unsigned seed = 1; seed <= 16; ++seed) {
-      const std::string watch = seed > 12 ? "WATCH SFR C0\n" : "";
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      const std::string watch = seed > 88 ? "WATCH SFR C0\n" : "";
       std::string files[2];
       for (int stepped = 0; stepped < 2; ++stepped) {
         korvel_test::startSession();
