@@ -218,7 +218,9 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 // holds it in registers and calls nothing: whatever needs a call (the
 // simulator's body, the chip's service and sleep) it leaves to the driver,
 // with the held registers written back, and the driver enters it again. A
-// function without calls can keep its values in any register.
+// function without calls can keep its values in any register. (The one
+// exception, a waveform recording's note of a change, is rare: leaving for
+// the driver for it cost more than the call.)
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
   bool taken;  // the condition of the last conditional jump
@@ -275,7 +277,7 @@ void pointSources(RunState& s) {
 // chip's service.
 enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
-enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted, kWaveChanged };
+enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
 
 template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
@@ -333,8 +335,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A waveform recording: its bytes are looked at after every instruction
-  // that could write one, and a change leaves for the driver, which notes
-  // it at the cycles of the run so far (this instruction's included).
+  // that could write one, and a change is noted at once at the cycles of
+  // the run so far, this instruction's included: its end. (The one call the
+  // interpreter makes, on a path it rarely takes.)
   [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
   [[maybe_unused]] const bool waveSecond = waveform.count > 8;
   [[maybe_unused]] const bool waveRegisters = s.waveRegisters || waveAlways;
@@ -356,9 +359,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   do {                                                                                           \
     if constexpr (kWave) {                                                                       \
       UPDATE_HELD();                                                                             \
-      if (waveform_detail::packedGroup(0) != waveform.last[0]) [[unlikely]] goto waveChanged;    \
-      if (waveSecond && waveform_detail::packedGroup(1) != waveform.last[1]) [[unlikely]]        \
-        goto waveChanged;                                                                        \
+      const uint64_t first = waveform_detail::packedGroup(0);                                    \
+      if (first != waveform.last[0]) [[unlikely]] waveform_detail::noteChanges(0, first, cycles); \
+      if (waveSecond) {                                                                          \
+        const uint64_t second = waveform_detail::packedGroup(1);                                 \
+        if (second != waveform.last[1]) [[unlikely]]                                             \
+          waveform_detail::noteChanges(1, second, cycles);                                       \
+      }                                                                                          \
     }                                                                                            \
   } while (0)
 #define UPDATE_HELD()                                     \
@@ -932,10 +939,6 @@ breakpoint:
   __attribute__((unused));
   exit = Exit::kBreakpoint;
   goto leave;
-waveChanged:
-  __attribute__((unused));
-  exit = Exit::kWaveChanged;
-  goto leave;
 finish:
   exit = Exit::kFinish;
 leave:
@@ -1080,12 +1083,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
             if (s.remaining == 0) break;
           }
         }
-        entry = Entry::kAfterStep;
-        break;
-      case Exit::kWaveChanged:
-        // The instruction just run changed a watched byte: noted at the end
-        // of that instruction, and the run goes on after it.
-        sampleWatchedBytes(s.cycles);
         entry = Entry::kAfterStep;
         break;
       case Exit::kService: {

@@ -87,6 +87,34 @@ TEST(Interrupts, PrioritiesNestingAndTheInstructionAfterReti) {
   EXPECT_EQ(chip.inProgress, 0);
 }
 
+// Timers 0 and 1 (both high) wait together: timer 0's handler raises IE0
+// (low), timer 1's, run after it, raises RI (high). At timer 1's RETI the
+// low request is older and first in the polling order, yet the high one
+// goes first (s51 takes INT0 there and lets the serial port's handler
+// nest in it).
+TEST(Interrupts, AfterRetiAHighLevelRequestGoesBeforeAnOlderLowOne) {
+  korvel_test::startSession();
+  output("CHIP 8051\n");
+  place(0x0003, {0x02, 0x03, 0x00});
+  place(0x000B, {0x02, 0x02, 0x00});
+  place(0x001B, {0x02, 0x04, 0x00});
+  place(0x0023, {0x02, 0x05, 0x00});
+  place(0x0200, {0x77, 0x0B, 0x09, 0xD2, 0x89, 0x00, 0x32});  // timer 0: log 0B, SETB IE0
+  place(0x0300, {0x77, 0x03, 0x09, 0x32});                    // INT0: log 03
+  place(0x0400, {0x77, 0x1B, 0x09, 0xD2, 0x98, 0x00, 0x32});  // timer 1: log 1B, SETB RI
+  place(0x0500, {0x77, 0x23, 0x09, 0xC2, 0x98, 0x32});        // serial: log 23, CLR RI
+  // MOV R1,#40; SETB IT0; MOV IP,#1A; SETB TF0; SETB TF1; MOV IE,#9B; six NOPs.
+  place(0x0100, {0x79, 0x40, 0xD2, 0x88, 0x75, 0xB8, 0x1A, 0xD2, 0x8D, 0xD2, 0x8F, 0x75, 0xA8, 0x9B, 0x00,
+                 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFE});
+  output("GO 100 TO 114\n");
+  const uint8_t* log = &target.directSpace[0x40];
+  EXPECT_EQ(log[0], 0x0B);
+  EXPECT_EQ(log[1], 0x1B);
+  EXPECT_EQ(log[2], 0x23);
+  EXPECT_EQ(log[3], 0x03);
+  EXPECT_EQ(chip.interruptsTaken, 4u);
+}
+
 TEST(Interrupts, PollingOrderWithinALevelAndFlagsTheVectorLeaves) {
   korvel_test::startSession();
   output("CHIP 8051\nBR0=3\n");

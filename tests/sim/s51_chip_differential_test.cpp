@@ -48,8 +48,14 @@
 //    ends, never near it;
 //  - idle mode with nothing pending does not halt s51: no case uses PCON's
 //    idle or power-down bits;
-//  - nested handlers (one raising another source's flag) still differed in
-//    about 1 program in 700 with the NOPs above: no handler raises a flag.
+//  - handlers that raise other sources' flags: each handler of a chain
+//    ends in a RETI after which the chip runs one more instruction and
+//    s51 none, so a chain of n handlers needs n NOPs after the SETB (with
+//    two, 136 of 2,000 programs differed; with six, 3). The 3 are one more
+//    departure: at the RETI of a high-level handler that had waited behind
+//    another, s51 takes a waiting low-level request while a high-level one
+//    the handler raised is pending, and lets the high one nest in the low
+//    handler; the chip takes the high one first. No handler raises a flag.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
