@@ -371,7 +371,7 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
       const uint8_t high = pop<chipModel>();
       const uint8_t low = pop<chipModel>();
       flow.jumpTo(static_cast<uint16_t>(high << 8 | low));
-      if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt();
+      if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt(now + info.cycles);
     } break;
     case 0x23: a = static_cast<uint8_t>(a << 1 | a >> 7); break;
     case 0x24: add(o1, 0); break;

@@ -1083,6 +1083,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
             if (s.remaining == 0) break;
           }
         }
+        if constexpr (kChip) {
+          // An event the body brought due (RETI, a write to SBUF) is served
+          // here, before the interpreter looks at the instruction's end.
+          takeNextEvent();
+          if (s.cycles >= s.eventIn) {
+            exit = Exit::kService;
+            continue;
+          }
+        }
         entry = Entry::kAfterStep;
         break;
       case Exit::kService: {
