@@ -225,7 +225,7 @@ struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
   bool taken;  // the condition of the last conditional jump
   uint8_t traceIndex;
-  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint32_t eventIn;  // cycles into the run the chip's next event falls due
   uint16_t stopAddress;
   const BreakPlan* plan;
   uint32_t columns;  // the trace columns' byte addresses, column j in byte j
@@ -287,11 +287,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   unsigned pc = s.pc;
   unsigned lastPc = s.lastPc;
-  unsigned cycles = s.cycles;
+  // In the chip models the cycles are counted from the next event, below
+  // zero until it falls due: the check after each instruction is then the
+  // sign of the sum, and the event's cycle needs no register of its own.
+  const uint32_t eventIn = kChip ? s.eventIn : 0;
+  unsigned cycles = s.cycles - eventIn;
   uint32_t remaining = s.remaining;
   unsigned route = s.route;
   bool taken = s.taken;
-  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
   const unsigned stopAddress = s.stopAddress;
   [[maybe_unused]] const BreakPlan* const plan = s.plan;
   Exit exit = Exit::kFinish;
@@ -387,7 +390,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kChip) {                                                             \
-      if (cycles >= eventIn) [[unlikely]] goto service;                                \
+      if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] goto service;               \
     }                                                                                  \
     if constexpr (kTrace) goto traced;                                                 \
     WATCH();                                                                           \
@@ -565,7 +568,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       START();
     case Entry::kAfterStep:
       if constexpr (kChip) {
-        if (cycles >= eventIn) goto service;
+        if (static_cast<int32_t>(cycles) >= 0) goto service;
       }
       AWAKE_DISPATCH();
     case Entry::kAfterService:
@@ -946,7 +949,7 @@ leave:
 save:
   s.pc = pc;
   s.lastPc = lastPc;
-  s.cycles = cycles;
+  s.cycles = cycles + eventIn;
   s.remaining = remaining;
   s.route = route;
   s.taken = taken;
@@ -1037,7 +1040,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // run the next event falls due (taken afresh whenever the chip's code has
   // run, the only code that moves it).
   const uint64_t base = target.machineCycles;
-  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  // An event already due counts as due now, and one more than 2^30 cycles
+  // off as 2^30 away: the interpreter counts up to it in 32 bits, and a
+  // service before anything is due changes nothing.
+  const auto takeNextEvent = [&] {
+    const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
+    s.eventIn = static_cast<uint32_t>(std::clamp<uint64_t>(next, s.cycles, uint64_t{s.cycles} + (1u << 30)));
+  };
   const auto applyRoute = [&] {
     if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
     s.route = kNoRoute;
