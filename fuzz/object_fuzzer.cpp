@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/loader.h"
+#include "files/object_reader.h"
 #include "fuzz_home.h"
 #include "platform/screen.h"
 

@@ -35,6 +35,9 @@ struct CommandRow {
 // The rows in comparison order.
 std::span<const CommandRow> commandTable();
 
+// HELP's index of topics, its lines in order, each line ending in a null.
+std::span<const char* const> helpIndex();
+
 // The row that the leading letters of line select, or nullptr.
 const CommandRow* findCommandRow(std::string_view line);
 

@@ -23,15 +23,20 @@ constexpr CommandRow kCommandTable[] = {
 #include "console/commands.def"
 };
 #undef NAMES
-#undef COMMAND
-#undef REGISTER
-#undef WHOLE_LINE
+
+// Each line of the index ends in a null.
+#define HELP_INDEX(...) __VA_ARGS__, nullptr,
+constexpr const char* kHelpIndex[] = {
+#include "console/commands.def"
+};
 
 }  // namespace
 
 bool commandFailed = false;
 
 std::span<const CommandRow> commandTable() { return kCommandTable; }
+
+std::span<const char* const> helpIndex() { return kHelpIndex; }
 
 const CommandRow* findCommandRow(std::string_view line) {
   for (const CommandRow& row : kCommandTable) {

@@ -9,6 +9,3 @@
 #define REGISTER(word, address, highAddress, names) Status handleRegister(const CommandRow& row);
 #define WHOLE_LINE COMMAND
 #include "console/commands.def"
-#undef COMMAND
-#undef REGISTER
-#undef WHOLE_LINE

@@ -1,9 +1,11 @@
-// HELP shows a topic of the help file; MEMORY the summary of the memory
-// commands.
+// HELP shows a topic of the help file, with the index of topics from the
+// command table; MEMORY the summary of the memory commands.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/commands.h"
 #include "console/errors.h"
 #include "console/file_test.h"
 #include "console/handlers.h"
@@ -64,6 +66,32 @@ FILE* openHelpFile() {
 
 bool isTopicEnd(const std::string& line) { return line.empty() || line == " " || line == "END"; }
 
+// A line of the help file that is only this word stands for the index of
+// topics, made from the command table: the word, then the topics of the
+// index's first line; its other lines under the first.
+constexpr std::string_view kIndexWord = "Topics:";
+
+void writeHelpIndex() {
+  std::string line(kIndexWord);
+  for (const char* topic : helpIndex()) {
+    if (!topic) {
+      writeLine(line);
+      line.assign(kIndexWord.size(), ' ');
+      continue;
+    }
+    line += ' ';
+    line += topic;
+  }
+}
+
+void writeTopicLine(const std::string& line) {
+  if (line == kIndexWord) {
+    writeHelpIndex();
+  } else {
+    writeLine(line);
+  }
+}
+
 // The topic's lines, on the screen also while screen output is off; false
 // when the topic is not found.
 bool showHelpTopic() {
@@ -78,7 +106,7 @@ bool showHelpTopic() {
       std::string line;
       while (readTextLine(file, line) && line != "END") {
         if (line.compare(0, key.size(), key) != 0) continue;
-        while (readTextLine(file, line) && !isTopicEnd(line)) writeLine(line);
+        while (readTextLine(file, line) && !isTopicEnd(line)) writeTopicLine(line);
         fclose(file);
         return true;
       }

@@ -76,20 +76,32 @@ constexpr SingleOpcode kSingleOpcodes[] = {
     {0xF5, 2, 1, "MOV %d,A"},
 };
 
+// Every slot is filled once: by the page loops (AJMP, ACALL), by the
+// register columns, or by one entry of kSingleOpcodes. A slot filled twice
+// or left empty stops the build: the table is made at compile time, and the
+// throw is no constant expression.
 constexpr std::array<OpcodeInfo, 256> buildOpcodeTable() {
   std::array<OpcodeInfo, 256> table{};
+  const auto fill = [&table](int opcode, OpcodeInfo info) {
+    if (table[opcode].text) throw "an opcode slot is filled twice";
+    table[opcode] = info;
+  };
   for (int page = 0; page < 8; ++page) {
-    table[page * 32 + 0x01] = {2, 2, "AJMP %p"};
-    table[page * 32 + 0x11] = {2, 2, "ACALL %p"};
+    fill(page * 32 + 0x01, {2, 2, "AJMP %p"});
+    fill(page * 32 + 0x11, {2, 2, "ACALL %p"});
   }
   for (int row = 0; row < 16; ++row) {
     for (int column = 6; column < 16; ++column) {
+      // Row D's @Ri columns are XCHD, a single opcode: DJNZ takes only Rn.
+      if (row == 0xD && column < 8) continue;
       const RegisterRow& r = kRegisterRows[row];
-      table[row * 16 + column] = {r.length, r.cycles, r.text};
+      fill(row * 16 + column, {r.length, r.cycles, r.text});
     }
   }
-  // XCHD shares row D with DJNZ; its two @Ri columns are set below.
-  for (const SingleOpcode& s : kSingleOpcodes) table[s.opcode] = {s.length, s.cycles, s.text};
+  for (const SingleOpcode& s : kSingleOpcodes) fill(s.opcode, {s.length, s.cycles, s.text});
+  for (const OpcodeInfo& info : table) {
+    if (!info.text) throw "an opcode slot is left empty";
+  }
   return table;
 }
 

@@ -254,6 +254,23 @@ constexpr bool firstOperandIsBit(uint8_t opcode) {
   }
 }
 
+// The 256 slots of the opcode map, named by their opcode in hex. The body
+// below switches over them without a default, and a slot left without a
+// case stops the build ("enumeration value 'x..' not handled"); a slot given
+// twice does so as a duplicate case.
+#define SLOT_ROW(row)                                                                       \
+  x##row##0, x##row##1, x##row##2, x##row##3, x##row##4, x##row##5, x##row##6, x##row##7, \
+  x##row##8, x##row##9, x##row##A, x##row##B, x##row##C, x##row##D, x##row##E, x##row##F
+enum class OpcodeSlot : uint8_t {
+  SLOT_ROW(0), SLOT_ROW(1), SLOT_ROW(2), SLOT_ROW(3), SLOT_ROW(4), SLOT_ROW(5), SLOT_ROW(6), SLOT_ROW(7),
+  SLOT_ROW(8), SLOT_ROW(9), SLOT_ROW(A), SLOT_ROW(B), SLOT_ROW(C), SLOT_ROW(D), SLOT_ROW(E), SLOT_ROW(F),
+};
+#undef SLOT_ROW
+static_assert(static_cast<int>(OpcodeSlot::xFF) == 0xFF);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+
 // One instruction with its opcode known at compile time: the switch below
 // folds to the one case, and length and register operand become constants,
 // so each opcode gets a straight-line body of its own. It takes the PC and
@@ -312,102 +329,103 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
     return indirect<chipModel>(d[ri()]);
   };
 
-  switch (opcode) {
+  using enum OpcodeSlot;
+  switch (static_cast<OpcodeSlot>(opcode)) {
     // Absolute jumps and calls inside the 2-KB page of the next instruction.
-    case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1:
+    case x01: case x21: case x41: case x61: case x81: case xA1: case xC1: case xE1: /* AJMP addr11 */
       flow.jumpTo(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
       break;
-    case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1:
+    case x11: case x31: case x51: case x71: case x91: case xB1: case xD1: case xF1: /* ACALL addr11 */
       flow.call(static_cast<uint16_t>((next & 0xF800) | (opcode >> 5) << 8 | o1));
       break;
 
     // The register and indirect columns.
-    case 0x06 ... 0x0F: ++reg(); break;
-    case 0x16 ... 0x1F: --reg(); break;
-    case 0x26 ... 0x2F: add(reg(), 0); break;
-    case 0x36 ... 0x3F: add(reg(), carry()); break;
-    case 0x46 ... 0x4F: a |= reg(); break;
-    case 0x56 ... 0x5F: a &= reg(); break;
-    case 0x66 ... 0x6F: a ^= reg(); break;
-    case 0x76 ... 0x7F: reg() = o1; break;
-    case 0x86 ... 0x8F: d[o1] = reg(); break;
-    case 0x96 ... 0x9F: subtractWithBorrow(reg()); break;
-    case 0xA6 ... 0xAF: reg() = d[o1]; break;
-    case 0xB6 ... 0xBF: flow.compareAndJump(reg(), o1, o2); break;
-    case 0xC6 ... 0xCF: { uint8_t& r = reg(); const uint8_t t = r; r = a; a = t; } break;
-    case 0xD6: case 0xD7: {
+    case x06 ... x0F: /* INC @Ri, INC Rn */ ++reg(); break;
+    case x16 ... x1F: /* DEC @Ri, DEC Rn */ --reg(); break;
+    case x26 ... x2F: /* ADD A,@Ri, ADD A,Rn */ add(reg(), 0); break;
+    case x36 ... x3F: /* ADDC A,@Ri, ADDC A,Rn */ add(reg(), carry()); break;
+    case x46 ... x4F: /* ORL A,@Ri, ORL A,Rn */ a |= reg(); break;
+    case x56 ... x5F: /* ANL A,@Ri, ANL A,Rn */ a &= reg(); break;
+    case x66 ... x6F: /* XRL A,@Ri, XRL A,Rn */ a ^= reg(); break;
+    case x76 ... x7F: /* MOV @Ri,#data, MOV Rn,#data */ reg() = o1; break;
+    case x86 ... x8F: /* MOV direct,@Ri, MOV direct,Rn */ d[o1] = reg(); break;
+    case x96 ... x9F: /* SUBB A,@Ri, SUBB A,Rn */ subtractWithBorrow(reg()); break;
+    case xA6 ... xAF: /* MOV @Ri,direct, MOV Rn,direct */ reg() = d[o1]; break;
+    case xB6 ... xBF: /* CJNE @Ri,#data,rel, CJNE Rn,#data,rel */ flow.compareAndJump(reg(), o1, o2); break;
+    case xC6 ... xCF: /* XCH A,@Ri, XCH A,Rn */ { uint8_t& r = reg(); const uint8_t t = r; r = a; a = t; } break;
+    case xD6: case xD7: /* XCHD A,@Ri */ {
       uint8_t& r = reg();
       const uint8_t t = r;
       r = static_cast<uint8_t>((r & 0xF0) | (a & 0x0F));
       a = static_cast<uint8_t>((a & 0xF0) | (t & 0x0F));
     } break;
-    case 0xD8 ... 0xDF: { uint8_t& r = reg(); --r; flow.jumpRelativeIf(r != 0, o1); } break;
-    case 0xE6 ... 0xEF: a = reg(); break;
-    case 0xF6 ... 0xFF: reg() = a; break;
+    case xD8 ... xDF: /* DJNZ Rn,rel */ { uint8_t& r = reg(); --r; flow.jumpRelativeIf(r != 0, o1); } break;
+    case xE6 ... xEF: /* MOV A,@Ri, MOV A,Rn */ a = reg(); break;
+    case xF6 ... xFF: /* MOV @Ri,A, MOV Rn,A */ reg() = a; break;
 
     // Single opcodes, in the order of the opcode map.
-    case 0x00: break;
-    case 0x02: flow.jumpTo(static_cast<uint16_t>(o1 << 8 | o2)); break;
-    case 0x03: a = static_cast<uint8_t>(a >> 1 | a << 7); break;
-    case 0x04: ++a; break;
-    case 0x05: ++d[o1]; break;
-    case 0x10:
+    case x00: /* NOP */ break;
+    case x02: /* LJMP addr16 */ flow.jumpTo(static_cast<uint16_t>(o1 << 8 | o2)); break;
+    case x03: /* RR A */ a = static_cast<uint8_t>(a >> 1 | a << 7); break;
+    case x04: /* INC A */ ++a; break;
+    case x05: /* INC direct */ ++d[o1]; break;
+    case x10: /* JBC bit,rel */
       if (readBit(o1)) {
         writeBit(o1, false);
         flow.jumpRelativeIf(true, o2);
       }
       break;
-    case 0x12: flow.call(static_cast<uint16_t>(o1 << 8 | o2)); break;
-    case 0x13: {
+    case x12: /* LCALL addr16 */ flow.call(static_cast<uint16_t>(o1 << 8 | o2)); break;
+    case x13: /* RRC A */ {
       const bool out = a & 1;
       a = static_cast<uint8_t>(a >> 1 | (carry() ? 0x80 : 0));
       setCarry(out);
     } break;
-    case 0x14: --a; break;
-    case 0x15: --d[o1]; break;
-    case 0x20: flow.jumpRelativeIf(readBit(o1), o2); break;
-    case 0x22:
-    case 0x32: {  // in the core model RETI acts as RET: no interrupt is ever in service
+    case x14: /* DEC A */ --a; break;
+    case x15: /* DEC direct */ --d[o1]; break;
+    case x20: /* JB bit,rel */ flow.jumpRelativeIf(readBit(o1), o2); break;
+    case x22: /* RET */
+    case x32: /* RETI */ {  // in the core model RETI acts as RET: no interrupt is ever in service
       const uint8_t high = pop<chipModel>();
       const uint8_t low = pop<chipModel>();
       flow.jumpTo(static_cast<uint16_t>(high << 8 | low));
       if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt(now + info.cycles);
     } break;
-    case 0x23: a = static_cast<uint8_t>(a << 1 | a >> 7); break;
-    case 0x24: add(o1, 0); break;
-    case 0x25: add(d[o1], 0); break;
-    case 0x30: flow.jumpRelativeIf(!readBit(o1), o2); break;
-    case 0x33: {
+    case x23: /* RL A */ a = static_cast<uint8_t>(a << 1 | a >> 7); break;
+    case x24: /* ADD A,#data */ add(o1, 0); break;
+    case x25: /* ADD A,direct */ add(d[o1], 0); break;
+    case x30: /* JNB bit,rel */ flow.jumpRelativeIf(!readBit(o1), o2); break;
+    case x33: /* RLC A */ {
       const bool out = a & 0x80;
       a = static_cast<uint8_t>(a << 1 | (carry() ? 1 : 0));
       setCarry(out);
     } break;
-    case 0x34: add(o1, carry()); break;
-    case 0x35: add(d[o1], carry()); break;
-    case 0x40: flow.jumpRelativeIf(carry(), o1); break;
-    case 0x42: d[o1] |= a; break;
-    case 0x43: d[o1] |= o2; break;
-    case 0x44: a |= o1; break;
-    case 0x45: a |= d[o1]; break;
-    case 0x50: flow.jumpRelativeIf(!carry(), o1); break;
-    case 0x52: d[o1] &= a; break;
-    case 0x53: d[o1] &= o2; break;
-    case 0x54: a &= o1; break;
-    case 0x55: a &= d[o1]; break;
-    case 0x60: flow.jumpRelativeIf(a == 0, o1); break;
-    case 0x62: d[o1] ^= a; break;
-    case 0x63: d[o1] ^= o2; break;
-    case 0x64: a ^= o1; break;
-    case 0x65: a ^= d[o1]; break;
-    case 0x70: flow.jumpRelativeIf(a != 0, o1); break;
-    case 0x72: if (readBit(o1)) setCarry(true); break;
-    case 0x73: flow.jumpTo(static_cast<uint16_t>(a + dptr())); break;
-    case 0x74: a = o1; break;
-    case 0x75: d[o1] = o2; break;
-    case 0x80: flow.jumpRelativeIf(true, o1); break;
-    case 0x82: if (!readBit(o1)) setCarry(false); break;
-    case 0x83: a = readCodeByte<workMode>(static_cast<uint16_t>(a + next)); break;
-    case 0x84: {
+    case x34: /* ADDC A,#data */ add(o1, carry()); break;
+    case x35: /* ADDC A,direct */ add(d[o1], carry()); break;
+    case x40: /* JC rel */ flow.jumpRelativeIf(carry(), o1); break;
+    case x42: /* ORL direct,A */ d[o1] |= a; break;
+    case x43: /* ORL direct,#data */ d[o1] |= o2; break;
+    case x44: /* ORL A,#data */ a |= o1; break;
+    case x45: /* ORL A,direct */ a |= d[o1]; break;
+    case x50: /* JNC rel */ flow.jumpRelativeIf(!carry(), o1); break;
+    case x52: /* ANL direct,A */ d[o1] &= a; break;
+    case x53: /* ANL direct,#data */ d[o1] &= o2; break;
+    case x54: /* ANL A,#data */ a &= o1; break;
+    case x55: /* ANL A,direct */ a &= d[o1]; break;
+    case x60: /* JZ rel */ flow.jumpRelativeIf(a == 0, o1); break;
+    case x62: /* XRL direct,A */ d[o1] ^= a; break;
+    case x63: /* XRL direct,#data */ d[o1] ^= o2; break;
+    case x64: /* XRL A,#data */ a ^= o1; break;
+    case x65: /* XRL A,direct */ a ^= d[o1]; break;
+    case x70: /* JNZ rel */ flow.jumpRelativeIf(a != 0, o1); break;
+    case x72: /* ORL C,bit */ if (readBit(o1)) setCarry(true); break;
+    case x73: /* JMP @A+DPTR */ flow.jumpTo(static_cast<uint16_t>(a + dptr())); break;
+    case x74: /* MOV A,#data */ a = o1; break;
+    case x75: /* MOV direct,#data */ d[o1] = o2; break;
+    case x80: /* SJMP rel */ flow.jumpRelativeIf(true, o1); break;
+    case x82: /* ANL C,bit */ if (!readBit(o1)) setCarry(false); break;
+    case x83: /* MOVC A,@A+PC */ a = readCodeByte<workMode>(static_cast<uint16_t>(a + next)); break;
+    case x84: /* DIV AB */ {
       uint8_t& b = d[sfr::B];
       uint8_t& psw = d[sfr::PSW];
       psw = static_cast<uint8_t>(psw & ~(kCarry | kOverflow));
@@ -419,21 +437,21 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
         a = quotient;
       }
     } break;
-    case 0x85: d[o2] = d[o1]; break;  // source first, destination second
-    case 0x90:
+    case x85: /* MOV direct,direct */ d[o2] = d[o1]; break;  // source first, destination second
+    case x90: /* MOV DPTR,#data16 */
       d[sfr::DPH] = o1;
       d[sfr::DPL] = o2;
       break;
-    case 0x92: writeBit(o1, carry()); break;
-    case 0x93: a = readCodeByte<workMode>(static_cast<uint16_t>(a + dptr())); break;
-    case 0x94: subtractWithBorrow(o1); break;
-    case 0x95: subtractWithBorrow(d[o1]); break;
-    case 0xA0: if (!readBit(o1)) setCarry(true); break;
-    case 0xA2: setCarry(readBit(o1)); break;
-    case 0xA3:
+    case x92: /* MOV bit,C */ writeBit(o1, carry()); break;
+    case x93: /* MOVC A,@A+DPTR */ a = readCodeByte<workMode>(static_cast<uint16_t>(a + dptr())); break;
+    case x94: /* SUBB A,#data */ subtractWithBorrow(o1); break;
+    case x95: /* SUBB A,direct */ subtractWithBorrow(d[o1]); break;
+    case xA0: /* ORL C,/bit */ if (!readBit(o1)) setCarry(true); break;
+    case xA2: /* MOV C,bit */ setCarry(readBit(o1)); break;
+    case xA3: /* INC DPTR */
       if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
       break;
-    case 0xA4: {
+    case xA4: /* MUL AB */ {
       uint8_t& b = d[sfr::B];
       uint8_t& psw = d[sfr::PSW];
       const unsigned product = static_cast<unsigned>(a) * b;
@@ -442,31 +460,31 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
       psw = static_cast<uint8_t>(psw & ~(kCarry | kOverflow));
       if (b != 0) psw |= kOverflow;
     } break;
-    case 0xA5: break;  // undefined: one byte, one cycle, no effect
-    case 0xB0: if (readBit(o1)) setCarry(false); break;
-    case 0xB2: d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7)); break;
-    case 0xB3: setCarry(!carry()); break;
-    case 0xB4: flow.compareAndJump(a, o1, o2); break;
-    case 0xB5: flow.compareAndJump(a, d[o1], o2); break;
-    case 0xC0: {
+    case xA5: /* undefined */ break;  // one byte, one cycle, no effect
+    case xB0: /* ANL C,/bit */ if (readBit(o1)) setCarry(false); break;
+    case xB2: /* CPL bit */ d[bitByteAddress(o1)] ^= static_cast<uint8_t>(1 << (o1 & 7)); break;
+    case xB3: /* CPL C */ setCarry(!carry()); break;
+    case xB4: /* CJNE A,#data,rel */ flow.compareAndJump(a, o1, o2); break;
+    case xB5: /* CJNE A,direct,rel */ flow.compareAndJump(a, d[o1], o2); break;
+    case xC0: /* PUSH direct */ {
       uint8_t& sp = d[sfr::SP];
       ++sp;
       indirect<chipModel>(sp) = d[o1];
     } break;
-    case 0xC2: writeBit(o1, false); break;
-    case 0xC3: setCarry(false); break;
-    case 0xC4: a = static_cast<uint8_t>(a << 4 | a >> 4); break;
-    case 0xC5: { const uint8_t t = d[o1]; d[o1] = a; a = t; } break;
-    case 0xD0: {
+    case xC2: /* CLR bit */ writeBit(o1, false); break;
+    case xC3: /* CLR C */ setCarry(false); break;
+    case xC4: /* SWAP A */ a = static_cast<uint8_t>(a << 4 | a >> 4); break;
+    case xC5: /* XCH A,direct */ { const uint8_t t = d[o1]; d[o1] = a; a = t; } break;
+    case xD0: /* POP direct */ {
       // The popped byte is stored before SP goes down, so POP SP ends one
       // below the byte popped.
       uint8_t& sp = d[sfr::SP];
       d[o1] = indirect<chipModel>(sp);
       --sp;
     } break;
-    case 0xD2: writeBit(o1, true); break;
-    case 0xD3: setCarry(true); break;
-    case 0xD4: {
+    case xD2: /* SETB bit */ writeBit(o1, true); break;
+    case xD3: /* SETB C */ setCarry(true); break;
+    case xD4: /* DA A */ {
       uint8_t& psw = d[sfr::PSW];
       if ((a & 0x0F) > 9 || (psw & kAuxCarry)) {
         if (a + 0x06 > 0xFF) psw |= kCarry;
@@ -477,15 +495,17 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
         a = static_cast<uint8_t>(a + 0x60);
       }
     } break;
-    case 0xD5: --d[o1]; flow.jumpRelativeIf(d[o1] != 0, o2); break;
-    case 0xE0: a = readExternal<workMode>(dptr(), false); break;
-    case 0xE2: case 0xE3: a = readExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), true); break;
-    case 0xE4: a = 0; break;
-    case 0xE5: a = d[o1]; break;
-    case 0xF0: writeExternal<workMode>(dptr(), a); break;
-    case 0xF2: case 0xF3: writeExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), a); break;
-    case 0xF4: a = static_cast<uint8_t>(~a); break;
-    case 0xF5: d[o1] = a; break;
+    case xD5: /* DJNZ direct,rel */ --d[o1]; flow.jumpRelativeIf(d[o1] != 0, o2); break;
+    case xE0: /* MOVX A,@DPTR */ a = readExternal<workMode>(dptr(), false); break;
+    case xE2: case xE3: /* MOVX A,@Ri */
+      a = readExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), true); break;
+    case xE4: /* CLR A */ a = 0; break;
+    case xE5: /* MOV A,direct */ a = d[o1]; break;
+    case xF0: /* MOVX @DPTR,A */ writeExternal<workMode>(dptr(), a); break;
+    case xF2: case xF3: /* MOVX @Ri,A */
+      writeExternal<workMode>(static_cast<uint16_t>(d[sfr::P2] << 8 | d[ri()]), a); break;
+    case xF4: /* CPL A */ a = static_cast<uint8_t>(~a); break;
+    case xF5: /* MOV direct,A */ d[o1] = a; break;
   }
 
   // The parity flag follows the accumulator in every cycle, as on the chip:
@@ -510,6 +530,8 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
   branchTaken = flow.jumped;
   return flow.pc;
 }
+
+#pragma GCC diagnostic pop
 
 // One instruction on its own, with the PC and the time in the target state.
 template <uint8_t opcode, bool workMode>

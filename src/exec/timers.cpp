@@ -11,6 +11,7 @@
 #include "exec/chip.h"
 #include "exec/interrupts.h"
 #include "exec/pins.h"
+#include "exec/waveform.h"
 
 namespace {
 
@@ -167,6 +168,76 @@ void raiseFlag(uint8_t address, uint8_t mask, int source, uint64_t flaggedCycle)
   return overflows;
 }
 
+// A waveform recording watches count bytes: each unit whose bytes it
+// watches notes what they do from `from` (where the counts stand) to now,
+// before they are brought up (exec/waveform.h). A note that goes on the
+// unit's last one, with nothing set or changed between, only lengthens it.
+struct CountLayout {
+  uint8_t low, high;  // high: 0 for none
+  CountRule rule;
+  bool runs;
+  uint8_t rate = 1;
+  uint16_t reload = 0;
+};
+CountRule ruleOf(Width width) {
+  switch (width) {
+    case Width::k13: return CountRule::k13Bit;
+    case Width::k16: return CountRule::k16Bit;
+    case Width::k8Reload: return CountRule::k8BitReload;
+    default: return CountRule::k8Bit;
+  }
+}
+CountLayout countLayout(int unit) {
+  switch (unit) {
+    case 0: {
+      const Unit u = unit0();
+      return {u.low, u.width == Width::k8 ? uint8_t{0} : u.high, ruleOf(u.width), unit0Runs()};
+    }
+    case 1: return {sfr::TH0, 0, CountRule::k8Bit, unit0HighRuns()};
+    case 2: return {sfr::TL1, sfr::TH1, ruleOf(widthOf(timerMode(1))), timer1Runs()};
+    default:
+      return {chip_sfr::TL2, chip_sfr::TH2, timer2Reloads() ? CountRule::k16BitReload : CountRule::k16Bit,
+              timer2Runs(), static_cast<uint8_t>(timer2Rate()), static_cast<uint16_t>(timer2Reload())};
+  }
+}
+int countIndex(uint8_t address) {
+  for (int i = 0; i < 6; ++i)
+    if (kCountBytes[i] == address) return i;
+  return -1;
+}
+
+void noteCounts(uint64_t from, uint64_t now) {
+  for (int unit = 0; unit < kCountUnits; ++unit) {
+    if (unit == 1 && !timer0Split()) continue;  // TH0 belongs to timer 0
+    if (unit == 3 && !timer2Present()) continue;
+    const CountLayout layout = countLayout(unit);
+    const int low = countIndex(layout.low), high = layout.high ? countIndex(layout.high) : -1;
+    const int8_t lowSlot = waveform.countSlot[low], highSlot = high >= 0 ? waveform.countSlot[high] : int8_t{-1};
+    if (lowSlot < 0 && highSlot < 0) continue;
+    const bool set = reg(layout.low) != waveform.notedCount[low] ||
+                     (high >= 0 && reg(layout.high) != waveform.notedCount[high]);
+    if (!layout.runs && !set) continue;
+    const CountNote note{from,           layout.runs ? now : from, layout.reload, reg(layout.low),
+                         layout.high ? reg(layout.high) : uint8_t{0}, lowSlot, highSlot, layout.rule,
+                         layout.rate,    static_cast<uint8_t>(unit)};
+    int32_t& running = waveform.runningNote[unit];
+    if (layout.runs && !set && running >= 0) {
+      CountNote& last = waveform.countNotes[running];
+      if (last.to == from && last.rule == note.rule && last.rate == note.rate && last.reload == note.reload &&
+          last.lowSlot == lowSlot && last.highSlot == highSlot) {
+        last.to = now;
+        continue;
+      }
+    }
+    running = noteCount(note) && layout.runs ? static_cast<int32_t>(waveform.countNoteCount - 1) : -1;
+  }
+}
+
+// The counts as they now stand, noted.
+void countsNoted() {
+  for (int i = 0; i < 6; ++i) waveform.notedCount[i] = reg(kCountBytes[i]);
+}
+
 }  // namespace
 
 void startTimers(uint64_t now) { chip.timersSyncedTo = now; }
@@ -176,6 +247,7 @@ void syncTimers(uint64_t now) {
   if (now <= from) return;
   chip.timersSyncedTo = now;
   if (!chipModelActive()) return;
+  if (waveform.watchesCounts) [[unlikely]] noteCounts(from, now);
   if (unit0Runs()) syncUnit(unit0(), from, now, kTf0, kTimer0);
   if (unit0HighRuns()) syncUnit(unit0High(), from, now, kTf1, kTimer1);
   if (timer1Runs()) {
@@ -192,6 +264,7 @@ void syncTimers(uint64_t now) {
       }
     }
   }
+  if (waveform.watchesCounts) [[unlikely]] countsNoted();
 }
 
 void timerSfrWritten(uint8_t, uint64_t) {

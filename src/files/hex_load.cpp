@@ -11,7 +11,7 @@
 
 #include "console/errors.h"
 #include "files/intel_hex.h"
-#include "files/loader.h"
+#include "files/object_reader.h"
 #include "target/access.h"
 #include "target/target.h"
 

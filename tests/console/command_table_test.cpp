@@ -59,42 +59,48 @@ TEST(CommandTable, CompletionFamiliesDoNotShareTheirFirstLetters) {
   for (const char* name : kCompletionOnlyNames) add(name);
 }
 
-std::set<std::string> helpTopics(const std::string& text, std::set<std::string>& indexed) {
+// The topics of a help file: each header, the word padded to 10
+// characters and then the word in lower case.
+std::set<std::string> helpTopics(const std::string& text) {
   std::set<std::string> topics;
   std::istringstream lines(text);
   std::string line;
-  bool inIndex = false;
   while (std::getline(lines, line)) {
-    // A topic's header: the word, padded to 10 characters, then the word
-    // in lower case.
     if (line.size() > 10 && line[0] != ' ') {
       std::string word = line.substr(0, line.find(' '));
       std::string lower;
       for (char c : word) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       if (line.substr(10) == lower) topics.insert(word);
     }
-    if (line.starts_with("Topics:")) inIndex = true;
-    if (inIndex) {
-      if (!line.starts_with("Topics:") && !line.starts_with(" ")) inIndex = false;
-      std::istringstream words(line.starts_with("Topics:") ? line.substr(7) : line);
-      for (std::string word; inIndex && words >> word;) indexed.insert(word);
-    }
   }
   return topics;
 }
 
-// HELP finds a row's topic in the help file, and the index on HELP's own
-// page names only topics the file has.
-TEST(CommandTable, EveryRowHasAHelpTopic) {
+// HELP finds a row's topic in the help file; HELP's index names only topics
+// the file has, each once, and every row's topic but those of HELP's own
+// page and of the short forms that send the reader on.
+TEST(CommandTable, EveryRowHasAHelpTopicInTheIndex) {
+  std::set<std::string> topics = helpTopics(korvel_test::readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT"));
   std::set<std::string> indexed;
-  std::set<std::string> topics =
-      helpTopics(korvel_test::readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT"), indexed);
-  ASSERT_FALSE(indexed.empty());
+  size_t lineLength = 7;  // "Topics:"
+  for (const char* topic : helpIndex()) {
+    if (!topic) {
+      EXPECT_LE(lineLength, 70u) << "an index line too long for the screen";
+      lineLength = 7;
+      continue;
+    }
+    lineLength += 1 + std::string_view(topic).size();
+    EXPECT_TRUE(topics.count(topic)) << "index names " << topic;
+    EXPECT_TRUE(indexed.insert(topic).second) << "index names twice " << topic;
+  }
+  ASSERT_EQ(helpIndex().back(), nullptr);
+  const std::set<std::string> outsideTheIndex = {"HELP", "BR", "S", "RESET"};
   for (const CommandRow& row : commandTable()) {
     ASSERT_NE(row.helpTopic, nullptr) << row.word;
     EXPECT_TRUE(topics.count(row.helpTopic)) << row.word << ": no topic " << row.helpTopic;
+    EXPECT_TRUE(indexed.count(row.helpTopic) || outsideTheIndex.count(row.helpTopic))
+        << row.word << ": its topic " << row.helpTopic << " is not in HELP's index";
   }
-  for (const std::string& topic : indexed) EXPECT_TRUE(topics.count(topic)) << "index names " << topic;
 }
 
 TEST(CommandTable, RegisterRowsHaveAnAddressAndAWidth) {

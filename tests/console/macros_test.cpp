@@ -342,6 +342,23 @@ TEST(Help, LayoutsOfTheHelpFile) {
   EXPECT_FALSE(screenOutput);
 }
 
+// The index of topics comes from the command table, in the place of a line
+// that is only "Topics:"; any other line stays as it is.
+TEST(Help, TheIndexStandsWhereTheFileSaysTopics) {
+  korvel_test::startSession();
+  writeFile(workDirectory() + "/HELP.TXT", "HELP      help\nfirst\nTopics:\nTopics: mine\n Topics:\nlast\n\n");
+  EXPECT_EQ(output("HELP\n"),
+            "first\n"
+            "Topics: GO STEP BREAK TRACE ECHO VIEW DASM ASM CDUMP DDUMP PBYTE XBYTE\n"
+            "        FILL IBYTE REGS TIME RES LIST INCLUDE DEFINE MACRO PUT REMOVE\n"
+            "        SYMBOL MEMORY LOAD XLOAD LOADD SAVE CHECK DIR CHDIR COLOR\n"
+            "        BAUD MAP PIN TEST PAUSE CLS KEYS EXIT PROFILE CHIP UART SOURCE\n"
+            "        NEXT FINISH UNTIL INIT WATCH HISTORY COVERAGE VCD DRIVE PERIPH\n"
+            "Topics: mine\n"
+            " Topics:\n"
+            "last\n");
+}
+
 TEST(Help, ShippedHelpFileHasEveryListedTopic) {
   korvel_test::startSession();
   std::string shipped = readFile(std::string(KORVEL_SOURCE_DIR) + "/HELP.TXT");
