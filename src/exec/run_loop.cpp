@@ -363,7 +363,10 @@ template <typename AfterEach>
     if (chipHalted()) [[unlikely]] {
       const ChipStep step = chipHaltedStep(pc, base + cycles);
       cycles += step.cycles;
-      if (step.pc == pc) continue;
+      if (step.pc == pc) {
+        sampleAfterHaltedStep(cycles);
+        continue;
+      }
       pc = step.pc;
     } else {
       lastPc = pc;
@@ -492,12 +495,17 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   stoppedAtLimit = false;
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
-  if (flags & runflag::kWaveform) sampleWatchedBytes();
+  // While the run goes on, the timer model notes the count bytes.
+  if (flags & runflag::kWaveform) {
+    sampleWatchedBytes();
+    waveformRunBegins(chipModelActive());
+  }
   historyBeginRun();
   RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
-  // The chip models bring the timer bytes up to date as the run ends: their
-  // values then count from the end.
+  // The chip models bring the count bytes up to date as the run ends; a
+  // count the last instruction set stands in its byte.
   if (flags & runflag::kWaveform) {
+    waveformRunEnds();
     sampleWatchedBytes();
     writeWaveformChanges();
   }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "exec/chip.h"
+#include "exec/waveform.h"
 #include "target/target.h"
 
 // 1 when the last executed instruction loaded the PC itself (a jump, call
@@ -112,7 +113,10 @@ template <typename AfterEach>
     if (chipHalted()) [[unlikely]] {
       const ChipStep step = chipHaltedStep(pc, base + cycles);
       cycles += step.cycles;
-      if (step.pc == pc) continue;
+      if (step.pc == pc) {
+        sampleAfterHaltedStep(cycles);
+        continue;
+      }
       // Woken by an interrupt: the breakpoints see its vector. (Such a
       // wake is rare: chipService runs the idle time on its own as far as
       // it can see.)

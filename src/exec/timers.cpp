@@ -11,6 +11,7 @@
 #include "exec/chip.h"
 #include "exec/interrupts.h"
 #include "exec/pins.h"
+#include "exec/waveform.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ struct Unit {
   Width width;
 };
 
-unsigned timerMode(int timer) { return (reg(sfr::TMOD) >> (timer * 4)) & 3; }
+[[gnu::always_inline]] inline unsigned timerMode(int timer) { return (reg(sfr::TMOD) >> (timer * 4)) & 3; }
 bool counterMode(int timer) { return reg(sfr::TMOD) & (timer ? 0x40 : 0x04); }
 bool gated(int timer) { return reg(sfr::TMOD) & (timer ? 0x80 : 0x08); }
 
-Width widthOf(unsigned mode) {
+[[gnu::always_inline]] inline Width widthOf(unsigned mode) {
   switch (mode) {
     case 0: return Width::k13;
     case 1: return Width::k16;
@@ -40,7 +41,7 @@ Width widthOf(unsigned mode) {
   }
 }
 
-uint32_t countOf(const Unit& u) {
+[[gnu::always_inline]] inline uint32_t countOf(const Unit& u) {
   switch (u.width) {
     case Width::k13: return static_cast<uint32_t>(reg(u.high) << 5 | (reg(u.low) & 0x1F));
     case Width::k16: return static_cast<uint32_t>(reg(u.high) << 8 | reg(u.low));
@@ -49,7 +50,7 @@ uint32_t countOf(const Unit& u) {
 }
 
 // Counts until the next overflow, 1 or more.
-uint32_t countsToOverflow(const Unit& u) {
+[[gnu::always_inline]] inline uint32_t countsToOverflow(const Unit& u) {
   switch (u.width) {
     case Width::k13: return 0x2000 - countOf(u);
     case Width::k16: return 0x10000 - countOf(u);
@@ -59,7 +60,7 @@ uint32_t countsToOverflow(const Unit& u) {
 
 // Advances the unit by n counts; returns the overflows among them. The
 // upper three bits of TL in mode 0 are left as they are.
-uint64_t advance(const Unit& u, uint64_t n) {
+[[gnu::always_inline]] inline uint64_t advance(const Unit& u, uint64_t n) {
   if (n == 0) return 0;
   const uint32_t first = countsToOverflow(u);
   switch (u.width) {
@@ -97,22 +98,22 @@ uint64_t advance(const Unit& u, uint64_t n) {
 bool timer0Split() { return timerMode(0) == 3; }
 
 // Whether each unit counts machine cycles now (pins: demo drive AND latch).
-bool unit0Runs() {
+[[gnu::always_inline]] inline bool unit0Runs() {
   return (reg(sfr::TCON) & kTr0) && (!gated(0) || pinLevel(3, 2)) && !counterMode(0);
 }
 bool unit0HighRuns() { return timer0Split() && (reg(sfr::TCON) & kTr1); }
-bool timer1Runs() {
+[[gnu::always_inline]] inline bool timer1Runs() {
   if (timerMode(1) == 3) return false;  // held
   // With timer 0 in mode 3, TR1 belongs to TH0 and timer 1 runs on.
   if (timer0Split()) return !counterMode(1);
   return (reg(sfr::TCON) & kTr1) && (!gated(1) || pinLevel(3, 3)) && !counterMode(1);
 }
 
-Unit unit0() {
+[[gnu::always_inline]] inline Unit unit0() {
   return timer0Split() ? Unit{sfr::TL0, sfr::TH0, Width::k8} : Unit{sfr::TL0, sfr::TH0, widthOf(timerMode(0))};
 }
 Unit unit0High() { return {sfr::TH0, sfr::TH0, Width::k8}; }
-Unit unit1() { return {sfr::TL1, sfr::TH1, widthOf(timerMode(1))}; }
+[[gnu::always_inline]] inline Unit unit1() { return {sfr::TL1, sfr::TH1, widthOf(timerMode(1))}; }
 
 // Timer 2: a 16-bit count with reload or capture; as a baud-rate generator
 // it counts every state, six to the machine cycle.
@@ -160,11 +161,81 @@ void raiseFlag(uint8_t address, uint8_t mask, int source, uint64_t flaggedCycle)
 
 // Brings one unit that counts cycles from `from` up to `to`; `flag` is the
 // TCON bit its overflow sets (0: none).
-uint64_t syncUnit(const Unit& u, uint64_t from, uint64_t to, uint8_t flag, int source) {
+[[gnu::always_inline]] inline uint64_t syncUnit(const Unit& u, uint64_t from, uint64_t to, uint8_t flag, int source) {
   const uint64_t first = countsToOverflow(u);
   const uint64_t overflows = advance(u, to - from);
   if (overflows != 0 && flag != 0) raiseFlag(sfr::TCON, flag, source, from + first - 1);
   return overflows;
+}
+
+// A waveform recording watches count bytes: each unit whose bytes it
+// watches notes what they do from `from` (where the counts stand) to now,
+// before they are brought up (exec/waveform.h). A note that goes on the
+// unit's last one, with nothing set or changed between, only lengthens it.
+struct CountLayout {
+  uint8_t low, high;  // high: 0 for none
+  CountRule rule;
+  bool runs;
+  uint8_t rate = 1;
+  uint16_t reload = 0;
+};
+CountRule ruleOf(Width width) {
+  switch (width) {
+    case Width::k13: return CountRule::k13Bit;
+    case Width::k16: return CountRule::k16Bit;
+    case Width::k8Reload: return CountRule::k8BitReload;
+    default: return CountRule::k8Bit;
+  }
+}
+CountLayout countLayout(int unit) {
+  switch (unit) {
+    case 0: {
+      const Unit u = unit0();
+      return {u.low, u.width == Width::k8 ? uint8_t{0} : u.high, ruleOf(u.width), unit0Runs()};
+    }
+    case 1: return {sfr::TH0, 0, CountRule::k8Bit, unit0HighRuns()};
+    case 2: return {sfr::TL1, sfr::TH1, ruleOf(widthOf(timerMode(1))), timer1Runs()};
+    default:
+      return {chip_sfr::TL2, chip_sfr::TH2, timer2Reloads() ? CountRule::k16BitReload : CountRule::k16Bit,
+              timer2Runs(), static_cast<uint8_t>(timer2Rate()), static_cast<uint16_t>(timer2Reload())};
+  }
+}
+int countIndex(uint8_t address) {
+  for (int i = 0; i < 6; ++i)
+    if (kCountBytes[i] == address) return i;
+  return -1;
+}
+
+void noteCounts(uint64_t from, uint64_t now) {
+  for (int unit = 0; unit < kCountUnits; ++unit) {
+    if (unit == 1 && !timer0Split()) continue;  // TH0 belongs to timer 0
+    if (unit == 3 && !timer2Present()) continue;
+    const CountLayout layout = countLayout(unit);
+    const int low = countIndex(layout.low), high = layout.high ? countIndex(layout.high) : -1;
+    const int8_t lowSlot = waveform.countSlot[low], highSlot = high >= 0 ? waveform.countSlot[high] : int8_t{-1};
+    if (lowSlot < 0 && highSlot < 0) continue;
+    const bool set = reg(layout.low) != waveform.notedCount[low] ||
+                     (high >= 0 && reg(layout.high) != waveform.notedCount[high]);
+    if (!layout.runs && !set) continue;
+    const CountNote note{from,           layout.runs ? now : from, layout.reload, reg(layout.low),
+                         layout.high ? reg(layout.high) : uint8_t{0}, lowSlot, highSlot, layout.rule,
+                         layout.rate,    static_cast<uint8_t>(unit)};
+    int32_t& running = waveform.runningNote[unit];
+    if (layout.runs && !set && running >= 0) {
+      CountNote& last = waveform.countNotes[running];
+      if (last.to == from && last.rule == note.rule && last.rate == note.rate && last.reload == note.reload &&
+          last.lowSlot == lowSlot && last.highSlot == highSlot) {
+        last.to = now;
+        continue;
+      }
+    }
+    running = noteCount(note) && layout.runs ? static_cast<int32_t>(waveform.countNoteCount - 1) : -1;
+  }
+}
+
+// The counts as they now stand, noted.
+void countsNoted() {
+  for (int i = 0; i < 6; ++i) waveform.notedCount[i] = reg(kCountBytes[i]);
 }
 
 }  // namespace
@@ -176,6 +247,7 @@ void syncTimers(uint64_t now) {
   if (now <= from) return;
   chip.timersSyncedTo = now;
   if (!chipModelActive()) return;
+  if (waveform.watchesCounts) [[unlikely]] noteCounts(from, now);
   if (unit0Runs()) syncUnit(unit0(), from, now, kTf0, kTimer0);
   if (unit0HighRuns()) syncUnit(unit0High(), from, now, kTf1, kTimer1);
   if (timer1Runs()) {
@@ -192,6 +264,7 @@ void syncTimers(uint64_t now) {
       }
     }
   }
+  if (waveform.watchesCounts) [[unlikely]] countsNoted();
 }
 
 void timerSfrWritten(uint8_t, uint64_t) {
@@ -273,7 +346,15 @@ uint64_t timer1OverflowPeriod() {
   return 0x100u - reg(sfr::TH1);
 }
 
-uint64_t timer1CountsToOverflow() { return countsToOverflow(unit1()); }
+uint64_t timer1OverflowCycle(uint64_t overflows) {
+  if (!timer1Runs()) return kNoChipEvent;
+  const Unit unit = unit1();
+  // Modes 0 and 1 run through their whole range between overflows.
+  const uint64_t period = unit.width == Width::k8Reload ? 0x100u - reg(sfr::TH1)
+                          : unit.width == Width::k13    ? 0x2000
+                                                        : 0x10000;
+  return chip.timersSyncedTo + countsToOverflow(unit) + (overflows - 1) * period - 1;
+}
 
 uint64_t timer2OverflowPeriodStates() {
   if (!timer2Runs() || !timer2BaudMode()) return 0;

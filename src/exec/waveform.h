@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "exec/chip.h"
+
 // Distinct bytes a recording watches; its signals may share them (the bits
 // of a port, say).
 constexpr int kMaxWatchedBytes = 16;
@@ -38,6 +40,40 @@ struct LineFrame {
 // frames of one stretch of a run and then some.
 constexpr uint32_t kFrameCapacity = 1024;
 
+// The count bytes of the chip models' timers (TL0, TH0, TL1, TH1, TL2,
+// TH2) stand in their SFR bytes only when the timers are brought up to
+// date, at an event or a read. While a recording watches one, the timer
+// model notes what its count did in between instead (timers.cpp), and the
+// file spells it out, one value for every machine cycle that changes it.
+// A note: the unit's bytes stood at low and high at cycle from, then
+// counted rate counts a machine cycle by its rule up to cycle to (from ==
+// to: they were set at from and stood).
+enum class CountRule : uint8_t {
+  k13Bit,        // TH and the low five bits of TL; TL's upper three stay
+  k16Bit,        // TH:TL, from FFFFh to 0000h
+  k8BitReload,   // TL, from FFh to TH
+  k8Bit,         // low alone, from FFh to 00h (timer 0 in mode 3)
+  k16BitReload,  // TH:TL, from FFFFh to reload (timer 2)
+};
+struct CountNote {
+  uint64_t from, to;
+  uint16_t reload;
+  uint8_t low, high;
+  int8_t lowSlot, highSlot;  // the watched slots of the bytes; -1: not watched
+  CountRule rule;
+  uint8_t rate;
+  uint8_t unit;  // the notes of one unit follow each other in time
+};
+// Timer 0 (TL0 alone in mode 3), TH0 in timer 0's mode 3, timer 1, timer 2.
+constexpr int kCountUnits = 4;
+// The count bytes by address, in the order of countSlot.
+constexpr uint8_t kCountBytes[6] = {sfr::TL0, sfr::TH0, sfr::TL1, sfr::TH1, chip_sfr::TL2, chip_sfr::TH2};
+// A unit's note is new only where its count was set, started, stopped or
+// changed its rule, which instructions and the outside drive do: room for
+// every unit doing so at every instruction of a stretch and every drive
+// change.
+constexpr uint32_t kCountNoteCapacity = kCountUnits * (4096 + 4096);
+
 struct WaveformRecorder {
   bool on;
   bool watchesLines;  // the serial port notes its frames
@@ -49,6 +85,21 @@ struct WaveformRecorder {
   uint64_t last[kWatchGroups];  // the bytes of each group as last seen, slot 8g + i in byte i
   uint32_t changeCount;
   ByteChange changes[kChangeCapacity];
+  // The timers' count bytes: the slot of each (kCountBytes), -1 when not
+  // watched; the slots' bytes in their groups; during a run in a chip
+  // model, the bytes the look after each instruction leaves to the notes.
+  bool watchesCounts;
+  int8_t countSlot[6];
+  uint64_t countMask[kWatchGroups];
+  uint64_t leftToTimers[kWatchGroups];
+  // What the notes say the count bytes are at the timers' last bringing up,
+  // and each unit's last note of a running count in this stretch (-1:
+  // none), which the next one goes on when nothing changed between.
+  uint8_t notedCount[6];
+  int32_t runningNote[kCountUnits];
+  uint32_t countNoteCount;
+  bool countNotesLost;  // more notes than room in one stretch
+  CountNote countNotes[kCountNoteCapacity];
 };
 
 extern WaveformRecorder waveform;
@@ -76,6 +127,34 @@ void noteChanges(int group, uint64_t packed, unsigned cyclesOfRun);
     const uint64_t second = packedGroup(1);
     if (second != waveform.last[1]) [[unlikely]] noteChanges(1, second, cyclesOfRun);
   }
+}
+
+// A run in a chip model begins or ends: during it the count bytes are the
+// timer model's to note.
+inline void waveformRunBegins(bool chipModel) {
+  for (int g = 0; g < kWatchGroups; ++g) waveform.leftToTimers[g] = chipModel ? waveform.countMask[g] : 0;
+}
+inline void waveformRunEnds() {
+  for (uint64_t& mask : waveform.leftToTimers) mask = 0;
+}
+// A note of the timer model, or false when there is no room left.
+inline bool noteCount(const CountNote& note) {
+  if (waveform.countNoteCount == kCountNoteCapacity) {
+    waveform.countNotesLost = true;
+    return false;
+  }
+  waveform.countNotes[waveform.countNoteCount++] = note;
+  return true;
+}
+// The notes have been written: the next ones begin afresh.
+void clearCountNotes();
+// The bytes of a note one machine cycle on (rate counts by its rule).
+void stepCount(const CountNote& rule, uint8_t& low, uint8_t& high);
+
+// A step of a halted CPU that did not wake it is no instruction, yet the
+// peripherals ran: a recording looks after it as STEP does.
+inline void sampleAfterHaltedStep(unsigned cyclesOfRun) {
+  if (waveform.on) [[unlikely]] sampleWatchedBytes(cyclesOfRun);
 }
 
 // Called by the serial port for each frame it puts on a line while

@@ -42,6 +42,7 @@ struct Recording {
   };
   std::vector<Edge> edges;  // by cycle
   bool framesLost = false;
+  std::vector<uint32_t> unitNotes[kCountUnits];  // the timer notes of each unit, kept for their room
 };
 Recording recording;
 
@@ -144,24 +145,87 @@ void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
   }
 }
 
-// The recorder's changes and the lines' edges up to limit, in the order of
-// their cycles. The changes of one cycle go together: an instruction that
-// writes both bytes of a word changes the word once.
+// A timer unit's notes spelled out: the bytes of each machine cycle from
+// the first note's start to the last one's end, in order.
+class CountCursor {
+ public:
+  void begin(std::vector<uint32_t>&& notes) {
+    notes_ = std::move(notes);
+    next_ = 0;
+    load();
+  }
+  bool done() const { return done_; }
+  uint64_t cycle() const { return at_; }
+  // Puts the bytes of the cycle into the image; true when it touched a
+  // watched slot. Then on to the next cycle.
+  uint32_t take(uint8_t* image) {
+    const CountNote& note = waveform.countNotes[notes_[next_ - 1]];
+    uint32_t touched = 0;
+    if (note.lowSlot >= 0) {
+      image[note.lowSlot] = low_;
+      touched |= 1u << note.lowSlot;
+    }
+    if (note.highSlot >= 0) {
+      image[note.highSlot] = high_;
+      touched |= 1u << note.highSlot;
+    }
+    if (at_ < note.to) {
+      ++at_;
+      stepCount(note, low_, high_);
+    } else {
+      load();
+    }
+    return touched;
+  }
+  std::vector<uint32_t> release() { return std::move(notes_); }
+
+ private:
+  void load() {
+    done_ = next_ == notes_.size();
+    if (done_) return;
+    const CountNote& note = waveform.countNotes[notes_[next_++]];
+    at_ = note.from;
+    low_ = note.low;
+    high_ = note.high;
+  }
+  std::vector<uint32_t> notes_;
+  size_t next_ = 0;
+  bool done_ = true;
+  uint64_t at_ = 0;
+  uint8_t low_ = 0, high_ = 0;
+};
+
+// The recorder's changes, the timers' counts and the lines' edges up to
+// limit, in the order of their cycles. The changes of one cycle go
+// together: an instruction that writes both bytes of a word changes the
+// word once.
 void writeChangesUpTo(uint64_t limit) {
   takeFrames();
+  CountCursor counts[kCountUnits];
+  for (int unit = 0; unit < kCountUnits; ++unit) {
+    std::vector<uint32_t>& notes = recording.unitNotes[unit];
+    notes.clear();
+    for (uint32_t n = 0; n < waveform.countNoteCount; ++n)
+      if (waveform.countNotes[n].unit == unit) notes.push_back(n);
+    counts[unit].begin(std::move(notes));
+  }
   uint32_t i = 0;
   size_t edge = 0;
   std::vector<Recording::Edge>& edges = recording.edges;
   while (recording.file) {
     const uint64_t byteCycle = i < waveform.changeCount ? waveform.changes[i].cycle : UINT64_MAX;
     const uint64_t edgeCycle = edge < edges.size() && edges[edge].cycle <= limit ? edges[edge].cycle : UINT64_MAX;
-    const uint64_t cycle = std::min(byteCycle, edgeCycle);
+    uint64_t cycle = std::min(byteCycle, edgeCycle);
+    for (const CountCursor& count : counts)
+      if (!count.done()) cycle = std::min(cycle, count.cycle());
     if (cycle == UINT64_MAX) break;
     uint32_t touched = 0;  // bit per slot
     for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
       recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
       touched |= 1u << waveform.changes[i].slot;
     }
+    for (CountCursor& count : counts)
+      while (!count.done() && count.cycle() == cycle) touched |= count.take(recording.image);
     bool lineTouched = false;
     for (; edge < edges.size() && edges[edge].cycle == cycle; ++edge) {
       recording.lineLevel[edges[edge].transmit] = edges[edge].level;
@@ -169,8 +233,10 @@ void writeChangesUpTo(uint64_t limit) {
     }
     writeValuesAt(cycle, touched, lineTouched);
   }
+  for (int unit = 0; unit < kCountUnits; ++unit) recording.unitNotes[unit] = counts[unit].release();
   edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
   waveform.changeCount = 0;
+  clearCountNotes();
 }
 
 void closeFile() {

@@ -2,7 +2,10 @@
 // format and, where installed, by GTKWave's vcd2fst and fst2vcd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "report/waveform_signals.h"
 #include "run/program.h"
 #include "support/session.h"
+#include "exec/chip.h"
 #include "exec/run_limit.h"
 #include "target/target.h"
 
@@ -234,6 +238,143 @@ TEST(VcdDispatch, TheWordReachesItsHandler) {
 
 namespace {
 
+// A byte's value at every machine cycle of a recording, from its changes.
+std::vector<unsigned> valuesByCycle(const std::vector<Change>& changes, uint64_t end) {
+  std::vector<unsigned> values(end + 1, 0);
+  size_t next = 0;
+  unsigned value = 0;
+  for (uint64_t t = 0; t <= end; ++t) {
+    for (; next < changes.size() && changes[next].time == t; ++next) value = std::stoul(changes[next].value, nullptr, 2);
+    values[t] = value;
+  }
+  return values;
+}
+
+// A timer's count bytes while it runs: a value change at every machine cycle
+// that changes them, reloads, carries, writes, stops and counted pin edges
+// included, by GO and by STEP alike. Each case gives the bytes at each cycle
+// by the data sheet's rules: the timer counts from the cycle after the
+// instruction that starts it ends, and an instruction's write stands at its
+// end.
+struct CountCase {
+  const char* name;
+  const char* model;
+  std::vector<uint8_t> code;
+  const char* signals;
+  uint64_t cycles;
+  std::function<std::map<std::string, unsigned>(uint64_t t)> expected;  // by signal, at cycle t
+};
+
+std::vector<CountCase> countCases() {
+  return {
+      // Mode 2 reloading 9Ch, 100 counts a period; MOV A,TL0 reads the
+      // count as the program goes, and MOV 30,A shows what it read.
+      {"mode 2", "8051",
+       {0x75, 0x89, 0x02, 0x75, 0x8C, 0x9C, 0x75, 0x8A, 0x9C, 0xD2, 0x8C,  // TMOD, TH0, TL0, SETB TR0 (ends at 7)
+        0xE5, 0x8A, 0xF5, 0x30, 0x00, 0x80, 0xF9},                          // MOV A,TL0; MOV 30,A; NOP; SJMP
+       "TL0 TH0 TF0 30", 420,
+       [](uint64_t t) {
+         const unsigned tl0 = t < 6 ? 0 : t <= 7 ? 0x9C : 0x9C + static_cast<unsigned>((t - 7) % 100);
+         return std::map<std::string, unsigned>{
+             {"TL0", tl0}, {"TH0", t < 4 ? 0u : 0x9Cu}, {"TF0", t >= 7 + 100 ? 1u : 0u}};
+       }},
+      // Mode 1 from 12F0h: TH0 takes the carries of TL0.
+      {"mode 1", "8051",
+       {0x75, 0x89, 0x01, 0x75, 0x8C, 0x12, 0x75, 0x8A, 0xF0, 0xD2, 0x8C,  // TMOD, TH0, TL0, SETB TR0 (ends at 7)
+        0x00, 0x80, 0xFD},                                                  // NOP; SJMP
+       "TL0 TH0", 600,
+       [](uint64_t t) {
+         const unsigned count = t < 4 ? 0 : t < 6 ? 0x1200 : t <= 7 ? 0x12F0 : 0x12F0 + static_cast<unsigned>(t - 7);
+         return std::map<std::string, unsigned>{{"TL0", count & 0xFF}, {"TH0", count >> 8}};
+       }},
+      // A write while it runs counts on from what was written; CLR TR0
+      // stops it after its own cycle.
+      {"write and stop", "8051",
+       {0x75, 0x89, 0x01, 0x75, 0x8A, 0xF8, 0xD2, 0x8C,  // TMOD, TL0 = F8h (at 4), SETB TR0 (ends at 5)
+        0x00, 0x00, 0x00, 0x00, 0x75, 0x8A, 0x40,        // four NOPs, MOV TL0,#40 (ends at 11)
+        0x00, 0x00, 0xC2, 0x8C, 0x80, 0xFE},             // two NOPs, CLR TR0 (ends at 14), SJMP $
+       "TL0 TH0", 60,
+       [](uint64_t t) {
+         const unsigned tl0 = t < 4      ? 0
+                              : t <= 5   ? 0xF8
+                              : t < 11   ? 0xF8 + static_cast<unsigned>(t - 5)
+                              : t <= 14  ? 0x40 + static_cast<unsigned>(t - 11)
+                                         : 0x43;
+         return std::map<std::string, unsigned>{{"TL0", tl0}, {"TH0", 0}};
+       }},
+      // Counter mode: T0 (P3.4) falls at the end of every other CPL.
+      {"counter", "8051",
+       {0x75, 0x89, 0x05, 0xD2, 0x8C,                           // TMOD = 05h, SETB TR0 (ends at 3)
+        0xB2, 0xB4, 0xB2, 0xB4, 0x00, 0xB2, 0xB4, 0x80, 0xFE},  // CPL P3.4 (falls at 4, rises at 5), NOP, CPL (7)
+       "TL0 TH0 P3.4", 40,
+       [](uint64_t t) {
+         return std::map<std::string, unsigned>{
+             {"TL0", t < 4 ? 0u : t < 7 ? 1u : 2u}, {"TH0", 0}, {"P3_4", t >= 4 && (t < 5 || t >= 7) ? 0u : 1u}};
+       }},
+      // Timer 2 as a baud-rate generator counts six states a machine cycle,
+      // reloading FFF0h: the recording shows the count of each cycle.
+      {"timer 2 baud rate", "8052",
+       {0x75, 0xCA, 0xF0, 0x75, 0xCB, 0xFF, 0x75, 0xCC, 0xF0, 0x75, 0xCD, 0xFF,  // RCAP2L, RCAP2H, TL2, TH2 (at 8)
+        0x75, 0xC8, 0x34, 0x00, 0x80, 0xFD},                                     // T2CON = 34h (ends at 10); loop
+       "TL2 TH2", 200,
+       [](uint64_t t) {
+         const unsigned tl2 = t < 6 ? 0 : t <= 10 ? 0xF0 : 0xF0 + static_cast<unsigned>(6 * (t - 10) % 16);
+         return std::map<std::string, unsigned>{{"TL2", tl2}, {"TH2", t < 8 ? 0u : 0xFFu}};
+       }},
+  };
+}
+
+TEST(VcdTimerCounts, EveryCountAtItsCycle) {
+  for (const CountCase& c : countCases()) {
+    for (const char* run : {"GO 0", "PC=0\nSTEP COUNT FFFF"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + run);
+      korvel_test::startSession();
+      for (size_t i = 0; i < c.code.size(); ++i) target.codeMemory[i] = c.code[i];
+      runLimit.maxCycles = c.cycles;
+      output(std::string("CHIP ") + c.model + "\nVCD C.VCD " + c.signals + "\n" + run + "\nVCD OFF\n");
+      const Dump dump = parseVcd(readFile(workDirectory() + "/C.VCD"));
+      ASSERT_GE(dump.lastTime, c.cycles);
+      const std::map<std::string, unsigned> names = c.expected(0);
+      for (const auto& [name, changes] : dump.changes) {
+        if (!names.count(name)) continue;
+        const std::vector<unsigned> values = valuesByCycle(changes, dump.lastTime);
+        int wrong = 0;
+        for (uint64_t t = 0; t <= dump.lastTime && wrong < 3; ++t) {
+          const unsigned expected = c.expected(t).at(name);
+          if (values[t] != expected) {
+            ADD_FAILURE() << name << " at " << t << ": " << values[t] << ", expected " << expected;
+            ++wrong;
+          }
+        }
+        for (size_t i = 1; i < changes.size(); ++i)
+          EXPECT_NE(changes[i].value, changes[i - 1].value) << name << " at " << changes[i].time;
+      }
+      if (dump.changes.count("30")) {
+        // What MOV A,TL0 read at its end stands in 30h after MOV 30,A.
+        const std::vector<unsigned> tl0 = valuesByCycle(dump.changes.at("TL0"), dump.lastTime);
+        const std::vector<Change>& copies = dump.changes.at("30");
+        EXPECT_GT(copies.size(), 50u);
+        for (size_t i = 1; i < copies.size(); ++i)
+          EXPECT_EQ(std::stoul(copies[i].value, nullptr, 2), tl0[copies[i].time - 1]) << "at " << copies[i].time;
+      }
+      if (std::string(c.name) != "mode 1" || !gtkwaveAvailable()) continue;
+      // GTKWave's converter takes a change every cycle, and gives it back
+      // (with leading zeros).
+      ASSERT_EQ(std::system("vcd2fst C.VCD c.fst >vcd2fst.out 2>&1 && fst2vcd c.fst >back.vcd 2>&1"), 0)
+          << readFile(workDirectory() + "/vcd2fst.out");
+      const Dump back = parseVcd(readFile(workDirectory() + "/back.vcd"));
+      for (const char* name : {"TL0", "TH0"})
+        EXPECT_EQ(valuesByCycle(back.changes.at(name), dump.lastTime), valuesByCycle(dump.changes.at(name), dump.lastTime))
+            << name;
+    }
+  }
+  if (!gtkwaveAvailable() && std::getenv("CI")) FAIL() << "vcd2fst is needed for this test (Debian package gtkwave)";
+}
+
+}  // namespace
+
+namespace {
+
 // The level of a line at each bit time from a first edge on: the frame
 // read back from its edges.
 std::string levelsAt(const std::vector<Change>& changes, uint64_t first, uint64_t bitCycles, int bits) {
@@ -284,6 +425,55 @@ namespace {
 // every instruction. On random code, with watched bytes of every kind that
 // instructions reach, both give the same file; so they do with a
 // watchpoint set, which GO looks at in a loop of its own.
+// Code, internal RAM and external data at random for a seed: the code
+// writes ports, RAM, registers, the stack, DPTR, B and external data (P2 0:
+// MOVX @Ri reaches 0000h-00FFh).
+void fillAtRandom(unsigned seed) {
+  uint32_t state = seed * 2654435761u;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  for (int address = 0; address < 0x10000; ++address) target.codeMemory[address] = next();
+  for (int address = 0; address < 0x80; ++address) target.directSpace[address] = next();
+  for (int address = 0; address < 0x10000; ++address) target.dataMemory[address] = next();
+  target.directSpace[sfr::SP] = 0x30;
+  target.directSpace[sfr::P2] = 0x00;
+}
+
+// The recording of GO and of STEP COUNT from 0000h for at most `cycles`
+// machine cycles, after the setup lines.
+std::array<std::string, 2> recordBothWays(unsigned seed, const std::string& setup, const std::string& signals,
+                                          uint64_t cycles = 50000, const std::function<void()>& prepare = [] {}) {
+  std::array<std::string, 2> files;
+  for (int stepped = 0; stepped < 2; ++stepped) {
+    korvel_test::startSession();
+    fillAtRandom(seed);
+    prepare();
+    runLimit.maxCycles = cycles;
+    const std::string name = "R" + std::to_string(stepped) + ".VCD";
+    output(setup + "VCD " + name + " " + signals + (stepped ? "\nPC=0\nSTEP COUNT FFFF\nVCD OFF\n" : "\nGO 0\nVCD OFF\n"));
+    files[stepped] = readFile(workDirectory() + "/" + name);
+  }
+  return files;
+}
+
+// Where two files part: the line of each, with the time it falls at; empty
+// when they are the same. (A comparison of the whole texts would print
+// them both.)
+std::string firstDifference(const std::string& go, const std::string& stepped) {
+  std::istringstream a(go), b(stepped);
+  std::string lineA, lineB, time;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, lineA)), moreB = static_cast<bool>(std::getline(b, lineB));
+    if (!moreA && !moreB) return "";
+    if (!moreA || !moreB || lineA != lineB)
+      return "line " + std::to_string(line) + " after " + time + ": GO '" + (moreA ? lineA : "(end)") +
+             "', STEP COUNT '" + (moreB ? lineB : "(end)") + "'";
+    if (!lineA.empty() && lineA[0] == '#') time = lineA;
+  }
+}
+
 TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
   const char* const signalSets[] = {
       "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F",
@@ -301,32 +491,41 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecords) {
     size_t changes = 0;
     for (unsigned seed = 1; seed <= 100; ++seed) {
       const std::string watch = seed > 88 ? "WATCH SFR C0\n" : "";
-      std::string files[2];
-      for (int stepped = 0; stepped < 2; ++stepped) {
-        korvel_test::startSession();
-        // Code, internal RAM and external data at random: the code writes
-        // ports, RAM, registers, the stack, DPTR, B and external data (P2 0:
-        // MOVX @Ri reaches 0000h-00FFh).
-        uint32_t state = seed * 2654435761u;
-        const auto next = [&state] {
-          state = state * 1103515245u + 12345u;
-          return static_cast<uint8_t>(state >> 16);
-        };
-        for (int address = 0; address < 0x10000; ++address) target.codeMemory[address] = next();
-        for (int address = 0; address < 0x80; ++address) target.directSpace[address] = next();
-        for (int address = 0; address < 0x10000; ++address) target.dataMemory[address] = next();
-        target.directSpace[sfr::SP] = 0x30;
-        target.directSpace[sfr::P2] = 0x00;
-        runLimit.maxCycles = 50000;
-        const std::string name = "R" + std::to_string(stepped) + ".VCD";
-        output(watch + "VCD " + name + " " + signals + (stepped ? "\nPC=0\nSTEP COUNT FFFF\nVCD OFF\n" : "\nGO 0\nVCD OFF\n"));
-        files[stepped] = readFile(workDirectory() + "/" + name);
-      }
+      const std::array<std::string, 2> files = recordBothWays(seed, watch, signals);
       ASSERT_FALSE(files[0].empty());
-      EXPECT_EQ(files[0], files[1]) << signals << ", seed " << seed;
+      EXPECT_EQ(firstDifference(files[0], files[1]), "") << signals << ", seed " << seed;
       for (const auto& [name, list] : parseVcd(files[0]).changes) changes += list.size() - 1;
     }
     EXPECT_GT(changes, 100u) << signals;
+  }
+}
+
+// The same in the chip models, with the timers running from the start: the
+// counts are spelled out cycle by cycle, and random code sets and stops
+// them, changes their modes, takes interrupts and sleeps.
+TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecordsInTheChipModels) {
+  const struct {
+    const char* model;
+    const char* signals;
+  } sets[] = {
+      {"8051", "TL0 TH0 TL1 TH1 TCON TMOD"},
+      {"8051", "TL0 P3 SP 30 TXD SCON IE PCON"},
+      {"8052", "TL2 TH2 T2CON RCAP2L TL1 TH0"},
+  };
+  for (const auto& set : sets) {
+    size_t changes = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+      const std::array<std::string, 2> files =
+          recordBothWays(seed, std::string("CHIP ") + set.model + "\n", set.signals, 10000, [seed] {
+            target.directSpace[sfr::TMOD] = static_cast<uint8_t>(seed * 37);
+            target.directSpace[sfr::TCON] = 0x50;
+            target.directSpace[chip_sfr::T2CON] = seed % 2 ? 0x04 : 0x34;
+          });
+      ASSERT_FALSE(files[0].empty());
+      EXPECT_EQ(firstDifference(files[0], files[1]), "") << set.model << " " << set.signals << ", seed " << seed;
+      changes += static_cast<size_t>(std::count(files[0].begin(), files[0].end(), '\n'));
+    }
+    EXPECT_GT(changes, 10000u) << set.signals;
   }
 }
 
