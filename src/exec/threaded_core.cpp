@@ -241,7 +241,7 @@ struct RunState {
   bool taken;  // the condition of the last conditional jump
   unsigned carries;  // the interpreter's AC and OV (see interpret)
   uint8_t traceIndex;
-  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint32_t eventIn;  // cycles into the run the chip's next event falls due
   uint16_t stopAddress;
   const BreakPlan* plan;
   uint8_t columnAddress[4];   // the trace columns' byte addresses
@@ -315,14 +315,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   unsigned pc = s.pc;
   unsigned lastPc = s.lastPc;
-  unsigned cycles = s.cycles;
+  // In the chip models the cycles are counted from the next event, below
+  // zero until it falls due: the check after each instruction is then the
+  // sign of the sum, and the event's cycle needs no register of its own.
+  const uint32_t eventIn = kChip ? s.eventIn : 0;
+  unsigned cycles = s.cycles - eventIn;
   uint32_t remaining = s.remaining;
   // Written often and read only at the end of a run or by a rare handler,
   // these live in the run's state rather than in host registers, which
   // the busy values need.
   unsigned& route = s.route;
   bool& taken = s.taken;
-  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
   const unsigned stopAddress = s.stopAddress;
   [[maybe_unused]] const BreakPlan* const plan = s.plan;
   Exit exit = Exit::kFinish;
@@ -454,7 +457,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kChip) {                                                             \
-      if (cycles >= eventIn) [[unlikely]] LEAVE_AFTER(service);                        \
+      if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
     if constexpr (kTrace) LEAVE_AFTER(traced);                                         \
     WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
@@ -650,7 +653,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       START();
     case Entry::kAfterStep:
       if constexpr (kChip) {
-        if (cycles >= eventIn) goto service;
+        if (static_cast<int32_t>(cycles) >= 0) goto service;
       }
       AWAKE_DISPATCH();
     case Entry::kAfterService:
@@ -1031,7 +1034,7 @@ leave:
 save:
   s.pc = pc;
   s.lastPc = lastPc;
-  s.cycles = cycles;
+  s.cycles = cycles + eventIn;
   s.remaining = remaining;
   if constexpr (kTrace) {
     // The entries of this call to the trace buffer (F0, RS1, RS0 and F1
@@ -1144,7 +1147,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // run the next event falls due (taken afresh whenever the chip's code has
   // run, the only code that moves it).
   const uint64_t base = target.machineCycles;
-  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  // An event already due counts as due now, and one more than 2^30 cycles
+  // off as 2^30 away: the interpreter counts up to it in 32 bits, and a
+  // service before anything is due changes nothing.
+  const auto takeNextEvent = [&] {
+    const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
+    s.eventIn = static_cast<uint32_t>(std::clamp<uint64_t>(next, s.cycles, uint64_t{s.cycles} + (1u << 30)));
+  };
   const auto applyRoute = [&] {
     if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
     s.route = kNoRoute;
@@ -1188,6 +1197,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
             s.cycles += quiet * step.cycles;
             s.remaining -= quiet;
             if (s.remaining == 0) break;
+          }
+        }
+        if constexpr (kChip) {
+          // An event the body brought due (RETI, a write to SBUF) is served
+          // here, before the interpreter looks at the instruction's end.
+          takeNextEvent();
+          if (s.cycles >= s.eventIn) {
+            exit = Exit::kService;
+            continue;
           }
         }
         entry = Entry::kAfterStep;
