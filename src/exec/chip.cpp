@@ -159,7 +159,7 @@ void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
   // ends. Before the next event only the timers' counts move (the flags
   // change at events): a loop that polls TI or TF reads them as they are.
   if (!writes && now < chipNextEvent && !chip_detail::timerCount(address)) return;
-  applyDriveChanges(now);
+  if (nextDriveChange() <= now) applyDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
 }
@@ -169,7 +169,7 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
   switch (address) {
     case sfr::IE:
     case sfr::IP:
-      interruptControlWritten();
+      interruptControlWritten(end);
       break;
     case sfr::PCON:
       if (value & 0x02) {
@@ -208,13 +208,13 @@ bool chipPortPinsRead(uint8_t address) {
 
 void chipPortReadDone(uint8_t address) { target.directSpace[address] = scratch.latchDuringRead; }
 
-void chipReturnFromInterrupt() {
-  endInterruptLevel();
-  chipNextEvent = 0;
+void chipReturnFromInterrupt(uint64_t end) {
+  endInterruptLevel(end);
+  schedule(end);
 }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
-  applyDriveChanges(now);
+  if (nextDriveChange() <= now) applyDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
   const ChipStep step = serveInterrupts(pc, now);

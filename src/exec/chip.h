@@ -29,7 +29,7 @@
 //       in its last cycle;
 //     - for an instruction that only reads a port, call chipPortRead
 //       first and, when it was true, chipPortReadDone after;
-//     - end RETI with chipReturnFromInterrupt().
+//     - end RETI with chipReturnFromInterrupt(end).
 //  3. after each instruction compares now (its end) with chipNextEvent and,
 //     when it is reached, calls chipService(pc, now): timers, the serial
 //     port and the interrupt requests are brought up to now and an interrupt
@@ -65,9 +65,11 @@ struct ChipState {
   uint8_t upperRam[128];  // 8052: 80h-FFh by indirect address and the stack
   // Interrupts: bit 0 a low-priority handler in progress, bit 1 a high one.
   uint8_t inProgress;
-  // No interrupt at the next boundary: the instruction just run was RETI or
-  // wrote IE or IP, and one more instruction runs first.
+  // No interrupt at the boundary at cycle holdOffAt: the instruction that
+  // ended there was RETI or wrote IE or IP, and one more instruction runs
+  // first.
   bool holdOff;
+  uint64_t holdOffAt;
   bool idle;       // PCON.0: the CPU stops, the peripherals run
   bool powerDown;  // PCON.1: everything stops until a reset
   // The cycle from which each request (polling order, see interrupts.h) may
@@ -184,7 +186,7 @@ inline void chipBeforeRead(uint8_t address, uint64_t now) {
   if (chipReadNeedsBringingUp(address, now)) [[unlikely]] chipBeforeAccess(address, now, false);
 }
 void chipAfterWrite(uint8_t address, uint64_t end);
-void chipReturnFromInterrupt();
+void chipReturnFromInterrupt(uint64_t end);
 // An instruction that reads a port (not a read-modify-write) reads its pins:
 // true when they differ from the latch, which then stands in the SFR byte
 // until chipPortReadDone puts the latch back.

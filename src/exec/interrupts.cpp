@@ -11,33 +11,28 @@ constexpr uint8_t kTf0 = 0x20, kTf1 = 0x80, kIe0 = 0x02, kIe1 = 0x08, kIt0 = 0x0
 constexpr uint8_t kTi = 0x02, kRi = 0x01, kTf2 = 0x80, kExf2 = 0x40;
 constexpr uint8_t kEa = 0x80;
 
-bool sourceExists(int source) { return source != kTimer2 || chip.model == ChipModel::k8052; }
-
-// The level (0 low, 1 high) an interrupt of the source may be taken at now,
-// or -1 when the level in progress keeps it out.
-int admittedLevel(int source) {
-  const int level = (sfrByte(sfr::IP) >> source) & 1;
-  const uint8_t blocking = static_cast<uint8_t>(level ? 0x02 : 0x03);
-  return (chip.inProgress & blocking) ? -1 : level;
+// The sources whose flags are set, one bit each in polling order (bit 0
+// INT0 ... bit 5 timer 2, which only the 8052 has).
+unsigned requestedSources() {
+  const unsigned tcon = sfrByte(sfr::TCON);
+  unsigned sources = (tcon >> 1 & 0x01) | (tcon >> 4 & 0x02) | (tcon >> 1 & 0x04) | (tcon >> 4 & 0x08);
+  if (sfrByte(sfr::SCON) & (kTi | kRi)) sources |= 0x10;
+  if (chip.model == ChipModel::k8052 && (sfrByte(chip_sfr::T2CON) & (kTf2 | kExf2))) sources |= 0x20;
+  return sources;
 }
 
 // The source that would be taken once its request is ready, or -1: enabled,
-// requesting, admitted by the level in progress, high level first, then the
-// polling order.
+// requesting, admitted by the level in progress (a high handler keeps every
+// request out, a low one the low ones), high level first, then the polling
+// order.
 int candidateSource() {
-  const uint8_t ie = sfrByte(sfr::IE);
+  const unsigned ie = sfrByte(sfr::IE);
   if (!(ie & kEa)) return -1;
-  int chosen = -1;
-  int chosenLevel = -1;
-  for (int source = 0; source < kInterruptSources; ++source) {
-    if (!sourceExists(source) || !((ie >> source) & 1) || !interruptRequested(source)) continue;
-    const int level = admittedLevel(source);
-    if (level > chosenLevel) {
-      chosen = source;
-      chosenLevel = level;
-    }
-  }
-  return chosen;
+  if (chip.inProgress & 0x02) return -1;
+  const unsigned pending = ie & requestedSources();
+  const unsigned high = pending & sfrByte(sfr::IP);
+  const unsigned admitted = high ? high : (chip.inProgress & 0x01) ? 0 : pending;
+  return admitted ? __builtin_ctz(admitted) : -1;
 }
 
 // The vector clears TF0, TF1 and an edge-triggered IE0 or IE1; TI, RI, TF2,
@@ -51,6 +46,12 @@ void clearFlagOnVector(int source) {
     case kTimer1: tcon &= static_cast<uint8_t>(~kTf1); break;
     default: break;
   }
+}
+
+// No interrupt at the boundary at cycle end: one more instruction runs.
+void holdOffAt(uint64_t end) {
+  chip.holdOff = true;
+  chip.holdOffAt = end;
 }
 
 void pushByte(uint8_t value) {
@@ -82,7 +83,7 @@ void noteInterruptRequest(int source, uint64_t ready) {
 
 void startInterrupts(uint64_t now) { followLevelRequests(now); }
 
-void interruptControlWritten() { chip.holdOff = true; }
+void interruptControlWritten(uint64_t end) { holdOffAt(end); }
 
 void interruptFlagsWritten(uint8_t address, uint8_t before, uint64_t end) {
   const uint8_t now = sfrByte(address);
@@ -110,21 +111,21 @@ void interruptFlagsWritten(uint8_t address, uint8_t before, uint64_t end) {
   }
 }
 
-void endInterruptLevel() {
+void endInterruptLevel(uint64_t end) {
   // The higher level in progress is the one whose handler returns.
   if (chip.inProgress & 0x02) {
     chip.inProgress &= static_cast<uint8_t>(~0x02);
   } else {
     chip.inProgress &= static_cast<uint8_t>(~0x01);
   }
-  chip.holdOff = true;
+  holdOffAt(end);
 }
 
 ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
   ChipStep step{pc, 0};
   if (chip.holdOff) {
+    if (now <= chip.holdOffAt) return step;
     chip.holdOff = false;
-    return step;
   }
   if (chip.powerDown) return step;
   // A high-priority request ready by the end of a low one's LCALL follows
@@ -132,7 +133,7 @@ ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
   for (int entries = 0; entries < 2; ++entries) {
     const int source = candidateSource();
     if (source < 0 || chip.requestReady[source] > now + step.cycles) break;
-    const int level = admittedLevel(source);
+    const int level = (sfrByte(sfr::IP) >> source) & 1;
     pushByte(static_cast<uint8_t>(step.pc));
     pushByte(static_cast<uint8_t>(step.pc >> 8));
     step.pc = kInterruptVector[source];
@@ -151,10 +152,11 @@ ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
 }
 
 uint64_t nextInterruptCheck(uint64_t now) {
-  if (chip.holdOff) return 0;
   const int source = candidateSource();
   if (source < 0) return kNoChipEvent;
-  return chip.requestReady[source] > now ? chip.requestReady[source] : now;
+  uint64_t ready = chip.requestReady[source];
+  if (chip.holdOff && ready <= chip.holdOffAt) ready = chip.holdOffAt + 1;
+  return ready > now ? ready : now;
 }
 
 const char* interruptNameAt(uint16_t vector) {

@@ -23,13 +23,15 @@ void noteInterruptRequest(int source, uint64_t ready);
 
 // The run begins: nothing to bring in (the flags are SFR bits).
 void startInterrupts(uint64_t now);
-// IE or IP was written: one more instruction runs before an interrupt.
-void interruptControlWritten();
+// IE or IP was written by an instruction that ended at end: one more
+// instruction runs before an interrupt.
+void interruptControlWritten(uint64_t end);
 // An instruction that ended at end wrote the byte at address, which held
 // before: the request flags it set count from the poll after it.
 void interruptFlagsWritten(uint8_t address, uint8_t before, uint64_t end);
-// RETI: the level in progress ends, and one more instruction runs first.
-void endInterruptLevel();
+// RETI, which ends at end: the level in progress ends, and one more
+// instruction runs first.
+void endInterruptLevel(uint64_t end);
 // At an instruction boundary: enters the interrupt to be taken now, if any
 // (the 2-cycle LCALL to its vector), and wakes an idle CPU.
 ChipStep serveInterrupts(uint16_t pc, uint64_t now);

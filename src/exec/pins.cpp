@@ -63,7 +63,3 @@ void applyDriveChanges(uint64_t now) {
     setPinDrive(change.port, change.mask, change.level, at);
   }
 }
-
-uint64_t nextDriveChange() {
-  return chip.nextDrive < driveSchedule.count ? driveSchedule.changes[chip.nextDrive].cycle : kNoChipEvent;
-}

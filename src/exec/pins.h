@@ -37,9 +37,11 @@ extern DriveSchedule driveSchedule;
 // Sets the drive of the masked pins of a port at cycle at (the timers are
 // brought up to it first), with what the pins' change sets off.
 void setPinDrive(int port, uint8_t mask, uint8_t level, uint64_t at);
-// Applies the scheduled changes due by now; the cycle of the next one, or
-// kNoChipEvent.
+// Applies the scheduled changes due by now.
 void applyDriveChanges(uint64_t now);
-uint64_t nextDriveChange();
+// The cycle of the next change, or kNoChipEvent.
+inline uint64_t nextDriveChange() {
+  return chip.nextDrive < driveSchedule.count ? driveSchedule.changes[chip.nextDrive].cycle : kNoChipEvent;
+}
 // The schedule emptied (resetChipState calls it).
 void resetDriveSchedule();

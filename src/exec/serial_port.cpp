@@ -86,15 +86,10 @@ uint64_t cycleOfCount(SerialClock clock, uint64_t count) {
       return state / kStatesPerCycle;
     }
     default: {
-      if (!timerRuns(1)) return kNoChipEvent;
-      uint64_t period = timer1OverflowPeriod();
-      // Modes 0 and 1 of timer 1 run through their whole range between
-      // overflows.
-      if (period == 0) period = (reg(sfr::TMOD) & 0x30) == 0x00 ? 0x2000 : 0x10000;
       const uint64_t done = chip.timer1Overflows;
-      if (count <= done) return now;
+      if (count <= done) return timerRuns(1) ? now : kNoChipEvent;
       // The overflow that makes the count comes in this cycle.
-      return now + timer1CountsToOverflow() + (count - done - 1) * period - 1;
+      return timer1OverflowCycle(count - done);
     }
   }
 }

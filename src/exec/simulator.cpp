@@ -389,7 +389,7 @@ template <uint8_t opcode, bool workMode, bool chipModel = false, bool hooks = ch
       const uint8_t high = pop<chipModel>();
       const uint8_t low = pop<chipModel>();
       flow.jumpTo(static_cast<uint16_t>(high << 8 | low));
-      if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt();
+      if constexpr (chipModel && opcode == 0x32) chipReturnFromInterrupt(now + info.cycles);
     } break;
     case x23: /* RL A */ a = static_cast<uint8_t>(a << 1 | a >> 7); break;
     case x24: /* ADD A,#data */ add(o1, 0); break;

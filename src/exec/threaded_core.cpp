@@ -7,27 +7,33 @@
 // handlers share one copy of the recording and the jump after it.
 //
 // What lives in host registers for the length of a run:
-//   pc, lastPc       the PC and the address of the instruction just run
+//   pc               the PC (the address of the instruction just run,
+//                    lastPc, is set only where the interpreter leaves or
+//                    records the trace)
 //   cycles           machine cycles since the run began
 //   remaining        instructions left before the run must return
 //   a                the accumulator
-//   flags            CY, AC and OV, at their PSW bit positions
+//   cy               the carry flag, 0 or 1
 //   bank             the address of R0 of the register bank in use
-//   route            the code byte whose read the access operations would
-//                    note last (see applyRoute)
-// The direct space then holds stale ACC and stale CY, AC, OV and P in PSW;
-// its RS1 and RS0 stay true, since whatever writes PSW goes through the
-// simulator's own body. writeBack() puts A and the flags (with P, the parity
-// of A, as after every instruction) into their bytes; reload() takes them
-// back. Both happen around every instruction that reaches ACC or PSW as a
-// byte (direct operands, bit addresses, computed ones tested at run time),
-// before a breakpoint or trace reads the registers, and at the end of a run.
+// AC and OV live in the run's state as `carries`, the carries of the last
+// addition or subtraction, with the routing note (`route`, the code byte
+// whose read the access operations would note last, see applyRoute) and
+// the last condition of a conditional jump (`taken`): values written often
+// and read rarely. The direct space then holds stale ACC and stale CY, AC,
+// OV and P in PSW; its F0, RS1, RS0 and F1 stay true, since whatever else
+// writes PSW goes through the simulator's own body. WRITE_BACK() puts A and
+// the flags (with P, the parity of A, as after every instruction) into
+// their bytes; RELOAD() takes them back. Both happen around every
+// instruction that reaches PSW as a byte or a bit or ACC in a
+// read-modify-write (direct operands, bit addresses, computed ones tested
+// at run time), before a breakpoint or the value breakpoint reads the
+// registers, and at the end of a run; the trace records A and the flags
+// apart and makes its ACC and PSW columns of them on the way out.
 //
-// An instruction whose operands fall outside the plain cases (ACC or PSW as
-// a direct byte or bit, an indirect or stack address above 7Fh, a relative
-// jump to the next instruction, whose branchTaken could not be told at the
-// end) goes to `general`, which runs the simulator's own body for the
-// opcode. So the handlers need only be right for the common cases, and the
+// An instruction whose operands fall outside the plain cases (PSW as a
+// direct byte or bit, ACC in a read-modify-write or a store in a watching
+// variant, an indirect or stack address above 7Fh) goes to `general`, which
+// runs the simulator's own body for the opcode. So the handlers need only be right for the common cases, and the
 // rest is exact by construction.
 //
 // Every opcode has exactly one handler: the table lists the labels op_00 to
@@ -99,6 +105,14 @@ constexpr std::array<bool, 256> kChipOffLimitBytes = [] {
   return bytes;
 }();
 constexpr std::array<bool, 256> kChipOffLimitBits = bitsOf(kChipOffLimitBytes);
+// What a handler that only reads its direct byte or bit leaves to the
+// simulator's body in the chip models (ACC it reads from A).
+constexpr std::array<bool, 256> kChipUnreadableBytes = [] {
+  std::array<bool, 256> bytes = kPeripheralBytes;
+  bytes[sfr::PSW] = true;
+  return bytes;
+}();
+constexpr std::array<bool, 256> kChipUnreadableBits = bitsOf(kChipUnreadableBytes);
 
 // branchTaken after the instruction at lastPc: 1 for the jumps, calls and
 // returns, the condition for the conditional jumps (which the handlers keep
@@ -192,8 +206,9 @@ std::array<bool, 256> waveDirect{};
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
 // whenever the bank may have changed. In demo mode a port's pins are its
-// latch byte. While a watch reads ACC or PSW the run writes A and the flags
-// to their bytes after each instruction (needsAcc, needsPsw). The byte at SP
+// latch byte. While the value breakpoint or a waveform reads ACC or PSW the
+// run writes A and the flags to their bytes after each instruction
+// (needsAcc, needsPsw); the trace keeps them apart (heldTrace). The byte at SP
 // has no fixed place, and codes no command sets have none: the fast loops
 // leave a run that reads them to the simulator's (serves).
 bool servedRegister(uint8_t code) {
@@ -224,11 +239,13 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
   bool taken;  // the condition of the last conditional jump
+  unsigned carries;  // the interpreter's AC and OV (see interpret)
   uint8_t traceIndex;
-  uint64_t eventIn;  // cycles into the run the chip's next event falls due
+  uint32_t eventIn;  // cycles into the run the chip's next event falls due
   uint16_t stopAddress;
   const BreakPlan* plan;
-  uint32_t columns;  // the trace columns' byte addresses, column j in byte j
+  uint8_t columnAddress[4];   // the trace columns' byte addresses
+  uint8_t accColumns, pswColumns;  // the columns of ACC and of PSW, a bit each
   // A waveform recording watches a byte of the register banks (00h-1Fh),
   // of internal RAM below 80h, SP or a byte of RAM below 80h, external
   // data.
@@ -266,14 +283,26 @@ void pointWaveSources(RunState& s) {
   s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
 }
 
+// The trace entries as the interpreter records them, by slot, one store
+// each: the four column bytes (column j in bits 8j to 8j+7), then A (bits
+// 32-39), CY (bit 40) and the carries word (bits 41-49). When the
+// interpreter returns they go to the trace buffer, the columns of ACC and
+// PSW made of A and the flags: the run writes neither byte after every
+// instruction.
+constexpr unsigned kHeldAShift = 32, kHeldCyShift = 40, kHeldCarriesShift = 41;
+uint64_t heldTrace[256];
+
 template <bool kTrace, bool kValue, bool kWave>
 void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
-  s.columns = 0;
   if constexpr (kTrace) {
-    for (int column = 0; column < 4; ++column)
-      s.columns |= static_cast<uint32_t>(registerAddress(trace.traceColumns[column], s.needsAcc, s.needsPsw))
-                   << (8 * column);
+    s.accColumns = s.pswColumns = 0;
+    for (int column = 0; column < 4; ++column) {
+      bool acc = false, psw = false;
+      s.columnAddress[column] = registerAddress(trace.traceColumns[column], acc, psw);
+      s.accColumns |= static_cast<uint8_t>(acc << column);
+      s.pswColumns |= static_cast<uint8_t>(psw << column);
+    }
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
   if constexpr (kWave) {
@@ -294,41 +323,62 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
-  uint8_t* const xram = target.dataMemory;
 
   unsigned pc = s.pc;
   unsigned lastPc = s.lastPc;
-  unsigned cycles = s.cycles;
+  // In the chip models the cycles are counted from the next event, below
+  // zero until it falls due: the check after each instruction is then the
+  // sign of the sum, and the event's cycle needs no register of its own.
+  const uint32_t eventIn = kChip ? s.eventIn : 0;
+  unsigned cycles = s.cycles - eventIn;
   uint32_t remaining = s.remaining;
-  unsigned route = s.route;
-  bool taken = s.taken;
-  [[maybe_unused]] const uint64_t eventIn = s.eventIn;
+  // Written often and read only at the end of a run or by a rare handler,
+  // these live in the run's state rather than in host registers, which
+  // the busy values need.
+  unsigned& route = s.route;
+  bool& taken = s.taken;
   const unsigned stopAddress = s.stopAddress;
   [[maybe_unused]] const BreakPlan* const plan = s.plan;
   Exit exit = Exit::kFinish;
 
-  unsigned a = 0, flags = 0;
-  unsigned pswRest = 0;  // F0, RS1, RS0 and F1: only the simulator's body or a PSW store changes them
+  // The flags apart: CY as 0 or 1; AC and OV in `carries`, the carries of
+  // the last addition or subtraction (AC in bit 4, OV bit 7 ^ bit 8), so
+  // that an addition keeps the word as it comes. F0, RS1, RS0 and F1 stay
+  // true in the PSW byte: only the simulator's body or a PSW store changes
+  // them.
+  unsigned a = 0, cy = 0;
+  unsigned& carries = s.carries;
   uint8_t* bank = d;
   // The helpers are macros, not lambdas: in a function this large the
   // compiler would leave some calls of a lambda out of line, and everything
   // it captures would then live in memory.
+#define TAKE_FLAGS(psw)                                             \
+  do {                                                              \
+    cy = (psw) >> 7;                                                \
+    carries = ((psw) & kAuxCarry) >> 2 | ((psw) & kOverflow) << 5;  \
+  } while (0)
 #define RELOAD()                                         \
   do {                                                   \
     a = d[sfr::ACC];                                     \
-    flags = d[sfr::PSW] & (kCarry | kAuxCarry | kOverflow); \
-    pswRest = d[sfr::PSW] & 0x3A;                        \
+    TAKE_FLAGS(d[sfr::PSW]);                             \
     bank = d + (d[sfr::PSW] & 0x18);                     \
   } while (0)
-#define PSW_BYTE() static_cast<uint8_t>(pswRest | flags | (__builtin_parity(a) ? 1 : 0))
+#define PSW_BYTE()                                                                         \
+  static_cast<uint8_t>((d[sfr::PSW] & 0x3A) | cy << 7 | (carries & 0x10) << 2 |            \
+                       ((carries ^ carries >> 1) >> 5 & kOverflow) | (__builtin_parity(a) ? 1 : 0))
 #define WRITE_BACK()                        \
   do {                                      \
     d[sfr::ACC] = static_cast<uint8_t>(a);  \
     d[sfr::PSW] = PSW_BYTE();               \
   } while (0)
-  // A direct byte as the program reads it.
-#define READ_DIRECT(address) \
-  (kHeldBytes[address] ? ((address) == sfr::ACC ? a : PSW_BYTE()) : static_cast<unsigned>(d[address]))
+  // A direct byte or bit as the program reads it, once READABLE or
+  // BIT_READABLE has passed it: ACC is A; PSW, and in the chip models the
+  // peripherals' SFRs, go to the simulator's body.
+#define READABLE(address) GENERAL_IF(kChip ? kChipUnreadableBytes[address] : (address) == sfr::PSW)
+#define BIT_READABLE(bit) GENERAL_IF(kChip ? kChipUnreadableBits[bit] : ((bit) & 0xF8) == sfr::PSW)
+#define READ_DIRECT(address) ((address) == sfr::ACC ? a : static_cast<unsigned>(d[address]))
+#define READ_BIT(bit) \
+  (((((bit) & 0xF8) == sfr::ACC ? a : static_cast<unsigned>(d[kBitByte[bit]])) >> ((bit) & 7)) & 1)
   // The routing state is set only when some access operation reads it: the
   // code reads of operand fetches and MOVC are noted once, for the last one.
 #define APPLY_ROUTE()                                                           \
@@ -341,13 +391,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // The watches, in locals.
   [[maybe_unused]] const bool* const stopsAt = kBreakpoints ? plan->stopsAt : nullptr;
   [[maybe_unused]] const bool* const valueStops = kBreakpoints ? plan->valueStops : nullptr;
-  [[maybe_unused]] uint8_t traceIndex = s.traceIndex;
-  [[maybe_unused]] const uint32_t columns = s.columns;
+  // The trace's entries counted on from the slot last written; the slot is
+  // its low byte.
+  [[maybe_unused]] unsigned traceSerial = s.traceIndex;
+  [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
+                                  column2 = s.columnAddress[2], column3 = s.columnAddress[3];
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A waveform recording: its bytes are looked at after every instruction
-  // that could write one, and a change is noted at once at the cycles of
-  // the run so far, this instruction's included: its end. (The one call the
+  // that could write one (in the chip models after the service its end
+  // brought due), and a change is noted at once at the cycles of the run so
+  // far, this instruction's included: its end. (The one call the
   // interpreter makes, on a path it rarely takes.)
   [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
   [[maybe_unused]] const bool waveSecond = waveform.count > 8;
@@ -371,11 +425,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kWave) {                                                                       \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
-      if (first != waveform.last[0]) [[unlikely]] waveform_detail::noteChanges(0, first, cycles); \
+      if (first != waveform.last[0]) [[unlikely]]                                                \
+        waveform_detail::noteChanges(0, first, cycles + eventIn);                                \
       if (waveSecond) {                                                                          \
         const uint64_t second = waveform_detail::packedGroup(1);                                 \
         if (second != waveform.last[1]) [[unlikely]]                                             \
-          waveform_detail::noteChanges(1, second, cycles);                                       \
+          waveform_detail::noteChanges(1, second, cycles + eventIn);                             \
       }                                                                                          \
     }                                                                                            \
   } while (0)
@@ -388,46 +443,61 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // After each instruction: the chip's event when it is due, the trace,
   // the breakpoints, then the end of the run; then the next opcode's
   // handler. After the simulator's body or the chip's own code the CPU may
-  // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks.
+  // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks. pc
+  // becomes nextPc, and lastPc the address of the instruction just run,
+  // only on the paths that leave or record the trace: the hot path carries
+  // one PC.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
-    lastPc = pc;                                                                       \
-    pc = (newPc);                                                                      \
+    const unsigned nextPc = (newPc);                                                   \
     --remaining;                                                                       \
     if constexpr (kChip) {                                                             \
-      if (cycles >= eventIn) [[unlikely]] goto service;                                \
+      if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
     if constexpr (kWave) {                                                             \
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
-    if constexpr (kTrace) goto traced;                                                 \
-    WATCH();                                                                           \
-    if (remaining == 0 || pc == stopAddress) goto finish;                              \
+    if constexpr (kTrace) LEAVE_AFTER(traced);                                         \
+    WATCH(nextPc, LEAVE_AFTER);                                                        \
+    if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
+    pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
   } while (0)
+#define LEAVE_AFTER(label)                                                             \
+  do {                                                                                 \
+    lastPc = pc;                                                                       \
+    pc = nextPc;                                                                       \
+    goto label;                                                                        \
+  } while (0)
+#define LEAVE_NOW(label) goto label
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH();                                                                           \
+    WATCH(pc, LEAVE_NOW);                                                              \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
     }                                                                                  \
     goto* kHandlers[code[pc]];                                                         \
   } while (0)
-#define WATCH()                                                                        \
+  // The trace entry of the instruction at lastPc, and the breakpoints at
+  // now, the address of the next instruction; leave(label) leaves the
+  // interpreter.
+#define WATCH(now, leave)                                                              \
   do {                                                                                 \
-    if constexpr (kTrace || kValue) UPDATE_HELD();                                      \
+    if constexpr (kValue) UPDATE_HELD();                                               \
     if constexpr (kTrace) {                                                            \
-      const uint8_t slot = ++traceIndex;                                               \
+      const unsigned slot = ++traceSerial & 0xFF;                                      \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
-      for (int column = 0; column < 4; ++column)                                       \
-        trace.traceValues[column][slot] = d[columns >> (8 * column) & 0xFF]; \
+      const uint32_t bytes = d[column0] | d[column1] << 8 | d[column2] << 16 |         \
+                             static_cast<uint32_t>(d[column3]) << 24;                  \
+      heldTrace[slot] = bytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
+                                    << kHeldAShift;                                    \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
-      if (stopsAt[pc]) goto breakpoint;                                                \
+      if (stopsAt[now]) leave(breakpoint);                                             \
       if constexpr (kValue) {                                                          \
-        if (valueStops[d[watched]]) goto breakpoint;     \
+        if (valueStops[d[watched]]) leave(breakpoint);                                 \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -459,16 +529,19 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define JUMP_IF(condition, offset)                                                           \
   do {                                                                                       \
     const unsigned next = (pc + kLength) & 0xFFFF;                                           \
-    taken = (condition);                                                                     \
-    JUMP(taken ? next + static_cast<unsigned>(static_cast<int8_t>(offset)) : next);          \
+    if (condition) {                                                                         \
+      taken = true;                                                                          \
+      JUMP(next + static_cast<unsigned>(static_cast<int8_t>(offset)));                       \
+    } else {                                                                                 \
+      taken = false;                                                                         \
+      JUMP(next);                                                                            \
+    }                                                                                        \
   } while (0)
   // The cases the handler leaves to the simulator's body.
 #define GENERAL_IF(condition) \
   if (condition) [[unlikely]] goto general
 #define PERIPHERAL(address) \
   if constexpr (kChip) GENERAL_IF(kPeripheralBytes[address])
-#define PERIPHERAL_BIT(bit) \
-  if constexpr (kChip) GENERAL_IF(kPeripheralBits[bit])
   const std::array<bool, 256>& kOffLimitBytes = kChip ? kChipOffLimitBytes : kHeldBytes;
   const std::array<bool, 256>& kOffLimitBits = kChip ? kChipOffLimitBits : kHeldBits;
 
@@ -487,25 +560,23 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       } else {                                             \
         GENERAL_IF(kTrace || kValue);                      \
         d[sfr::PSW] = stored;                              \
-        flags = stored & (kCarry | kAuxCarry | kOverflow); \
-        pswRest = stored & 0x3A;                           \
+        TAKE_FLAGS(stored);                                \
         bank = d + (stored & 0x18);                        \
       }                                                    \
     } else {                                               \
       d[to] = stored;                                      \
     }                                                      \
   } while (0)
-#define CARRY() ((flags & kCarry) >> 7)
-#define SET_CARRY(value) (flags = (flags & ~kCarry) | ((value) ? kCarry : 0))
+#define CARRY() cy
+#define SET_CARRY(value) (cy = (value) ? 1 : 0)
 #define DPTR() (static_cast<unsigned>(d[sfr::DPH]) << 8 | d[sfr::DPL])
-  // CY, AC and OV of an addition or subtraction from its result taken wide:
+  // The flags of an addition or subtraction from its result taken wide:
   // bit n of a ^ operand ^ result is the carry (or borrow) into bit n.
-#define ARITHMETIC(operand, result)                                                           \
-  do {                                                                                        \
-    const unsigned carries = a ^ (operand) ^ (result);                                        \
-    flags = (carries >> 1 & kCarry) | (carries << 2 & kAuxCarry) |                            \
-            ((carries ^ carries >> 1) >> 5 & kOverflow);                                      \
-    a = (result) & 0xFF;                                                                      \
+#define ARITHMETIC(operand, result)       \
+  do {                                    \
+    carries = a ^ (operand) ^ (result);   \
+    cy = carries >> 8 & 1;                \
+    a = (result) & 0xFF;                  \
   } while (0)
 #define ADD(operand, carryIn)                        \
   do {                                               \
@@ -519,7 +590,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     const unsigned difference = a - value - CARRY(); \
     ARITHMETIC(value, difference);                   \
   } while (0)
-#define READ_BIT(bit) ((READ_DIRECT(kBitByte[bit]) >> ((bit) & 7)) & 1)
 #define WRITE_BIT(bit, value)                                                 \
   do {                                                                        \
     uint8_t& byte = d[kBitByte[bit]];                                         \
@@ -576,13 +646,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       START();
     case Entry::kAfterStep:
       if constexpr (kChip) {
-        if (cycles >= eventIn) goto service;
+        if (static_cast<int32_t>(cycles) >= 0) goto service;
       }
       AWAKE_DISPATCH();
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH();
+      WATCH(pc, LEAVE_NOW);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -631,7 +701,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   REGISTER_COLUMNS(1, { --X; NEXT(); })
 
   // ---- Row 2 ----
-  HANDLER(20) /* JB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(20) /* JB bit,rel */ { BIT_READABLE(o1); JUMP_IF(READ_BIT(o1), o2); } END_HANDLER
   HANDLER(21) /* AJMP page 1 */ { JUMP(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
 #define RETURN()                                              \
   do {                                                        \
@@ -644,12 +714,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(22) /* RET */ { RETURN(); } END_HANDLER
   HANDLER(23) /* RL A */ { a = (a << 1 | a >> 7) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(24) /* ADD A,#data */ { ADD(o1, 0); NEXT(); } END_HANDLER
-  HANDLER(25) /* ADD A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), 0); NEXT(); } END_HANDLER
+  HANDLER(25) /* ADD A,direct */ { READABLE(o1); ADD(READ_DIRECT(o1), 0); NEXT(); } END_HANDLER
   // 26-27 ADD A,@Ri, 28-2F ADD A,Rn
   REGISTER_COLUMNS(2, { ADD(X, 0); NEXT(); })
 
   // ---- Row 3 ----
-  HANDLER(30) /* JNB bit,rel */ { PERIPHERAL_BIT(o1); JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
+  HANDLER(30) /* JNB bit,rel */ { BIT_READABLE(o1); JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
   HANDLER(31) /* ACALL page 1 */ { CALL(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
   HANDLER(32) /* RETI: in the core model as RET, no interrupt is ever in service */ {
     if constexpr (kChip) goto general;  // ends the interrupt in progress
@@ -662,7 +732,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     NEXT();
   } END_HANDLER
   HANDLER(34) /* ADDC A,#data */ { ADD(o1, CARRY()); NEXT(); } END_HANDLER
-  HANDLER(35) /* ADDC A,direct */ { PERIPHERAL(o1); ADD(READ_DIRECT(o1), CARRY()); NEXT(); } END_HANDLER
+  HANDLER(35) /* ADDC A,direct */ { READABLE(o1); ADD(READ_DIRECT(o1), CARRY()); NEXT(); } END_HANDLER
   // 36-37 ADDC A,@Ri, 38-3F ADDC A,Rn
   REGISTER_COLUMNS(3, { ADD(X, CARRY()); NEXT(); })
 
@@ -672,7 +742,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(42) /* ORL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(43) /* ORL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] |= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(44) /* ORL A,#data */ { a |= o1; NEXT(); } END_HANDLER
-  HANDLER(45) /* ORL A,direct */ { PERIPHERAL(o1); a |= READ_DIRECT(o1); NEXT(); } END_HANDLER
+  HANDLER(45) /* ORL A,direct */ { READABLE(o1); a |= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 46-47 ORL A,@Ri, 48-4F ORL A,Rn
   REGISTER_COLUMNS(4, { a |= X; NEXT(); })
 
@@ -682,7 +752,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(52) /* ANL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(53) /* ANL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] &= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(54) /* ANL A,#data */ { a &= o1; NEXT(); } END_HANDLER
-  HANDLER(55) /* ANL A,direct */ { PERIPHERAL(o1); a &= READ_DIRECT(o1); NEXT(); } END_HANDLER
+  HANDLER(55) /* ANL A,direct */ { READABLE(o1); a &= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 56-57 ANL A,@Ri, 58-5F ANL A,Rn
   REGISTER_COLUMNS(5, { a &= X; NEXT(); })
 
@@ -692,14 +762,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(62) /* XRL direct,A */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(a); NEXT(); } END_HANDLER
   HANDLER(63) /* XRL direct,#data */ { GENERAL_IF(kOffLimitBytes[o1]); d[o1] ^= static_cast<uint8_t>(o2); NEXT(); } END_HANDLER
   HANDLER(64) /* XRL A,#data */ { a ^= o1; NEXT(); } END_HANDLER
-  HANDLER(65) /* XRL A,direct */ { PERIPHERAL(o1); a ^= READ_DIRECT(o1); NEXT(); } END_HANDLER
+  HANDLER(65) /* XRL A,direct */ { READABLE(o1); a ^= READ_DIRECT(o1); NEXT(); } END_HANDLER
   // 66-67 XRL A,@Ri, 68-6F XRL A,Rn
   REGISTER_COLUMNS(6, { a ^= X; NEXT(); })
 
   // ---- Row 7 ----
   HANDLER(70) /* JNZ rel */ { JUMP_IF(a != 0, o1); } END_HANDLER
   HANDLER(71) /* ACALL page 3 */ { CALL(((pc + kLength) & 0xF800) | 0x300 | o1); } END_HANDLER
-  HANDLER(72) /* ORL C,bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(72) /* ORL C,bit */ { BIT_READABLE(o1); cy |= READ_BIT(o1); NEXT(); } END_HANDLER
   HANDLER(73) /* JMP @A+DPTR */ { JUMP(a + DPTR()); } END_HANDLER
   HANDLER(74) /* MOV A,#data */ { a = o1; NEXT(); } END_HANDLER
   HANDLER(75) /* MOV direct,#data */ { STORE_DIRECT(o1, o2); NEXT(); } END_HANDLER
@@ -709,7 +779,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // ---- Row 8 ----
   HANDLER(80) /* SJMP rel */ { JUMP(pc + kLength + static_cast<unsigned>(static_cast<int8_t>(o1))); } END_HANDLER
   HANDLER(81) /* AJMP page 4 */ { JUMP(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(82) /* ANL C,bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(82) /* ANL C,bit */ { BIT_READABLE(o1); cy &= READ_BIT(o1); NEXT(); } END_HANDLER
   HANDLER(83) /* MOVC A,@A+PC */ {
     const unsigned address = (a + pc + kLength) & 0xFFFF;
     a = code[address];
@@ -719,10 +789,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } END_HANDLER
   HANDLER(84) /* DIV AB */ {
     uint8_t& b = d[sfr::B];
-    flags &= ~(kCarry | kOverflow);
-    if (b == 0) {
-      flags |= kOverflow;
-    } else {
+    cy = 0;
+    carries = (carries & 0x10) | (b == 0 ? 0x80 : 0);  // OV
+    if (b != 0) {
       const unsigned quotient = a / b;
       b = static_cast<uint8_t>(a % b);
       a = quotient;
@@ -730,7 +799,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     NEXT();
   } END_HANDLER
   HANDLER(85) /* MOV direct,direct: source first, destination second */ {
-    PERIPHERAL(o1);
+    READABLE(o1);
     STORE_DIRECT(o2, READ_DIRECT(o1));
     NEXT();
   } END_HANDLER
@@ -744,7 +813,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     NEXT();
   } END_HANDLER
   HANDLER(91) /* ACALL page 4 */ { CALL(((pc + kLength) & 0xF800) | 0x400 | o1); } END_HANDLER
-  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, flags & kCarry); NEXT(); } END_HANDLER
+  HANDLER(92) /* MOV bit,C */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, cy); NEXT(); } END_HANDLER
   HANDLER(93) /* MOVC A,@A+DPTR */ {
     const unsigned address = (a + DPTR()) & 0xFFFF;
     a = code[address];
@@ -753,14 +822,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     DISPATCH((pc + kLength) & 0xFFFF);
   } END_HANDLER
   HANDLER(94) /* SUBB A,#data */ { SUBB(o1); NEXT(); } END_HANDLER
-  HANDLER(95) /* SUBB A,direct */ { PERIPHERAL(o1); SUBB(READ_DIRECT(o1)); NEXT(); } END_HANDLER
+  HANDLER(95) /* SUBB A,direct */ { READABLE(o1); SUBB(READ_DIRECT(o1)); NEXT(); } END_HANDLER
   // 96-97 SUBB A,@Ri, 98-9F SUBB A,Rn
   REGISTER_COLUMNS(9, { SUBB(X); NEXT(); })
 
   // ---- Row A ----
-  HANDLER(A0) /* ORL C,/bit */ { PERIPHERAL_BIT(o1); if (!READ_BIT(o1)) flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(A0) /* ORL C,/bit */ { BIT_READABLE(o1); cy |= READ_BIT(o1) ^ 1; NEXT(); } END_HANDLER
   HANDLER(A1) /* AJMP page 5 */ { JUMP(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
-  HANDLER(A2) /* MOV C,bit */ { PERIPHERAL_BIT(o1); SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
+  HANDLER(A2) /* MOV C,bit */ { BIT_READABLE(o1); SET_CARRY(READ_BIT(o1)); NEXT(); } END_HANDLER
   HANDLER(A3) /* INC DPTR */ {
     if (++d[sfr::DPL] == 0) ++d[sfr::DPH];
     NEXT();
@@ -770,22 +839,23 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     const unsigned product = a * b;
     a = product & 0xFF;
     b = static_cast<uint8_t>(product >> 8);
-    flags = (flags & ~(kCarry | kOverflow)) | (product > 0xFF ? kOverflow : 0);
+    cy = 0;
+    carries = (carries & 0x10) | (product > 0xFF ? 0x80 : 0);  // OV
     NEXT();
   } END_HANDLER
   HANDLER(A5) /* undefined: one byte, one cycle, no effect */ { NEXT(); } END_HANDLER
   // A6-A7 MOV @Ri,direct, A8-AF MOV Rn,direct
-  REGISTER_COLUMNS(A, { PERIPHERAL(o1); X = READ_DIRECT(o1); NEXT(); })
+  REGISTER_COLUMNS(A, { READABLE(o1); X = READ_DIRECT(o1); NEXT(); })
 
   // ---- Row B ----
-  HANDLER(B0) /* ANL C,/bit */ { PERIPHERAL_BIT(o1); if (READ_BIT(o1)) flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(B0) /* ANL C,/bit */ { BIT_READABLE(o1); cy &= READ_BIT(o1) ^ 1; NEXT(); } END_HANDLER
   HANDLER(B1) /* ACALL page 5 */ { CALL(((pc + kLength) & 0xF800) | 0x500 | o1); } END_HANDLER
   HANDLER(B2) /* CPL bit */ {
     GENERAL_IF(kOffLimitBits[o1]);
     d[kBitByte[o1]] ^= static_cast<uint8_t>(1 << (o1 & 7));
     NEXT();
   } END_HANDLER
-  HANDLER(B3) /* CPL C */ { flags ^= kCarry; NEXT(); } END_HANDLER
+  HANDLER(B3) /* CPL C */ { cy ^= 1; NEXT(); } END_HANDLER
 #define COMPARE_AND_JUMP(first, second, offset) \
   do {                                          \
     const unsigned left = (first), right = (second); \
@@ -794,7 +864,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } while (0)
   HANDLER(B4) /* CJNE A,#data,rel */ { COMPARE_AND_JUMP(a, o1, o2); } END_HANDLER
   HANDLER(B5) /* CJNE A,direct,rel */ {
-    PERIPHERAL(o1);
+    READABLE(o1);
     COMPARE_AND_JUMP(a, READ_DIRECT(o1), o2);
   } END_HANDLER
   // B6-B7 CJNE @Ri,#data,rel, B8-BF CJNE Rn,#data,rel
@@ -802,7 +872,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   // ---- Row C ----
   HANDLER(C0) /* PUSH direct */ {
-    PERIPHERAL(o1);
+    READABLE(o1);
     GENERAL_IF(d[sfr::SP] >= 0x7F);
     uint8_t& sp = d[sfr::SP];
     ++sp;
@@ -811,7 +881,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } END_HANDLER
   HANDLER(C1) /* AJMP page 6 */ { JUMP(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
   HANDLER(C2) /* CLR bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, false); NEXT(); } END_HANDLER
-  HANDLER(C3) /* CLR C */ { flags &= ~kCarry; NEXT(); } END_HANDLER
+  HANDLER(C3) /* CLR C */ { cy = 0; NEXT(); } END_HANDLER
   HANDLER(C4) /* SWAP A */ { a = (a << 4 | a >> 4) & 0xFF; NEXT(); } END_HANDLER
   HANDLER(C5) /* XCH A,direct */ {
     GENERAL_IF(kOffLimitBytes[o1]);
@@ -838,14 +908,14 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } END_HANDLER
   HANDLER(D1) /* ACALL page 6 */ { CALL(((pc + kLength) & 0xF800) | 0x600 | o1); } END_HANDLER
   HANDLER(D2) /* SETB bit */ { GENERAL_IF(kOffLimitBits[o1]); WRITE_BIT(o1, true); NEXT(); } END_HANDLER
-  HANDLER(D3) /* SETB C */ { flags |= kCarry; NEXT(); } END_HANDLER
+  HANDLER(D3) /* SETB C */ { cy = 1; NEXT(); } END_HANDLER
   HANDLER(D4) /* DA A */ {
-    if ((a & 0x0F) > 9 || (flags & kAuxCarry)) {
-      if (a + 0x06 > 0xFF) flags |= kCarry;
+    if ((a & 0x0F) > 9 || (carries & 0x10)) {
+      if (a + 0x06 > 0xFF) cy = 1;
       a = (a + 0x06) & 0xFF;
     }
-    if ((a & 0xF0) > 0x90 || (flags & kCarry)) {
-      if (a + 0x60 > 0xFF) flags |= kCarry;
+    if ((a & 0xF0) > 0x90 || cy) {
+      if (a + 0x60 > 0xFF) cy = 1;
       a = (a + 0x60) & 0xFF;
     }
     NEXT();
@@ -890,7 +960,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     const unsigned at = (address);                 \
     APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), advance); \
-    a = xram[at];                                  \
+    a = target.dataMemory[at];                                  \
     NEXT();                                        \
   } while (0)
 #define EXTERNAL_WRITE(address)                    \
@@ -898,7 +968,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     const unsigned at = (address);                 \
     APPLY_ROUTE();                                  \
     noteModelDataAccess(static_cast<uint16_t>(at), false); \
-    xram[at] = static_cast<uint8_t>(a);            \
+    target.dataMemory[at] = static_cast<uint8_t>(a);            \
     NEXT();                                        \
   } while (0)
   HANDLER(E0) /* MOVX A,@DPTR */ { EXTERNAL_READ(DPTR(), false); } END_HANDLER
@@ -906,7 +976,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(E2) /* MOVX A,@R0 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[0], true); } END_HANDLER
   HANDLER(E3) /* MOVX A,@R1 */ { EXTERNAL_READ(static_cast<unsigned>(d[sfr::P2]) << 8 | bank[1], true); } END_HANDLER
   HANDLER(E4) /* CLR A */ { a = 0; NEXT(); } END_HANDLER
-  HANDLER(E5) /* MOV A,direct */ { PERIPHERAL(o1); a = READ_DIRECT(o1); NEXT(); } END_HANDLER
+  HANDLER(E5) /* MOV A,direct */ { READABLE(o1); a = READ_DIRECT(o1); NEXT(); } END_HANDLER
   // E6-E7 MOV A,@Ri, E8-EF MOV A,Rn
   REGISTER_COLUMNS(E, { a = X; NEXT(); })
 
@@ -925,7 +995,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 traced:
   __attribute__((unused));
   if constexpr (kTrace) {
-    WATCH();
+    WATCH(pc, LEAVE_NOW);
     if (remaining == 0 || pc == stopAddress) goto finish;
     goto* kHandlers[code[pc]];
   }
@@ -957,11 +1027,28 @@ leave:
 save:
   s.pc = pc;
   s.lastPc = lastPc;
-  s.cycles = cycles;
+  s.cycles = cycles + eventIn;
   s.remaining = remaining;
-  s.route = route;
-  s.taken = taken;
-  if constexpr (kTrace) s.traceIndex = traceIndex;
+  if constexpr (kTrace) {
+    // The entries of this call to the trace buffer (F0, RS1, RS0 and F1
+    // are as they were: a PSW store leaves the trace's interpreter).
+    const unsigned recorded = std::min(256u, traceSerial - s.traceIndex);
+    const unsigned rest = d[sfr::PSW] & 0x3A;
+    for (unsigned n = 0; n < recorded; ++n) {
+      const unsigned slot = (traceSerial - n) & 0xFF;
+      const uint64_t held = heldTrace[slot];
+      const unsigned heldA = held >> kHeldAShift & 0xFF, heldCarries = held >> kHeldCarriesShift & 0x1FF;
+      const uint8_t psw = static_cast<uint8_t>(rest | (held >> kHeldCyShift & 1) << 7 | (heldCarries & 0x10) << 2 |
+                                               ((heldCarries ^ heldCarries >> 1) >> 5 & kOverflow) |
+                                               (__builtin_parity(heldA) ? 1 : 0));
+      for (int column = 0; column < 4; ++column) {
+        trace.traceValues[column][slot] = s.accColumns >> column & 1   ? static_cast<uint8_t>(heldA)
+                                          : s.pswColumns >> column & 1 ? psw
+                                                                       : static_cast<uint8_t>(held >> (8 * column));
+      }
+    }
+    s.traceIndex = static_cast<uint8_t>(traceSerial);
+  }
   return exit;
 
 #undef START
@@ -976,6 +1063,8 @@ save:
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
+#undef LEAVE_AFTER
+#undef LEAVE_NOW
 #undef WAVE_LOOK
 #undef WAVE_REACHED
 #undef HANDLER
@@ -985,7 +1074,9 @@ save:
 #undef JUMP_IF
 #undef GENERAL_IF
 #undef PERIPHERAL
-#undef PERIPHERAL_BIT
+#undef READABLE
+#undef BIT_READABLE
+#undef TAKE_FLAGS
 #undef CARRY
 #undef STORE_DIRECT
 #undef SET_CARRY
@@ -1048,7 +1139,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // run the next event falls due (taken afresh whenever the chip's code has
   // run, the only code that moves it).
   const uint64_t base = target.machineCycles;
-  const auto takeNextEvent = [&] { s.eventIn = chipNextEvent > base ? chipNextEvent - base : 0; };
+  // An event already due counts as due now, and one more than 2^30 cycles
+  // off as 2^30 away: the interpreter counts up to it in 32 bits, and a
+  // service before anything is due changes nothing.
+  const auto takeNextEvent = [&] {
+    const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
+    s.eventIn = static_cast<uint32_t>(std::clamp<uint64_t>(next, s.cycles, uint64_t{s.cycles} + (1u << 30)));
+  };
   const auto applyRoute = [&] {
     if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
     s.route = kNoRoute;
@@ -1102,6 +1199,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
             s.cycles += quiet * step.cycles;
             s.remaining -= quiet;
             if (s.remaining == 0) break;
+          }
+        }
+        if constexpr (kChip) {
+          // An event the body brought due (RETI, a write to SBUF) is served
+          // here, before the interpreter looks at the instruction's end.
+          takeNextEvent();
+          if (s.cycles >= s.eventIn) {
+            exit = Exit::kService;
+            continue;
           }
         }
         entry = Entry::kAfterStep;

@@ -29,11 +29,11 @@ struct Unit {
   Width width;
 };
 
-unsigned timerMode(int timer) { return (reg(sfr::TMOD) >> (timer * 4)) & 3; }
+[[gnu::always_inline]] inline unsigned timerMode(int timer) { return (reg(sfr::TMOD) >> (timer * 4)) & 3; }
 bool counterMode(int timer) { return reg(sfr::TMOD) & (timer ? 0x40 : 0x04); }
 bool gated(int timer) { return reg(sfr::TMOD) & (timer ? 0x80 : 0x08); }
 
-Width widthOf(unsigned mode) {
+[[gnu::always_inline]] inline Width widthOf(unsigned mode) {
   switch (mode) {
     case 0: return Width::k13;
     case 1: return Width::k16;
@@ -41,7 +41,7 @@ Width widthOf(unsigned mode) {
   }
 }
 
-uint32_t countOf(const Unit& u) {
+[[gnu::always_inline]] inline uint32_t countOf(const Unit& u) {
   switch (u.width) {
     case Width::k13: return static_cast<uint32_t>(reg(u.high) << 5 | (reg(u.low) & 0x1F));
     case Width::k16: return static_cast<uint32_t>(reg(u.high) << 8 | reg(u.low));
@@ -50,7 +50,7 @@ uint32_t countOf(const Unit& u) {
 }
 
 // Counts until the next overflow, 1 or more.
-uint32_t countsToOverflow(const Unit& u) {
+[[gnu::always_inline]] inline uint32_t countsToOverflow(const Unit& u) {
   switch (u.width) {
     case Width::k13: return 0x2000 - countOf(u);
     case Width::k16: return 0x10000 - countOf(u);
@@ -60,7 +60,7 @@ uint32_t countsToOverflow(const Unit& u) {
 
 // Advances the unit by n counts; returns the overflows among them. The
 // upper three bits of TL in mode 0 are left as they are.
-uint64_t advance(const Unit& u, uint64_t n) {
+[[gnu::always_inline]] inline uint64_t advance(const Unit& u, uint64_t n) {
   if (n == 0) return 0;
   const uint32_t first = countsToOverflow(u);
   switch (u.width) {
@@ -98,22 +98,22 @@ uint64_t advance(const Unit& u, uint64_t n) {
 bool timer0Split() { return timerMode(0) == 3; }
 
 // Whether each unit counts machine cycles now (pins: demo drive AND latch).
-bool unit0Runs() {
+[[gnu::always_inline]] inline bool unit0Runs() {
   return (reg(sfr::TCON) & kTr0) && (!gated(0) || pinLevel(3, 2)) && !counterMode(0);
 }
 bool unit0HighRuns() { return timer0Split() && (reg(sfr::TCON) & kTr1); }
-bool timer1Runs() {
+[[gnu::always_inline]] inline bool timer1Runs() {
   if (timerMode(1) == 3) return false;  // held
   // With timer 0 in mode 3, TR1 belongs to TH0 and timer 1 runs on.
   if (timer0Split()) return !counterMode(1);
   return (reg(sfr::TCON) & kTr1) && (!gated(1) || pinLevel(3, 3)) && !counterMode(1);
 }
 
-Unit unit0() {
+[[gnu::always_inline]] inline Unit unit0() {
   return timer0Split() ? Unit{sfr::TL0, sfr::TH0, Width::k8} : Unit{sfr::TL0, sfr::TH0, widthOf(timerMode(0))};
 }
 Unit unit0High() { return {sfr::TH0, sfr::TH0, Width::k8}; }
-Unit unit1() { return {sfr::TL1, sfr::TH1, widthOf(timerMode(1))}; }
+[[gnu::always_inline]] inline Unit unit1() { return {sfr::TL1, sfr::TH1, widthOf(timerMode(1))}; }
 
 // Timer 2: a 16-bit count with reload or capture; as a baud-rate generator
 // it counts every state, six to the machine cycle.
@@ -161,7 +161,7 @@ void raiseFlag(uint8_t address, uint8_t mask, int source, uint64_t flaggedCycle)
 
 // Brings one unit that counts cycles from `from` up to `to`; `flag` is the
 // TCON bit its overflow sets (0: none).
-uint64_t syncUnit(const Unit& u, uint64_t from, uint64_t to, uint8_t flag, int source) {
+[[gnu::always_inline]] inline uint64_t syncUnit(const Unit& u, uint64_t from, uint64_t to, uint8_t flag, int source) {
   const uint64_t first = countsToOverflow(u);
   const uint64_t overflows = advance(u, to - from);
   if (overflows != 0 && flag != 0) raiseFlag(sfr::TCON, flag, source, from + first - 1);
@@ -346,7 +346,15 @@ uint64_t timer1OverflowPeriod() {
   return 0x100u - reg(sfr::TH1);
 }
 
-uint64_t timer1CountsToOverflow() { return countsToOverflow(unit1()); }
+uint64_t timer1OverflowCycle(uint64_t overflows) {
+  if (!timer1Runs()) return kNoChipEvent;
+  const Unit unit = unit1();
+  // Modes 0 and 1 run through their whole range between overflows.
+  const uint64_t period = unit.width == Width::k8Reload ? 0x100u - reg(sfr::TH1)
+                          : unit.width == Width::k13    ? 0x2000
+                                                        : 0x10000;
+  return chip.timersSyncedTo + countsToOverflow(unit) + (overflows - 1) * period - 1;
+}
 
 uint64_t timer2OverflowPeriodStates() {
   if (!timer2Runs() || !timer2BaudMode()) return 0;

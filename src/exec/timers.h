@@ -25,10 +25,12 @@ void timer2PinsFell(uint8_t fallen, uint64_t at);
 
 // For the serial port and the overview.
 bool timerRuns(int timer);
-// Timer 1 in mode 2, running: cycles between overflows (0 otherwise), and
-// counts to its next one.
+// Timer 1 in mode 2, running: cycles between overflows (0 otherwise).
 uint64_t timer1OverflowPeriod();
-uint64_t timer1CountsToOverflow();
+// The machine cycle in which timer 1's overflows-th overflow (1 or more)
+// after the timers' cycle comes, as it runs now; kNoChipEvent when it
+// stands still.
+uint64_t timer1OverflowCycle(uint64_t overflows);
 // Timer 2 as a baud-rate generator: states between overflows (0 when it is
 // not one), and states to its next one.
 uint64_t timer2OverflowPeriodStates();
