@@ -420,6 +420,21 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
    : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
    : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
                                            : true)
+  // The same for the value breakpoint's register. Whatever it could be is
+  // looked at after every instruction, and ACC and PSW too; a run that
+  // begins with the value already met has its first instruction run by
+  // the simulator's body, so that the look after it is made (START).
+  [[maybe_unused]] const bool valueAlways = needsAcc || needsPsw;
+#define VALUE_REACHED()                                                                       \
+  (kWrites[kOpcode] == Writes::kNothing    ? valueAlways                                      \
+   : kWrites[kOpcode] == Writes::kRegister ? (valueAlways || watched < 0x20)                  \
+   : kWrites[kOpcode] == Writes::kIndirect ? (valueAlways || watched < 0x80)                  \
+   : kWrites[kOpcode] == Writes::kStack    ? (valueAlways || watched < 0x80 || watched == sfr::SP) \
+   : kWrites[kOpcode] == Writes::kDirect1  ? (valueAlways || o1 == watched)                   \
+   : kWrites[kOpcode] == Writes::kDirect2  ? (valueAlways || o2 == watched)                   \
+   : kWrites[kOpcode] == Writes::kBit      ? (valueAlways || kBitByte[o1] == watched)         \
+   : kWrites[kOpcode] == Writes::kExternal ? valueAlways                                      \
+                                           : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
     if constexpr (kWave) {                                                                       \
@@ -458,7 +473,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) LEAVE_AFTER(traced);                                         \
-    WATCH(nextPc, LEAVE_AFTER);                                                        \
+    WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
@@ -473,7 +488,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH(pc, LEAVE_NOW);                                                              \
+    WATCH(pc, LEAVE_NOW, true);                                                        \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
@@ -482,10 +497,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } while (0)
   // The trace entry of the instruction at lastPc, and the breakpoints at
   // now, the address of the next instruction; leave(label) leaves the
-  // interpreter.
-#define WATCH(now, leave)                                                              \
+  // interpreter. The value breakpoint looks only where `reached` says the
+  // instruction could have written its register.
+#define WATCH(now, leave, reached)                                                     \
   do {                                                                                 \
-    if constexpr (kValue) UPDATE_HELD();                                               \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
@@ -497,7 +512,10 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[now]) leave(breakpoint);                                             \
       if constexpr (kValue) {                                                          \
-        if (valueStops[d[watched]]) leave(breakpoint);                                 \
+        if (reached) {                                                                 \
+          UPDATE_HELD();                                                               \
+          if (valueStops[d[watched]]) leave(breakpoint);                               \
+        }                                                                              \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -632,14 +650,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
-  // the simulator's body runs it, on the bytes as they are.
-  // A parity flag out of step with A (set by a command) stays so until the
-  // first instruction ends, and that instruction may read PSW as a byte:
-  // the simulator's body runs it, on the bytes as they are.
-#define START()                                                         \
-  do {                                                                  \
-    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored; \
-    goto* kHandlers[code[pc]];                                          \
+  // the simulator's body runs it, on the bytes as they are. So does an
+  // instruction after which the value breakpoint would stop whatever it
+  // writes (see VALUE_REACHED).
+#define START()                                                                     \
+  do {                                                                              \
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;   \
+    if constexpr (kValue) {                                                         \
+      if (valueStops[d[watched]]) goto generalAsStored;                             \
+    }                                                                               \
+    goto* kHandlers[code[pc]];                                                      \
   } while (0)
   switch (entry) {
     case Entry::kStart:
@@ -652,7 +672,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH(pc, LEAVE_NOW);
+      WATCH(pc, LEAVE_NOW, true);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -995,7 +1015,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 traced:
   __attribute__((unused));
   if constexpr (kTrace) {
-    WATCH(pc, LEAVE_NOW);
+    WATCH(pc, LEAVE_NOW, true);
     if (remaining == 0 || pc == stopAddress) goto finish;
     goto* kHandlers[code[pc]];
   }
@@ -1067,6 +1087,7 @@ save:
 #undef LEAVE_NOW
 #undef WAVE_LOOK
 #undef WAVE_REACHED
+#undef VALUE_REACHED
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
