@@ -250,9 +250,38 @@ struct RunState {
   // of internal RAM below 80h, SP or a byte of RAM below 80h, external
   // data.
   bool waveRegisters, waveLowRam, waveStack, waveExternal;
+  bool wavePointed;  // the above worked out for the run (the watched bytes stay)
   uint8_t watched;   // the value breakpoint's byte address
   bool needsAcc, needsPsw;
 };
+
+// What a waveform recording watches, once a run: the chip models enter the
+// interpreter afresh after every event.
+void pointWaveSources(RunState& s) {
+  s.wavePointed = true;
+  waveDirect.fill(false);
+  s.waveRegisters = s.waveLowRam = s.waveExternal = false;
+  const uint8_t* const direct = target.directSpace;
+  const uint8_t* const external = target.dataMemory;
+  for (int slot = 0; slot < waveform.count; ++slot) {
+    const uint8_t* const byte = waveform.watched[slot];
+    if (byte >= direct && byte < direct + 256) {
+      const unsigned address = static_cast<unsigned>(byte - direct);
+      waveDirect[address] = true;
+      s.waveRegisters = s.waveRegisters || address < 0x20;
+      s.waveLowRam = s.waveLowRam || address < 0x80;
+    } else if (byte >= external && byte < external + 0x10000) {
+      s.waveExternal = true;
+    } else if (byte >= chip.pinDrive && byte < chip.pinDrive + 4) {
+      // The outside drive of a port's pins changes at the chip's events
+      // and in the simulator's bodies, after which every run looks.
+    } else {
+      // A byte of neither: looked at after every instruction.
+      s.waveRegisters = s.waveLowRam = s.waveExternal = true;
+    }
+  }
+  s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+}
 
 // The trace entries as the interpreter records them, by slot, one store
 // each: the four column bytes (column j in bits 8j to 8j+7), then A (bits
@@ -277,25 +306,7 @@ void pointSources(RunState& s) {
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
   if constexpr (kWave) {
-    waveDirect.fill(false);
-    s.waveRegisters = s.waveLowRam = s.waveExternal = false;
-    const uint8_t* const direct = target.directSpace;
-    const uint8_t* const external = target.dataMemory;
-    for (int slot = 0; slot < waveform.count; ++slot) {
-      const uint8_t* const byte = waveform.watched[slot];
-      if (byte >= direct && byte < direct + 256) {
-        const unsigned address = static_cast<unsigned>(byte - direct);
-        waveDirect[address] = true;
-        s.waveRegisters = s.waveRegisters || address < 0x20;
-        s.waveLowRam = s.waveLowRam || address < 0x80;
-      } else if (byte >= external && byte < external + 0x10000) {
-        s.waveExternal = true;
-      } else {
-        // A byte of neither: looked at after every instruction.
-        s.waveRegisters = s.waveLowRam = s.waveExternal = true;
-      }
-    }
-    s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+    if (!s.wavePointed) pointWaveSources(s);
     s.needsAcc = s.needsAcc || waveDirect[sfr::ACC];
     s.needsPsw = s.needsPsw || waveDirect[sfr::PSW];
   }
@@ -396,8 +407,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A waveform recording: its bytes are looked at after every instruction
-  // that could write one, and a change is noted at once at the cycles of
-  // the run so far, this instruction's included: its end. (The one call the
+  // that could write one (in the chip models after the service its end
+  // brought due), and a change is noted at once at the cycles of the run so
+  // far, this instruction's included: its end. (The one call the
   // interpreter makes, on a path it rarely takes.)
   [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
   [[maybe_unused]] const bool waveSecond = waveform.count > 8;
@@ -436,11 +448,12 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kWave) {                                                                       \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
-      if (first != waveform.last[0]) [[unlikely]] waveform_detail::noteChanges(0, first, cycles); \
+      if (first != waveform.last[0]) [[unlikely]]                                                \
+        waveform_detail::noteChanges(0, first, cycles + eventIn);                                \
       if (waveSecond) {                                                                          \
         const uint64_t second = waveform_detail::packedGroup(1);                                 \
         if (second != waveform.last[1]) [[unlikely]]                                             \
-          waveform_detail::noteChanges(1, second, cycles);                                       \
+          waveform_detail::noteChanges(1, second, cycles + eventIn);                             \
       }                                                                                          \
     }                                                                                            \
   } while (0)
@@ -461,11 +474,11 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   do {                                                                                 \
     const unsigned nextPc = (newPc);                                                   \
     --remaining;                                                                       \
-    if constexpr (kWave) {                                                             \
-      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
-    }                                                                                  \
     if constexpr (kChip) {                                                             \
       if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
+    }                                                                                  \
+    if constexpr (kWave) {                                                             \
+      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
       if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
@@ -1131,7 +1144,7 @@ bool serves(const BreakPlan* plan, bool tracing) {
   return true;
 }
 
-bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing && !chipModelActive(); }
+bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing; }
 
 // A JB or JNB on a flag of a peripheral SFR that jumps to itself (JNB TI,$)
 // reads a byte that only an event changes: until the poll that ends at the
@@ -1175,11 +1188,21 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
   pointSources<kTrace, kValue, kWave>(s);
   Exit exit = Exit::kHalted;
+  bool firstByBody = false;
   if constexpr (kChip) {
+    const size_t drivesDue = chip.nextDrive;
     chipEnterRun(base);
     takeNextEvent();
+    // Drive changes the time had passed, applied as the run begins: a
+    // recording sees them after the first instruction, as STEP does, and
+    // every instruction of the body is followed by a look.
+    firstByBody = kWave && chip.nextDrive != drivesDue;
   }
-  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
+  if (firstByBody && !chipHalted()) {
+    exit = Exit::kGeneral;
+  } else if (!kChip || !chipHalted()) {
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
+  }
   for (;;) {
     Entry entry = Entry::kAfterStep;
     switch (exit) {
@@ -1244,6 +1267,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           ++sleptSteps;
           const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
           s.cycles += step.cycles;
+          if constexpr (kWave) sampleWatchedBytes(s.cycles);
           if (step.pc != s.pc) {
             s.pc = step.pc;
             entry = Entry::kAfterWake;
@@ -1305,7 +1329,10 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 }
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
-  if (watch.waveform) return runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+  if (watch.waveform) {
+    return chipModelActive() ? runLoop<false, false, false, true, true>(stopAddress, limit, nullptr)
+                             : runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+  }
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 

@@ -31,7 +31,6 @@ struct Recording {
   uint64_t lastTime = 0;
   uint64_t changes = 0;
   std::string problem;  // the first write that failed
-  std::string pending;  // text not yet handed to the file
   // The serial lines: their levels as the file has them, and the edges of
   // the frames noted that lie ahead of the changes written.
   bool lineLevel[2] = {true, true};  // RXD, TXD
@@ -74,42 +73,57 @@ uint32_t currentValue(const FileSignal& entry) {
 }
 
 
+// Text not yet handed to the file, put together in place: a busy
+// recording writes millions of short lines.
+constexpr size_t kPendingRoom = 65536;
+char pendingText[kPendingRoom];
+size_t pendingSize = 0;
+
 // Hands the text gathered so far to the file.
 void flushPending() {
-  std::string& pending = recording.pending;
-  if (recording.file && recording.problem.empty() && !pending.empty() &&
-      std::fwrite(pending.data(), 1, pending.size(), recording.file) != pending.size())
+  if (recording.file && recording.problem.empty() && pendingSize != 0 &&
+      std::fwrite(pendingText, 1, pendingSize, recording.file) != pendingSize)
     recording.problem = std::strerror(errno);
-  pending.clear();
+  pendingSize = 0;
 }
 
+// Room for a line of up to `size` characters at the end of the text.
+char* lineRoom(size_t size) {
+  if (pendingSize + size > kPendingRoom) flushPending();
+  return pendingText + pendingSize;
+}
+void lineEnds(const char* end) { pendingSize = static_cast<size_t>(end - pendingText); }
+
 void put(std::string_view text) {
-  recording.pending += text;
-  if (recording.pending.size() >= 65536) flushPending();
+  for (size_t at = 0; at < text.size(); at += 1024) {
+    const std::string_view part = text.substr(at, 1024);
+    lineEnds(std::copy(part.begin(), part.end(), lineRoom(part.size())));
+  }
 }
 
 // "1!" for a bit, "b101 !" for a byte or word (no leading zeros).
 void putValue(const FileSignal& entry, uint32_t value) {
-  std::string& out = recording.pending;
+  char* out = lineRoom(entry.id.size() + 20);
   if (entry.signal.width == 1) {
-    out += value ? '1' : '0';
+    *out++ = value ? '1' : '0';
   } else {
-    out += 'b';
+    *out++ = 'b';
     int bit = entry.signal.width - 1;
     while (bit > 0 && !(value >> bit & 1)) --bit;
-    for (; bit >= 0; --bit) out += (value >> bit & 1) ? '1' : '0';
-    out += ' ';
+    for (; bit >= 0; --bit) *out++ = (value >> bit & 1) ? '1' : '0';
+    *out++ = ' ';
   }
-  out += entry.id;
-  put("\n");
+  out = std::copy(entry.id.begin(), entry.id.end(), out);
+  *out++ = '\n';
+  lineEnds(out);
 }
 
 void putTime(uint64_t time) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, time).ptr;
-  put("#");
-  put(std::string_view(digits, static_cast<size_t>(end - digits)));
-  put("\n");
+  char* const start = lineRoom(24);
+  *start = '#';
+  char* const end = std::to_chars(start + 1, start + 22, time).ptr;
+  *end = '\n';
+  lineEnds(end + 1);
 }
 
 // The frames the serial port noted become edges of their lines.
@@ -242,6 +256,7 @@ void writeChangesUpTo(uint64_t limit) {
 void closeFile() {
   if (recording.file) std::fclose(recording.file);
   recording = Recording();
+  pendingSize = 0;
   clearWatchedBytes();
 }
 
