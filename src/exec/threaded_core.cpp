@@ -394,8 +394,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // The trace's entries counted on from the slot last written; the slot is
   // its low byte.
   [[maybe_unused]] unsigned traceSerial = s.traceIndex;
+  // The trace columns' bytes, as they are after the instruction just run:
+  // read afresh only after an instruction that could have written one of
+  // them (kWrites), since most write no byte but A, the flags and the PC.
+  // Whatever else changes bytes (the simulator's body, the chip's service)
+  // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+#define COLUMN_BYTES() \
+  (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
+  [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A waveform recording: its bytes are looked at after every instruction
@@ -472,7 +480,11 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kWave) {                                                             \
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
-    if constexpr (kTrace) LEAVE_AFTER(traced);                                         \
+    if constexpr (kTrace) {                                                            \
+      if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
+        LEAVE_AFTER(traced);                                                           \
+      LEAVE_AFTER(tracedAfterWrite);                                                   \
+    }                                                                                  \
     WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
@@ -504,9 +516,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
-      const uint32_t bytes = d[column0] | d[column1] << 8 | d[column2] << 16 |         \
-                             static_cast<uint32_t>(d[column3]) << 24;                  \
-      heldTrace[slot] = bytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
+      heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
                                     << kHeldAShift;                                    \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
@@ -1012,6 +1022,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   // With the trace on, the handlers share one copy of the recording and
   // the dispatch after it: 256 copies would crowd the host's caches.
+tracedAfterWrite:
+  __attribute__((unused));
+  if constexpr (kTrace) columnBytes = COLUMN_BYTES();
 traced:
   __attribute__((unused));
   if constexpr (kTrace) {
@@ -1083,6 +1096,7 @@ save:
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
+#undef COLUMN_BYTES
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
