@@ -208,10 +208,7 @@ bool chipPortPinsRead(uint8_t address) {
 
 void chipPortReadDone(uint8_t address) { target.directSpace[address] = scratch.latchDuringRead; }
 
-void chipReturnFromInterrupt(uint64_t end) {
-  endInterruptLevel(end);
-  schedule(end);
-}
+void chipReturnFromInterrupt(uint64_t end) { returnFromInterrupt(end); }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
   if (nextDriveChange() <= now) applyDriveChanges(now);
