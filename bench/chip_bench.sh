@@ -21,13 +21,6 @@ korvel=$(realpath "${1:-build/korvel}")
 outer=${2:-FF}
 runs=${3:-3}
 rounds=${4:-04}
-work=$(mktemp -d)
-s51_pid=""
-cleanup() {
-  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/side_by_side.sh"
 
 vectors="02 01 00"

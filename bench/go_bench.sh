@@ -17,13 +17,6 @@ korvel=${1:-build/korvel}
 outer=${2:-10}
 runs=${3:-3}
 setup=${4:-}
-work=$(mktemp -d)
-s51_pid=""
-cleanup() {
-  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/side_by_side.sh"
 
 main="90 40 00 75 30 00 75 31 00 7A $outer 79 00 78 00 12 00 20 D8 FB D9 F7 DA F3 80 FE"

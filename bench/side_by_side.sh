@@ -1,6 +1,15 @@
 # Sourced by the benchmarks that run one program in KORVEL and in s51
 # (sdcc-ucsim) side by side: the program as Intel HEX, s51 run to a
-# breakpoint, and the machine cycles each reports.
+# breakpoint, and the machine cycles each reports. Sourcing it makes the
+# scratch folder `work`, which goes at exit, with an s51 still running.
+
+work=$(mktemp -d)
+s51_pid=""
+cleanup() {
+  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # hexRecord ADDRESS BYTE...: one Intel HEX data record of the bytes (two
 # hex digits each) at ADDRESS.
