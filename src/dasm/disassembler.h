@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,8 @@ struct NameEntry {
 
 // The system's names of direct addresses and bit addresses, in address
 // order. The assembler looks names up in the same tables.
-constexpr int kSfrNameCount = 26;
-constexpr int kBitNameCount = 89;
-extern const NameEntry sfrNames[kSfrNameCount];
-extern const NameEntry bitNames[kBitNameCount];
+extern const std::span<const NameEntry> sfrNames;
+extern const std::span<const NameEntry> bitNames;
 
 // The line of the instruction at address with the address and "H" as its
 // prefix ("0100H   7401    MOV A,#01"); address moves past the instruction.

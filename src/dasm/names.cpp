@@ -1,7 +1,9 @@
 // The SFR and bit names the disassembler shows and the assembler accepts.
 #include "dasm/disassembler.h"
 
-const NameEntry sfrNames[kSfrNameCount] = {
+namespace {
+
+constexpr NameEntry kSfrNames[] = {
     {0x80, "P0"},     {0x81, "SP"},     {0x82, "DPL"},   {0x83, "DPH"},   {0x87, "PCON"},
     {0x88, "TCON"},   {0x89, "TMOD"},   {0x8A, "TL0"},   {0x8B, "TL1"},   {0x8C, "TH0"},
     {0x8D, "TH1"},    {0x90, "P1"},     {0x98, "SCON"},  {0x99, "SBUF"},  {0xA0, "P2"},
@@ -10,7 +12,7 @@ const NameEntry sfrNames[kSfrNameCount] = {
     {0xF0, "B"},
 };
 
-const NameEntry bitNames[kBitNameCount] = {
+constexpr NameEntry kBitNames[] = {
     {0x80, "P0.0"},  {0x81, "P0.1"},   {0x82, "P0.2"},  {0x83, "P0.3"},   {0x84, "P0.4"},
     {0x85, "P0.5"},  {0x86, "P0.6"},   {0x87, "P0.7"},  {0x88, "IT0"},    {0x89, "IE0"},
     {0x8A, "IT1"},   {0x8B, "IE1"},    {0x8C, "TR0"},   {0x8D, "TF0"},    {0x8E, "TR1"},
@@ -31,15 +33,20 @@ const NameEntry bitNames[kBitNameCount] = {
     {0xF4, "B.4"},   {0xF5, "B.5"},    {0xF6, "B.6"},   {0xF7, "B.7"},
 };
 
+}  // namespace
+
+const std::span<const NameEntry> sfrNames = kSfrNames;
+const std::span<const NameEntry> bitNames = kBitNames;
+
 namespace {
 
-const char* findName(const NameEntry* table, int count, uint8_t address) {
-  for (int i = 0; i < count; ++i)
-    if (table[i].address == address) return table[i].name;
+const char* findName(std::span<const NameEntry> table, uint8_t address) {
+  for (const NameEntry& entry : table)
+    if (entry.address == address) return entry.name;
   return nullptr;
 }
 
 }  // namespace
 
-const char* sfrName(uint8_t address) { return findName(sfrNames, kSfrNameCount, address); }
-const char* bitName(uint8_t bitAddress) { return findName(bitNames, kBitNameCount, bitAddress); }
+const char* sfrName(uint8_t address) { return findName(sfrNames, address); }
+const char* bitName(uint8_t bitAddress) { return findName(bitNames, bitAddress); }

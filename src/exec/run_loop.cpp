@@ -209,8 +209,8 @@ RunResult runDemoLoop(uint16_t stopAddress, unsigned hooks, AfterEach afterEach)
 RunResult runDemoGo(uint16_t stopAddress, unsigned flags, const BreakPlan& plan) {
   // This is the one place that picks the loop a run takes. The fast loops
   // serve the plain run, the trace, address and value breakpoints, in the
-  // core model and the chip models alike, and a waveform recording alone
-  // in the core model; the profile, a waveform with anything else, a
+  // core model and the chip models alike, and a waveform recording alone;
+  // the profile, a waveform with anything else, a
   // branch breakpoint and the byte at SP as a watched register take the
   // simulator's own run (threaded_core::serves, servesWaveform).
   const bool tracing = (flags & runflag::kTrace) != 0;
@@ -496,8 +496,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   // While the run goes on, the timer model notes the count bytes.
+  // The file reaches the run's start first: after the history took the
+  // model back, it goes on from the time it had reached.
   if (flags & runflag::kWaveform) {
     sampleWatchedBytes();
+    writeWaveformChanges();
     waveformRunBegins(chipModelActive());
   }
   historyBeginRun();

@@ -261,9 +261,38 @@ struct RunState {
   // of internal RAM below 80h, SP or a byte of RAM below 80h, external
   // data.
   bool waveRegisters, waveLowRam, waveStack, waveExternal;
+  bool wavePointed;  // the above worked out for the run (the watched bytes stay)
   uint8_t watched;   // the value breakpoint's byte address
   bool needsAcc, needsPsw;
 };
+
+// What a waveform recording watches, once a run: the chip models enter the
+// interpreter afresh after every event.
+void pointWaveSources(RunState& s) {
+  s.wavePointed = true;
+  waveDirect.fill(false);
+  s.waveRegisters = s.waveLowRam = s.waveExternal = false;
+  const uint8_t* const direct = target.directSpace;
+  const uint8_t* const external = target.dataMemory;
+  for (int slot = 0; slot < waveform.count; ++slot) {
+    const uint8_t* const byte = waveform.watched[slot];
+    if (byte >= direct && byte < direct + 256) {
+      const unsigned address = static_cast<unsigned>(byte - direct);
+      waveDirect[address] = true;
+      s.waveRegisters = s.waveRegisters || address < 0x20;
+      s.waveLowRam = s.waveLowRam || address < 0x80;
+    } else if (byte >= external && byte < external + 0x10000) {
+      s.waveExternal = true;
+    } else if (byte >= chip.pinDrive && byte < chip.pinDrive + 4) {
+      // The outside drive of a port's pins changes at the chip's events
+      // and in the simulator's bodies, after which every run looks.
+    } else {
+      // A byte of neither: looked at after every instruction.
+      s.waveRegisters = s.waveLowRam = s.waveExternal = true;
+    }
+  }
+  s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+}
 
 // The trace entries as the interpreter records them, by slot, one store
 // each: the four column bytes (column j in bits 8j to 8j+7), then A (bits
@@ -288,25 +317,7 @@ void pointSources(RunState& s) {
   }
   if constexpr (kValue) s.watched = registerAddress(s.plan->watchRegister, s.needsAcc, s.needsPsw);
   if constexpr (kWave) {
-    waveDirect.fill(false);
-    s.waveRegisters = s.waveLowRam = s.waveExternal = false;
-    const uint8_t* const direct = target.directSpace;
-    const uint8_t* const external = target.dataMemory;
-    for (int slot = 0; slot < waveform.count; ++slot) {
-      const uint8_t* const byte = waveform.watched[slot];
-      if (byte >= direct && byte < direct + 256) {
-        const unsigned address = static_cast<unsigned>(byte - direct);
-        waveDirect[address] = true;
-        s.waveRegisters = s.waveRegisters || address < 0x20;
-        s.waveLowRam = s.waveLowRam || address < 0x80;
-      } else if (byte >= external && byte < external + 0x10000) {
-        s.waveExternal = true;
-      } else {
-        // A byte of neither: looked at after every instruction.
-        s.waveRegisters = s.waveLowRam = s.waveExternal = true;
-      }
-    }
-    s.waveStack = s.waveLowRam || waveDirect[sfr::SP];
+    if (!s.wavePointed) pointWaveSources(s);
     s.needsAcc = s.needsAcc || waveDirect[sfr::ACC];
     s.needsPsw = s.needsPsw || waveDirect[sfr::PSW];
   }
@@ -394,13 +405,22 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // The trace's entries counted on from the slot last written; the slot is
   // its low byte.
   [[maybe_unused]] unsigned traceSerial = s.traceIndex;
+  // The trace columns' bytes, as they are after the instruction just run:
+  // read afresh only after an instruction that could have written one of
+  // them (kWrites), since most write no byte but A, the flags and the PC.
+  // Whatever else changes bytes (the simulator's body, the chip's service)
+  // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+#define COLUMN_BYTES() \
+  (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
+  [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
   [[maybe_unused]] const unsigned watched = s.watched;
   const bool needsAcc = s.needsAcc, needsPsw = s.needsPsw;
   // A waveform recording: its bytes are looked at after every instruction
-  // that could write one, and a change is noted at once at the cycles of
-  // the run so far, this instruction's included: its end. (The one call the
+  // that could write one (in the chip models after the service its end
+  // brought due), and a change is noted at once at the cycles of the run so
+  // far, this instruction's included: its end. (The one call the
   // interpreter makes, on a path it rarely takes.)
   [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
   [[maybe_unused]] const bool waveSecond = waveform.count > 8;
@@ -419,16 +439,32 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
    : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
    : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
                                            : true)
+  // The same for the value breakpoint's register. Whatever it could be is
+  // looked at after every instruction, and ACC and PSW too; a run that
+  // begins with the value already met has its first instruction run by
+  // the simulator's body, so that the look after it is made (START).
+  [[maybe_unused]] const bool valueAlways = needsAcc || needsPsw;
+#define VALUE_REACHED()                                                                       \
+  (kWrites[kOpcode] == Writes::kNothing    ? valueAlways                                      \
+   : kWrites[kOpcode] == Writes::kRegister ? (valueAlways || watched < 0x20)                  \
+   : kWrites[kOpcode] == Writes::kIndirect ? (valueAlways || watched < 0x80)                  \
+   : kWrites[kOpcode] == Writes::kStack    ? (valueAlways || watched < 0x80 || watched == sfr::SP) \
+   : kWrites[kOpcode] == Writes::kDirect1  ? (valueAlways || o1 == watched)                   \
+   : kWrites[kOpcode] == Writes::kDirect2  ? (valueAlways || o2 == watched)                   \
+   : kWrites[kOpcode] == Writes::kBit      ? (valueAlways || kBitByte[o1] == watched)         \
+   : kWrites[kOpcode] == Writes::kExternal ? valueAlways                                      \
+                                           : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
     if constexpr (kWave) {                                                                       \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
-      if (first != waveform.last[0]) [[unlikely]] waveform_detail::noteChanges(0, first, cycles); \
+      if (first != waveform.last[0]) [[unlikely]]                                                \
+        waveform_detail::noteChanges(0, first, cycles + eventIn);                                \
       if (waveSecond) {                                                                          \
         const uint64_t second = waveform_detail::packedGroup(1);                                 \
         if (second != waveform.last[1]) [[unlikely]]                                             \
-          waveform_detail::noteChanges(1, second, cycles);                                       \
+          waveform_detail::noteChanges(1, second, cycles + eventIn);                             \
       }                                                                                          \
     }                                                                                            \
   } while (0)
@@ -449,14 +485,18 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   do {                                                                                 \
     const unsigned nextPc = (newPc);                                                   \
     --remaining;                                                                       \
-    if constexpr (kWave) {                                                             \
-      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
-    }                                                                                  \
     if constexpr (kChip) {                                                             \
       if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
-    if constexpr (kTrace) LEAVE_AFTER(traced);                                         \
-    WATCH(nextPc, LEAVE_AFTER);                                                        \
+    if constexpr (kWave) {                                                             \
+      if (WAVE_REACHED()) WAVE_LOOK();                                                 \
+    }                                                                                  \
+    if constexpr (kTrace) {                                                            \
+      if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
+        LEAVE_AFTER(traced);                                                           \
+      LEAVE_AFTER(tracedAfterWrite);                                                   \
+    }                                                                                  \
+    WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
@@ -471,7 +511,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH(pc, LEAVE_NOW);                                                              \
+    WATCH(pc, LEAVE_NOW, true);                                                        \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
@@ -480,22 +520,23 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   } while (0)
   // The trace entry of the instruction at lastPc, and the breakpoints at
   // now, the address of the next instruction; leave(label) leaves the
-  // interpreter.
-#define WATCH(now, leave)                                                              \
+  // interpreter. The value breakpoint looks only where `reached` says the
+  // instruction could have written its register.
+#define WATCH(now, leave, reached)                                                     \
   do {                                                                                 \
-    if constexpr (kValue) UPDATE_HELD();                                               \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
       trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
-      const uint32_t bytes = d[column0] | d[column1] << 8 | d[column2] << 16 |         \
-                             static_cast<uint32_t>(d[column3]) << 24;                  \
-      heldTrace[slot] = bytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
+      heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
                                     << kHeldAShift;                                    \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[now]) leave(breakpoint);                                             \
       if constexpr (kValue) {                                                          \
-        if (valueStops[d[watched]]) leave(breakpoint);                                 \
+        if (reached) {                                                                 \
+          UPDATE_HELD();                                                               \
+          if (valueStops[d[watched]]) leave(breakpoint);                               \
+        }                                                                              \
       }                                                                                \
     }                                                                                  \
   } while (0)
@@ -630,14 +671,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   // A parity flag out of step with A (set by a command) stays so until the
   // first instruction ends, and that instruction may read PSW as a byte:
-  // the simulator's body runs it, on the bytes as they are.
-  // A parity flag out of step with A (set by a command) stays so until the
-  // first instruction ends, and that instruction may read PSW as a byte:
-  // the simulator's body runs it, on the bytes as they are.
-#define START()                                                         \
-  do {                                                                  \
-    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored; \
-    goto* kHandlers[code[pc]];                                          \
+  // the simulator's body runs it, on the bytes as they are. So does an
+  // instruction after which the value breakpoint would stop whatever it
+  // writes (see VALUE_REACHED).
+#define START()                                                                     \
+  do {                                                                              \
+    if ((d[sfr::PSW] & 1) != (__builtin_parity(a) ? 1 : 0)) goto generalAsStored;   \
+    if constexpr (kValue) {                                                         \
+      if (valueStops[d[watched]]) goto generalAsStored;                             \
+    }                                                                               \
+    goto* kHandlers[code[pc]];                                                      \
   } while (0)
   switch (entry) {
     case Entry::kStart:
@@ -650,7 +693,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH(pc, LEAVE_NOW);
+      WATCH(pc, LEAVE_NOW, true);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -999,10 +1042,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 
   // With the trace on, the handlers share one copy of the recording and
   // the dispatch after it: 256 copies would crowd the host's caches.
+tracedAfterWrite:
+  __attribute__((unused));
+  if constexpr (kTrace) columnBytes = COLUMN_BYTES();
 traced:
   __attribute__((unused));
   if constexpr (kTrace) {
-    WATCH(pc, LEAVE_NOW);
+    WATCH(pc, LEAVE_NOW, true);
     if (remaining == 0 || pc == stopAddress) goto finish;
     goto* kHandlers[code[pc]];
   }
@@ -1070,10 +1116,12 @@ save:
 #undef TAKE_NEXT_EVENT
 #undef AWAKE_DISPATCH
 #undef WATCH
+#undef COLUMN_BYTES
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
 #undef WAVE_REACHED
+#undef VALUE_REACHED
 #undef HANDLER
 #undef END_HANDLER
 #undef NEXT
@@ -1116,7 +1164,7 @@ bool serves(const BreakPlan* plan, bool tracing) {
   return true;
 }
 
-bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing && !chipModelActive(); }
+bool servesWaveform(const BreakPlan* plan, bool tracing) { return !plan && !tracing; }
 
 // A JB or JNB on a flag of a peripheral SFR that jumps to itself (JNB TI,$)
 // reads a byte that only an event changes: until the poll that ends at the
@@ -1154,11 +1202,21 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
   pointSources<kTrace, kValue, kWave>(s);
   Exit exit = Exit::kHalted;
+  bool firstByBody = false;
   if constexpr (kChip) {
+    const size_t drivesDue = chip.nextDrive;
     chipEnterRun(base);
     takeNextEvent();
+    // Drive changes the time had passed, applied as the run begins: a
+    // recording sees them after the first instruction, as STEP does, and
+    // every instruction of the body is followed by a look.
+    firstByBody = kWave && chip.nextDrive != drivesDue;
   }
-  if (!kChip || !chipHalted()) exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
+  if (firstByBody && !chipHalted()) {
+    exit = Exit::kGeneral;
+  } else if (!kChip || !chipHalted()) {
+    exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, Entry::kStart);
+  }
   for (;;) {
     Entry entry = Entry::kAfterStep;
     switch (exit) {
@@ -1223,6 +1281,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           ++sleptSteps;
           const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
           s.cycles += step.cycles;
+          if constexpr (kWave) sampleWatchedBytes(s.cycles);
           if (step.pc != s.pc) {
             s.pc = step.pc;
             entry = Entry::kAfterWake;
@@ -1284,7 +1343,10 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 }
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
-  if (watch.waveform) return runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+  if (watch.waveform) {
+    return chipModelActive() ? runLoop<false, false, false, true, true>(stopAddress, limit, nullptr)
+                             : runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+  }
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
 

@@ -21,9 +21,10 @@ namespace threaded_core {
 struct Watch {
   bool trace;                // record into the trace buffer
   const BreakPlan* plan;     // address and value breakpoints, or nullptr
-  // A waveform recording's bytes, looked at after each instruction (its
-  // sampleWatchedBytes with the run's cycles); served alone, in the core
-  // model only, without trace and breakpoints (servesWaveform).
+  // A waveform recording's bytes, looked at after each instruction that
+  // could write one and after the chip's service (its sampleWatchedBytes
+  // with the run's cycles); served alone, without trace and breakpoints
+  // (servesWaveform).
   bool waveform = false;
 };
 

@@ -27,11 +27,14 @@ struct Recording {
   std::string name;
   std::vector<FileSignal> signals;
   uint8_t image[kMaxWatchedBytes] = {};  // the watched bytes as the file has them
-  uint64_t startCycle = 0;
+  // A file's time runs on from where it is when the history takes the
+  // model back to an earlier cycle: its time is cycle + timeShift, and
+  // latestCycle the latest cycle the file has reached.
+  int64_t timeShift = 0;
+  uint64_t latestCycle = 0;
   uint64_t lastTime = 0;
   uint64_t changes = 0;
   std::string problem;  // the first write that failed
-  std::string pending;  // text not yet handed to the file
   // The serial lines: their levels as the file has them, and the edges of
   // the frames noted that lie ahead of the changes written.
   bool lineLevel[2] = {true, true};  // RXD, TXD
@@ -74,42 +77,57 @@ uint32_t currentValue(const FileSignal& entry) {
 }
 
 
+// Text not yet handed to the file, put together in place: a busy
+// recording writes millions of short lines.
+constexpr size_t kPendingRoom = 65536;
+char pendingText[kPendingRoom];
+size_t pendingSize = 0;
+
 // Hands the text gathered so far to the file.
 void flushPending() {
-  std::string& pending = recording.pending;
-  if (recording.file && recording.problem.empty() && !pending.empty() &&
-      std::fwrite(pending.data(), 1, pending.size(), recording.file) != pending.size())
+  if (recording.file && recording.problem.empty() && pendingSize != 0 &&
+      std::fwrite(pendingText, 1, pendingSize, recording.file) != pendingSize)
     recording.problem = std::strerror(errno);
-  pending.clear();
+  pendingSize = 0;
 }
 
+// Room for a line of up to `size` characters at the end of the text.
+char* lineRoom(size_t size) {
+  if (pendingSize + size > kPendingRoom) flushPending();
+  return pendingText + pendingSize;
+}
+void lineEnds(const char* end) { pendingSize = static_cast<size_t>(end - pendingText); }
+
 void put(std::string_view text) {
-  recording.pending += text;
-  if (recording.pending.size() >= 65536) flushPending();
+  for (size_t at = 0; at < text.size(); at += 1024) {
+    const std::string_view part = text.substr(at, 1024);
+    lineEnds(std::copy(part.begin(), part.end(), lineRoom(part.size())));
+  }
 }
 
 // "1!" for a bit, "b101 !" for a byte or word (no leading zeros).
 void putValue(const FileSignal& entry, uint32_t value) {
-  std::string& out = recording.pending;
+  char* out = lineRoom(entry.id.size() + 20);
   if (entry.signal.width == 1) {
-    out += value ? '1' : '0';
+    *out++ = value ? '1' : '0';
   } else {
-    out += 'b';
+    *out++ = 'b';
     int bit = entry.signal.width - 1;
     while (bit > 0 && !(value >> bit & 1)) --bit;
-    for (; bit >= 0; --bit) out += (value >> bit & 1) ? '1' : '0';
-    out += ' ';
+    for (; bit >= 0; --bit) *out++ = (value >> bit & 1) ? '1' : '0';
+    *out++ = ' ';
   }
-  out += entry.id;
-  put("\n");
+  out = std::copy(entry.id.begin(), entry.id.end(), out);
+  *out++ = '\n';
+  lineEnds(out);
 }
 
 void putTime(uint64_t time) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, time).ptr;
-  put("#");
-  put(std::string_view(digits, static_cast<size_t>(end - digits)));
-  put("\n");
+  char* const start = lineRoom(24);
+  *start = '#';
+  char* const end = std::to_chars(start + 1, start + 22, time).ptr;
+  *end = '\n';
+  lineEnds(end + 1);
 }
 
 // The frames the serial port noted become edges of their lines.
@@ -126,10 +144,22 @@ void takeFrames() {
                    [](const Recording::Edge& a, const Recording::Edge& b) { return a.cycle < b.cycle; });
 }
 
+uint64_t fileTime(uint64_t cycle) { return static_cast<uint64_t>(static_cast<int64_t>(cycle) + recording.timeShift); }
+
+// The model is at cycle: when the history took it back, the file goes on
+// from the time it has reached, and the line edges noted for the moments
+// the history forgot are dropped.
+void reachCycle(uint64_t cycle) {
+  if (cycle >= recording.latestCycle) return;
+  recording.timeShift = static_cast<int64_t>(fileTime(recording.latestCycle)) - static_cast<int64_t>(cycle);
+  recording.latestCycle = cycle;
+  recording.edges.clear();
+}
+
 // Writes the values that changed at cycle: the signals on a touched slot,
 // and the lines when lineTouched.
 void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
-  const uint64_t time = cycle - recording.startCycle;
+  const uint64_t time = fileTime(cycle);
   for (FileSignal& entry : recording.signals) {
     const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
     if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
@@ -200,6 +230,7 @@ class CountCursor {
 // together: an instruction that writes both bytes of a word changes the
 // word once.
 void writeChangesUpTo(uint64_t limit) {
+  reachCycle(limit);
   takeFrames();
   CountCursor counts[kCountUnits];
   for (int unit = 0; unit < kCountUnits; ++unit) {
@@ -231,8 +262,10 @@ void writeChangesUpTo(uint64_t limit) {
       recording.lineLevel[edges[edge].transmit] = edges[edge].level;
       lineTouched = true;
     }
+    recording.latestCycle = std::max(recording.latestCycle, cycle);
     writeValuesAt(cycle, touched, lineTouched);
   }
+  recording.latestCycle = std::max(recording.latestCycle, limit);
   for (int unit = 0; unit < kCountUnits; ++unit) recording.unitNotes[unit] = counts[unit].release();
   edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
   waveform.changeCount = 0;
@@ -242,6 +275,7 @@ void writeChangesUpTo(uint64_t limit) {
 void closeFile() {
   if (recording.file) std::fclose(recording.file);
   recording = Recording();
+  pendingSize = 0;
   clearWatchedBytes();
 }
 
@@ -278,7 +312,8 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   recording.file = file;
   recording.name = name;
   recording.signals = std::move(entries);
-  recording.startCycle = target.machineCycles;
+  recording.timeShift = -static_cast<int64_t>(target.machineCycles);
+  recording.latestCycle = target.machineCycles;
   for (int slot = 0; slot < waveform.count; ++slot) recording.image[slot] = lastWatchedValue(slot);
 
   put("$version KORVEL $end\n$timescale 1 us $end\n$scope module target $end\n");
@@ -323,7 +358,8 @@ void reportWaveformProblem() {
 bool stopWaveformFile(std::string& problem) {
   if (!recording.file) return true;
   writeWaveformChanges();
-  const uint64_t end = target.machineCycles - recording.startCycle;
+  reachCycle(target.machineCycles);
+  const uint64_t end = fileTime(target.machineCycles);
   if (end != recording.lastTime) putTime(end);
   flushPending();
   problem = recording.problem;

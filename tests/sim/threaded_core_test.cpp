@@ -154,8 +154,11 @@ class FastRun : public ::testing::Test {
     breakpoints.rangeEnd = static_cast<uint16_t>(breakpoints.rangeStart + below(64));
     breakpoints.breakFlags |= breakflag::kRange;
     if (variant.value) {
+      // Half the time the register holds the value from the start, and
+      // runs after a stop at it begin with it met: the first instruction
+      // must stop whatever it writes.
       breakpoints.watchRegister = registerCode();
-      breakpoints.watchValue = byteValue();
+      breakpoints.watchValue = below(2) ? registerValue(breakpoints.watchRegister) : byteValue();
       breakpoints.breakFlags |= breakflag::kValue | breakflag::kEqual;
     }
   }
@@ -239,6 +242,48 @@ TEST_F(FastRun, EveryVariantStoppedAnywhereLeavesWhatStepsLeave) {
         }
       }
     }
+  }
+}
+
+// The value breakpoint is looked at only after an instruction that could
+// have written its register: set to "not what it holds now" before each
+// run, it must stop right after the first instruction that changes it, in
+// each model, with and without the trace.
+TEST_F(FastRun, AValueBreakpointStopsAfterTheFirstChangeOfItsRegister) {
+  for (const Variant& variant : kVariants) {
+    if (!variant.value) continue;
+    random.seed(static_cast<uint32_t>(&variant - kVariants) + 5);
+    ASSERT_TRUE(selectChipModel(variant.chipModel));
+    randomTarget();
+    resetChip();
+    randomWatches(variant);
+    breakpoints.breakFlags = breakflag::kValue | breakflag::kMore | breakflag::kLess;
+    int stops = 0, rounds = 0;
+    for (; rounds < 300; ++rounds) {
+      const int round = rounds;
+      // Random code soon falls into a small loop: each round starts afresh.
+      target.pc = static_cast<uint16_t>(below(0x10000));
+      breakpoints.watchRegister = registerCode();
+      breakpoints.watchValue = registerValue(breakpoints.watchRegister);
+      const BreakPlan& plan = currentBreakPlan();
+      const threaded_core::Watch watch{variant.trace, &plan};
+      const uint16_t stop = static_cast<uint16_t>(target.pc + 0x8000);
+      const Snapshot start = snapshot();
+      const DemoRun fast = threaded_core::run(stop, 4096, watch);
+      const Snapshot fastState = snapshot();
+      restore(start);
+      bool halted = false;
+      const DemoRun stepped = stepPiece(stop, 4096, variant, plan, halted);
+      if (halted) break;
+      const std::string where = std::string(variant.name) + ", round " + std::to_string(round);
+      ASSERT_EQ(stepped.executed, fast.executed) << where;
+      ASSERT_EQ(stepped.ended, fast.ended) << where;
+      ASSERT_EQ(firstDifference(snapshot(), fastState, !chipModelActive()), "") << where;
+      stops += fast.ended;
+    }
+    // Random code leaves many a register alone for 4096 instructions, and
+    // may put the CPU to sleep (where the comparison by steps ends).
+    EXPECT_GT(stops, rounds / 4) << variant.name << ", " << rounds << " rounds";
   }
 }
 
