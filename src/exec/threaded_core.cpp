@@ -1238,7 +1238,11 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          // A recording looks after every instruction the body runs, but a
+          // poll (JB, JNB) writes nothing: what its read brings up is due
+          // at an event, which ends the loop before the look.
+          const bool looked = kWave && opcode != 0x20 && opcode != 0x30;
+          if (kTrace || kValue || looked || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }
