@@ -201,6 +201,8 @@ constexpr std::array<Writes, 256> kWrites = [] {
 
 // The direct bytes a waveform recording watches, for the run.
 std::array<bool, 256> waveDirect{};
+// The direct bytes of the trace's columns, for the run.
+std::array<bool, 256> traceColumnAt{};
 
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
@@ -296,9 +298,11 @@ void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   if constexpr (kTrace) {
     s.accColumns = s.pswColumns = 0;
+    traceColumnAt.fill(false);
     for (int column = 0; column < 4; ++column) {
       bool acc = false, psw = false;
       s.columnAddress[column] = registerAddress(trace.traceColumns[column], acc, psw);
+      traceColumnAt[s.columnAddress[column]] = true;
       s.accColumns |= static_cast<uint8_t>(acc << column);
       s.pswColumns |= static_cast<uint8_t>(psw << column);
     }
@@ -400,6 +404,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+  // Whether the instruction just run could have written a column's byte;
+  // the register a handler of Rn writes is Rn of its opcode's low bits.
+#define COLUMN_REACHED()                                                                           \
+  (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false           \
+   : kWrites[kOpcode] == Writes::kRegister ? traceColumnAt[static_cast<unsigned>(bank - d) + (kOpcode & 7)] \
+   : kWrites[kOpcode] == Writes::kDirect1  ? traceColumnAt[o1]                                     \
+   : kWrites[kOpcode] == Writes::kDirect2  ? traceColumnAt[o2]                                     \
+   : kWrites[kOpcode] == Writes::kBit      ? traceColumnAt[kBitByte[o1]]                           \
+                                           : true)
 #define COLUMN_BYTES() \
   (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
   [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
@@ -479,8 +492,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
-      if constexpr (kWrites[kOpcode] != Writes::kNothing && kWrites[kOpcode] != Writes::kExternal) \
-        columnBytes = COLUMN_BYTES();                                                  \
+      if (COLUMN_REACHED()) columnBytes = COLUMN_BYTES();                              \
     }                                                                                  \
     WATCH(pc, nextPc, LEAVE_AFTER, VALUE_REACHED());                                   \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
@@ -1081,6 +1093,7 @@ save:
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef COLUMN_BYTES
+#undef COLUMN_REACHED
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
