@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <array>
 
+#include "exec/interrupts.h"
 #include "exec/opcodes.h"
 #include "exec/trace.h"
 #include "exec/waveform.h"
@@ -237,6 +238,16 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 // function without calls can keep its values in any register. (The one
 // exception, a waveform recording's note of a change, is rare: leaving for
 // the driver for it cost more than the call.)
+// In the chip models: how many cycles into a run that began at base the
+// next event falls due, the run being `cycles` in. An event already due
+// counts as due now, and one more than 2^30 cycles off as 2^30 away: the
+// interpreter counts up to it in 32 bits, and a service before anything is
+// due changes nothing.
+uint32_t eventInto(uint64_t base, uint32_t cycles) {
+  const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(next, cycles, uint64_t{cycles} + (1u << 30)));
+}
+
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
   bool taken;  // the condition of the last conditional jump
@@ -332,7 +343,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // In the chip models the cycles are counted from the next event, below
   // zero until it falls due: the check after each instruction is then the
   // sign of the sum, and the event's cycle needs no register of its own.
-  const uint32_t eventIn = kChip ? s.eventIn : 0;
+  uint32_t eventIn = kChip ? s.eventIn : 0;
   unsigned cycles = s.cycles - eventIn;
   uint32_t remaining = s.remaining;
   // Written often and read only at the end of a run or by a rare handler,
@@ -761,7 +772,16 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   HANDLER(30) /* JNB bit,rel */ { BIT_READABLE(o1); JUMP_IF(!READ_BIT(o1), o2); } END_HANDLER
   HANDLER(31) /* ACALL page 1 */ { CALL(((pc + kLength) & 0xF800) | 0x100 | o1); } END_HANDLER
   HANDLER(32) /* RETI: in the core model as RET, no interrupt is ever in service */ {
-    if constexpr (kChip) goto general;  // ends the interrupt in progress
+    if constexpr (kChip) {
+      // The level in progress ends with the instruction, which may bring
+      // the next event forward: the count to it starts afresh.
+      const uint64_t base = target.machineCycles;
+      const uint32_t end = cycles + eventIn + kCycles;
+      GENERAL_IF(d[sfr::SP] - 1u >= 0x7F);
+      returnFromInterrupt(base + end);
+      eventIn = eventInto(base, end);
+      cycles = end - kCycles - eventIn;
+    }
     RETURN();
   } END_HANDLER
   HANDLER(33) /* RLC A */ {
@@ -1171,13 +1191,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // run the next event falls due (taken afresh whenever the chip's code has
   // run, the only code that moves it).
   const uint64_t base = target.machineCycles;
-  // An event already due counts as due now, and one more than 2^30 cycles
-  // off as 2^30 away: the interpreter counts up to it in 32 bits, and a
-  // service before anything is due changes nothing.
-  const auto takeNextEvent = [&] {
-    const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
-    s.eventIn = static_cast<uint32_t>(std::clamp<uint64_t>(next, s.cycles, uint64_t{s.cycles} + (1u << 30)));
-  };
+  const auto takeNextEvent = [&] { s.eventIn = eventInto(base, s.cycles); };
   const auto applyRoute = [&] {
     if (s.route != kNoRoute) noteModelCodeRead(static_cast<uint16_t>(s.route));
     s.route = kNoRoute;

@@ -27,7 +27,11 @@ struct Recording {
   std::string name;
   std::vector<FileSignal> signals;
   uint8_t image[kMaxWatchedBytes] = {};  // the watched bytes as the file has them
-  uint64_t startCycle = 0;
+  // A file's time runs on from where it is when the history takes the
+  // model back to an earlier cycle: its time is cycle + timeShift, and
+  // latestCycle the latest cycle the file has reached.
+  int64_t timeShift = 0;
+  uint64_t latestCycle = 0;
   uint64_t lastTime = 0;
   uint64_t changes = 0;
   std::string problem;  // the first write that failed
@@ -140,10 +144,22 @@ void takeFrames() {
                    [](const Recording::Edge& a, const Recording::Edge& b) { return a.cycle < b.cycle; });
 }
 
+uint64_t fileTime(uint64_t cycle) { return static_cast<uint64_t>(static_cast<int64_t>(cycle) + recording.timeShift); }
+
+// The model is at cycle: when the history took it back, the file goes on
+// from the time it has reached, and the line edges noted for the moments
+// the history forgot are dropped.
+void reachCycle(uint64_t cycle) {
+  if (cycle >= recording.latestCycle) return;
+  recording.timeShift = static_cast<int64_t>(fileTime(recording.latestCycle)) - static_cast<int64_t>(cycle);
+  recording.latestCycle = cycle;
+  recording.edges.clear();
+}
+
 // Writes the values that changed at cycle: the signals on a touched slot,
 // and the lines when lineTouched.
 void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
-  const uint64_t time = cycle - recording.startCycle;
+  const uint64_t time = fileTime(cycle);
   for (FileSignal& entry : recording.signals) {
     const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
     if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
@@ -214,6 +230,7 @@ class CountCursor {
 // together: an instruction that writes both bytes of a word changes the
 // word once.
 void writeChangesUpTo(uint64_t limit) {
+  reachCycle(limit);
   takeFrames();
   CountCursor counts[kCountUnits];
   for (int unit = 0; unit < kCountUnits; ++unit) {
@@ -245,8 +262,10 @@ void writeChangesUpTo(uint64_t limit) {
       recording.lineLevel[edges[edge].transmit] = edges[edge].level;
       lineTouched = true;
     }
+    recording.latestCycle = std::max(recording.latestCycle, cycle);
     writeValuesAt(cycle, touched, lineTouched);
   }
+  recording.latestCycle = std::max(recording.latestCycle, limit);
   for (int unit = 0; unit < kCountUnits; ++unit) recording.unitNotes[unit] = counts[unit].release();
   edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
   waveform.changeCount = 0;
@@ -293,7 +312,8 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   recording.file = file;
   recording.name = name;
   recording.signals = std::move(entries);
-  recording.startCycle = target.machineCycles;
+  recording.timeShift = -static_cast<int64_t>(target.machineCycles);
+  recording.latestCycle = target.machineCycles;
   for (int slot = 0; slot < waveform.count; ++slot) recording.image[slot] = lastWatchedValue(slot);
 
   put("$version KORVEL $end\n$timescale 1 us $end\n$scope module target $end\n");
@@ -338,7 +358,8 @@ void reportWaveformProblem() {
 bool stopWaveformFile(std::string& problem) {
   if (!recording.file) return true;
   writeWaveformChanges();
-  const uint64_t end = target.machineCycles - recording.startCycle;
+  reachCycle(target.machineCycles);
+  const uint64_t end = fileTime(target.machineCycles);
   if (end != recording.lastTime) putTime(end);
   flushPending();
   problem = recording.problem;

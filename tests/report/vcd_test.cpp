@@ -172,6 +172,18 @@ TEST_F(VcdTest, EveryKindOfSignalAndStep) {
   EXPECT_EQ(dump.changes.at("X_1234"), (Changes{{0, "1110111"}, {7, "10000000"}}));
 }
 
+// The history takes the model back to an earlier cycle; the file's time
+// goes on from where it was, with the values restored at that moment.
+TEST_F(VcdTest, AfterAStepBackTheFileGoesOn) {
+  placeCode(0x0000, {0x05, 0x90, 0x05, 0x90, 0x05, 0x90, 0x80, 0xF8});  // INC P1 three times, SJMP 0000
+  output("HISTORY ON\nVCD H.VCD P1\nPC=0\nSTEP COUNT 6\nSTEP BACK 4\nSTEP COUNT 3\nVCD OFF\n");
+  const Dump dump = parseVcd(readFile(workDirectory() + "/H.VCD"));
+  using Changes = std::vector<Change>;
+  EXPECT_EQ(dump.changes.at("P1"), (Changes{{0, "11111111"}, {1, "0"}, {2, "1"}, {3, "10"}, {6, "11"}, {7, "100"},
+                                            {7, "1"}, {8, "10"}, {11, "11"}}));
+  EXPECT_EQ(dump.lastTime, 11u);
+}
+
 TEST(VcdSignals, NamesAndWidths) {
   korvel_test::startSession();
   const struct {
