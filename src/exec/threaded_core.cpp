@@ -434,23 +434,25 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // brought due), and a change is noted at once at the cycles of the run so
   // far, this instruction's included: its end. (The one call the
   // interpreter makes, on a path it rarely takes.)
-  [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
-  [[maybe_unused]] const bool waveSecond = waveform.count > 8;
-  [[maybe_unused]] const bool waveRegisters = s.waveRegisters || waveAlways;
-  [[maybe_unused]] const bool waveLowRam = s.waveLowRam || waveAlways;
-  [[maybe_unused]] const bool waveStack = s.waveStack || waveAlways;
-  [[maybe_unused]] const bool waveExternal = s.waveExternal || waveAlways;
+  // One word, a bit per class of writes (kWrites) that can reach a watched
+  // byte; for the direct and bit classes the operand decides unless ACC or
+  // PSW is watched, which sets every bit.
+  const auto classBit = [](Writes writes) { return 1u << static_cast<unsigned>(writes); };
+  [[maybe_unused]] const unsigned waveClasses =
+      needsAcc || needsPsw ? ~0u
+                           : (s.waveRegisters ? classBit(Writes::kRegister) : 0) |
+                                 (s.waveLowRam ? classBit(Writes::kIndirect) : 0) |
+                                 (s.waveStack ? classBit(Writes::kStack) : 0) |
+                                 (s.waveExternal ? classBit(Writes::kExternal) : 0) | classBit(Writes::kAnything);
   // Whether the instruction just run could have written a watched byte.
-#define WAVE_REACHED()                                                                 \
-  (kWrites[kOpcode] == Writes::kNothing    ? waveAlways                                \
-   : kWrites[kOpcode] == Writes::kRegister ? waveRegisters                             \
-   : kWrites[kOpcode] == Writes::kIndirect ? waveLowRam                                \
-   : kWrites[kOpcode] == Writes::kStack    ? waveStack                                 \
-   : kWrites[kOpcode] == Writes::kDirect1  ? (waveAlways || waveDirect[o1])            \
-   : kWrites[kOpcode] == Writes::kDirect2  ? (waveAlways || waveDirect[o2])            \
-   : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
-   : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
-                                           : true)
+#define WAVE_REACHED()                                                                         \
+  (kWrites[kOpcode] == Writes::kDirect1 ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect1)) || \
+                                           waveDirect[o1])                                     \
+   : kWrites[kOpcode] == Writes::kDirect2                                                      \
+       ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect2)) || waveDirect[o2])     \
+   : kWrites[kOpcode] == Writes::kBit                                                          \
+       ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kBit)) || waveDirect[kBitByte[o1]]) \
+       : (waveClasses & 1u << static_cast<unsigned>(kWrites[kOpcode])) != 0)
   // The same for the value breakpoint's register. Whatever it could be is
   // looked at after every instruction, and ACC and PSW too; a run that
   // begins with the value already met has its first instruction run by
@@ -473,7 +475,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
       if (first != waveform.last[0]) [[unlikely]]                                                \
         waveform_detail::noteChanges(0, first, cycles + eventIn);                                \
-      if (waveSecond) {                                                                          \
+      if (waveform.count > 8) {                                                                  \
         const uint64_t second = waveform_detail::packedGroup(1);                                 \
         if (second != waveform.last[1]) [[unlikely]]                                             \
           waveform_detail::noteChanges(1, second, cycles + eventIn);                             \
