@@ -3,13 +3,12 @@
 // chip models' event check with each), holds the whole instruction set:
 // each opcode's handler ends by jumping straight to the handler of the next
 // opcode through a table of label addresses (computed goto, a GCC and Clang
-// extension; the build requires one of them). With the trace on, the
-// handlers share one copy of the recording and the jump after it.
+// extension; the build requires one of them). With the trace on, each
+// handler records its entry as one packed word (heldTrace) before it jumps.
 //
 // What lives in host registers for the length of a run:
 //   pc               the PC (the address of the instruction just run,
-//                    lastPc, is set only where the interpreter leaves or
-//                    records the trace)
+//                    lastPc, is set only where the interpreter leaves)
 //   cycles           machine cycles since the run began
 //   remaining        instructions left before the run must return
 //   a                the accumulator
@@ -203,6 +202,8 @@ constexpr std::array<Writes, 256> kWrites = [] {
 
 // The direct bytes a waveform recording watches, for the run.
 std::array<bool, 256> waveDirect{};
+// The direct bytes of the trace's columns, for the run.
+std::array<bool, 256> traceColumnAt{};
 
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
@@ -308,9 +309,11 @@ void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   if constexpr (kTrace) {
     s.accColumns = s.pswColumns = 0;
+    traceColumnAt.fill(false);
     for (int column = 0; column < 4; ++column) {
       bool acc = false, psw = false;
       s.columnAddress[column] = registerAddress(trace.traceColumns[column], acc, psw);
+      traceColumnAt[s.columnAddress[column]] = true;
       s.accColumns |= static_cast<uint8_t>(acc << column);
       s.pswColumns |= static_cast<uint8_t>(psw << column);
     }
@@ -412,6 +415,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+  // Whether the instruction just run could have written a column's byte;
+  // the register a handler of Rn writes is Rn of its opcode's low bits.
+#define COLUMN_REACHED()                                                                           \
+  (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false           \
+   : kWrites[kOpcode] == Writes::kRegister ? traceColumnAt[static_cast<unsigned>(bank - d) + (kOpcode & 7)] \
+   : kWrites[kOpcode] == Writes::kDirect1  ? traceColumnAt[o1]                                     \
+   : kWrites[kOpcode] == Writes::kDirect2  ? traceColumnAt[o2]                                     \
+   : kWrites[kOpcode] == Writes::kBit      ? traceColumnAt[kBitByte[o1]]                           \
+                                           : true)
 #define COLUMN_BYTES() \
   (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
   [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
@@ -481,8 +493,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // handler. After the simulator's body or the chip's own code the CPU may
   // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks. pc
   // becomes nextPc, and lastPc the address of the instruction just run,
-  // only on the paths that leave or record the trace: the hot path carries
-  // one PC.
+  // only on the paths that leave: the hot path carries one PC.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
     const unsigned nextPc = (newPc);                                                   \
@@ -494,11 +505,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
-      if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
-        LEAVE_AFTER(traced);                                                           \
-      LEAVE_AFTER(tracedAfterWrite);                                                   \
+      if (COLUMN_REACHED()) columnBytes = COLUMN_BYTES();                              \
     }                                                                                  \
-    WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
+    WATCH(pc, nextPc, LEAVE_AFTER, VALUE_REACHED());                                   \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
@@ -513,22 +522,22 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH(pc, LEAVE_NOW, true);                                                        \
+    WATCH(lastPc, pc, LEAVE_NOW, true);                                                \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
     }                                                                                  \
     goto* kHandlers[code[pc]];                                                         \
   } while (0)
-  // The trace entry of the instruction at lastPc, and the breakpoints at
+  // The trace entry of the instruction at last, and the breakpoints at
   // now, the address of the next instruction; leave(label) leaves the
   // interpreter. The value breakpoint looks only where `reached` says the
   // instruction could have written its register.
-#define WATCH(now, leave, reached)                                                     \
+#define WATCH(last, now, leave, reached)                                               \
   do {                                                                                 \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
-      trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
+      trace.tracePc[slot] = static_cast<uint16_t>(last);                               \
       heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
                                     << kHeldAShift;                                    \
     }                                                                                  \
@@ -695,7 +704,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH(pc, LEAVE_NOW, true);
+      WATCH(lastPc, pc, LEAVE_NOW, true);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -1042,19 +1051,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-  // With the trace on, the handlers share one copy of the recording and
-  // the dispatch after it: 256 copies would crowd the host's caches.
-tracedAfterWrite:
-  __attribute__((unused));
-  if constexpr (kTrace) columnBytes = COLUMN_BYTES();
-traced:
-  __attribute__((unused));
-  if constexpr (kTrace) {
-    WATCH(pc, LEAVE_NOW, true);
-    if (remaining == 0 || pc == stopAddress) goto finish;
-    goto* kHandlers[code[pc]];
-  }
-
   // The exits: the held registers go back to their bytes, the rest of the
   // run's state to the driver.
 general:
@@ -1119,6 +1115,7 @@ save:
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef COLUMN_BYTES
+#undef COLUMN_REACHED
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
