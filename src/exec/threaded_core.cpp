@@ -3,13 +3,12 @@
 // chip models' event check with each), holds the whole instruction set:
 // each opcode's handler ends by jumping straight to the handler of the next
 // opcode through a table of label addresses (computed goto, a GCC and Clang
-// extension; the build requires one of them). With the trace on, the
-// handlers share one copy of the recording and the jump after it.
+// extension; the build requires one of them). With the trace on, each
+// handler records its entry as one packed word (heldTrace) before it jumps.
 //
 // What lives in host registers for the length of a run:
 //   pc               the PC (the address of the instruction just run,
-//                    lastPc, is set only where the interpreter leaves or
-//                    records the trace)
+//                    lastPc, is set only where the interpreter leaves)
 //   cycles           machine cycles since the run began
 //   remaining        instructions left before the run must return
 //   a                the accumulator
@@ -203,6 +202,8 @@ constexpr std::array<Writes, 256> kWrites = [] {
 
 // The direct bytes a waveform recording watches, for the run.
 std::array<bool, 256> waveDirect{};
+// The direct bytes of the trace's columns, for the run.
+std::array<bool, 256> traceColumnAt{};
 
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
@@ -311,9 +312,11 @@ void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   if constexpr (kTrace) {
     s.accColumns = s.pswColumns = 0;
+    traceColumnAt.fill(false);
     for (int column = 0; column < 4; ++column) {
       bool acc = false, psw = false;
       s.columnAddress[column] = registerAddress(trace.traceColumns[column], acc, psw);
+      traceColumnAt[s.columnAddress[column]] = true;
       s.accColumns |= static_cast<uint8_t>(acc << column);
       s.pswColumns |= static_cast<uint8_t>(psw << column);
     }
@@ -415,6 +418,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+  // Whether the instruction just run could have written a column's byte;
+  // the register a handler of Rn writes is Rn of its opcode's low bits.
+#define COLUMN_REACHED()                                                                           \
+  (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false           \
+   : kWrites[kOpcode] == Writes::kRegister ? traceColumnAt[static_cast<unsigned>(bank - d) + (kOpcode & 7)] \
+   : kWrites[kOpcode] == Writes::kDirect1  ? traceColumnAt[o1]                                     \
+   : kWrites[kOpcode] == Writes::kDirect2  ? traceColumnAt[o2]                                     \
+   : kWrites[kOpcode] == Writes::kBit      ? traceColumnAt[kBitByte[o1]]                           \
+                                           : true)
 #define COLUMN_BYTES() \
   (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
   [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
@@ -425,23 +437,25 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // brought due), and a change is noted at once at the cycles of the run so
   // far, this instruction's included: its end. (The one call the
   // interpreter makes, on a path it rarely takes.)
-  [[maybe_unused]] const bool waveAlways = needsAcc || needsPsw;
-  [[maybe_unused]] const bool waveSecond = waveform.count > 8;
-  [[maybe_unused]] const bool waveRegisters = s.waveRegisters || waveAlways;
-  [[maybe_unused]] const bool waveLowRam = s.waveLowRam || waveAlways;
-  [[maybe_unused]] const bool waveStack = s.waveStack || waveAlways;
-  [[maybe_unused]] const bool waveExternal = s.waveExternal || waveAlways;
+  // One word, a bit per class of writes (kWrites) that can reach a watched
+  // byte; for the direct and bit classes the operand decides unless ACC or
+  // PSW is watched, which sets every bit.
+  const auto classBit = [](Writes writes) { return 1u << static_cast<unsigned>(writes); };
+  [[maybe_unused]] const unsigned waveClasses =
+      needsAcc || needsPsw ? ~0u
+                           : (s.waveRegisters ? classBit(Writes::kRegister) : 0) |
+                                 (s.waveLowRam ? classBit(Writes::kIndirect) : 0) |
+                                 (s.waveStack ? classBit(Writes::kStack) : 0) |
+                                 (s.waveExternal ? classBit(Writes::kExternal) : 0) | classBit(Writes::kAnything);
   // Whether the instruction just run could have written a watched byte.
-#define WAVE_REACHED()                                                                 \
-  (kWrites[kOpcode] == Writes::kNothing    ? waveAlways                                \
-   : kWrites[kOpcode] == Writes::kRegister ? waveRegisters                             \
-   : kWrites[kOpcode] == Writes::kIndirect ? waveLowRam                                \
-   : kWrites[kOpcode] == Writes::kStack    ? waveStack                                 \
-   : kWrites[kOpcode] == Writes::kDirect1  ? (waveAlways || waveDirect[o1])            \
-   : kWrites[kOpcode] == Writes::kDirect2  ? (waveAlways || waveDirect[o2])            \
-   : kWrites[kOpcode] == Writes::kBit      ? (waveAlways || waveDirect[kBitByte[o1]])  \
-   : kWrites[kOpcode] == Writes::kExternal ? waveExternal                              \
-                                           : true)
+#define WAVE_REACHED()                                                                         \
+  (kWrites[kOpcode] == Writes::kDirect1 ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect1)) || \
+                                           waveDirect[o1])                                     \
+   : kWrites[kOpcode] == Writes::kDirect2                                                      \
+       ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect2)) || waveDirect[o2])     \
+   : kWrites[kOpcode] == Writes::kBit                                                          \
+       ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kBit)) || waveDirect[kBitByte[o1]]) \
+       : (waveClasses & 1u << static_cast<unsigned>(kWrites[kOpcode])) != 0)
   // The same for the value breakpoint's register. Whatever it could be is
   // looked at after every instruction, and ACC and PSW too; a run that
   // begins with the value already met has its first instruction run by
@@ -464,7 +478,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
       if (first != waveform.last[0]) [[unlikely]]                                                \
         waveform_detail::noteChanges(0, first, cycles + eventIn);                                \
-      if (waveSecond) {                                                                          \
+      if (waveform.count > 8) {                                                                  \
         const uint64_t second = waveform_detail::packedGroup(1);                                 \
         if (second != waveform.last[1]) [[unlikely]]                                             \
           waveform_detail::noteChanges(1, second, cycles + eventIn);                             \
@@ -482,8 +496,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // handler. After the simulator's body or the chip's own code the CPU may
   // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks. pc
   // becomes nextPc, and lastPc the address of the instruction just run,
-  // only on the paths that leave or record the trace: the hot path carries
-  // one PC.
+  // only on the paths that leave: the hot path carries one PC.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
     const unsigned nextPc = (newPc);                                                   \
@@ -495,11 +508,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
-      if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
-        LEAVE_AFTER(traced);                                                           \
-      LEAVE_AFTER(tracedAfterWrite);                                                   \
+      if (COLUMN_REACHED()) columnBytes = COLUMN_BYTES();                              \
     }                                                                                  \
-    WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
+    WATCH(pc, nextPc, LEAVE_AFTER, VALUE_REACHED());                                   \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
@@ -514,22 +525,22 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH(pc, LEAVE_NOW, true);                                                        \
+    WATCH(lastPc, pc, LEAVE_NOW, true);                                                \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
     }                                                                                  \
     goto* kHandlers[code[pc]];                                                         \
   } while (0)
-  // The trace entry of the instruction at lastPc, and the breakpoints at
+  // The trace entry of the instruction at last, and the breakpoints at
   // now, the address of the next instruction; leave(label) leaves the
   // interpreter. The value breakpoint looks only where `reached` says the
   // instruction could have written its register.
-#define WATCH(now, leave, reached)                                                     \
+#define WATCH(last, now, leave, reached)                                               \
   do {                                                                                 \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
-      trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
+      trace.tracePc[slot] = static_cast<uint16_t>(last);                               \
       heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
                                     << kHeldAShift;                                    \
     }                                                                                  \
@@ -696,7 +707,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH(pc, LEAVE_NOW, true);
+      WATCH(lastPc, pc, LEAVE_NOW, true);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -1043,19 +1054,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-  // With the trace on, the handlers share one copy of the recording and
-  // the dispatch after it: 256 copies would crowd the host's caches.
-tracedAfterWrite:
-  __attribute__((unused));
-  if constexpr (kTrace) columnBytes = COLUMN_BYTES();
-traced:
-  __attribute__((unused));
-  if constexpr (kTrace) {
-    WATCH(pc, LEAVE_NOW, true);
-    if (remaining == 0 || pc == stopAddress) goto finish;
-    goto* kHandlers[code[pc]];
-  }
-
   // The exits: the held registers go back to their bytes, the rest of the
   // run's state to the driver.
 general:
@@ -1120,6 +1118,7 @@ save:
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef COLUMN_BYTES
+#undef COLUMN_REACHED
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
@@ -1239,7 +1238,11 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          // A recording looks after every instruction the body runs, but a
+          // poll (JB, JNB) writes nothing: what its read brings up is due
+          // at an event, which ends the loop before the look.
+          const bool looked = kWave && opcode != 0x20 && opcode != 0x30;
+          if (kTrace || kValue || looked || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }

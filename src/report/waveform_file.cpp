@@ -20,6 +20,8 @@ struct FileSignal {
   std::string id;
   uint8_t slots[2];
   uint32_t written;  // the value the file shows now
+  uint32_t slotMask;  // bit per slot of its bytes
+  bool line;          // TXD or RXD
 };
 
 struct Recording {
@@ -161,8 +163,7 @@ void reachCycle(uint64_t cycle) {
 void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
   const uint64_t time = fileTime(cycle);
   for (FileSignal& entry : recording.signals) {
-    const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
-    if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
+    if (!(entry.slotMask & touched) && !(lineTouched && entry.line)) continue;
     const uint32_t value = currentValue(entry);
     if (value == entry.written) continue;
     if (time != recording.lastTime) {
@@ -233,12 +234,15 @@ void writeChangesUpTo(uint64_t limit) {
   reachCycle(limit);
   takeFrames();
   CountCursor counts[kCountUnits];
+  CountCursor* live[kCountUnits];  // the cursors with counts still to spell out
+  int liveCount = 0;
   for (int unit = 0; unit < kCountUnits; ++unit) {
     std::vector<uint32_t>& notes = recording.unitNotes[unit];
     notes.clear();
     for (uint32_t n = 0; n < waveform.countNoteCount; ++n)
       if (waveform.countNotes[n].unit == unit) notes.push_back(n);
     counts[unit].begin(std::move(notes));
+    if (!counts[unit].done()) live[liveCount++] = &counts[unit];
   }
   uint32_t i = 0;
   size_t edge = 0;
@@ -247,16 +251,18 @@ void writeChangesUpTo(uint64_t limit) {
     const uint64_t byteCycle = i < waveform.changeCount ? waveform.changes[i].cycle : UINT64_MAX;
     const uint64_t edgeCycle = edge < edges.size() && edges[edge].cycle <= limit ? edges[edge].cycle : UINT64_MAX;
     uint64_t cycle = std::min(byteCycle, edgeCycle);
-    for (const CountCursor& count : counts)
-      if (!count.done()) cycle = std::min(cycle, count.cycle());
+    for (int c = 0; c < liveCount; ++c) cycle = std::min(cycle, live[c]->cycle());
     if (cycle == UINT64_MAX) break;
     uint32_t touched = 0;  // bit per slot
     for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
       recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
       touched |= 1u << waveform.changes[i].slot;
     }
-    for (CountCursor& count : counts)
+    for (int c = 0; c < liveCount; ++c) {
+      CountCursor& count = *live[c];
       while (!count.done() && count.cycle() == cycle) touched |= count.take(recording.image);
+      if (count.done()) live[c--] = live[--liveCount];
+    }
     bool lineTouched = false;
     for (; edge < edges.size() && edges[edge].cycle == cycle; ++edge) {
       recording.lineLevel[edges[edge].transmit] = edges[edge].level;
@@ -288,7 +294,7 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   closeFile();
   std::vector<FileSignal> entries;
   for (const WaveSignal& signal : signals) {
-    FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0};
+    FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0, 0, isLine(signal)};
     for (int i = 0; i < (signal.bytes[1] ? 2 : 1); ++i) {
       const int slot = watchByte(signal.bytes[i]);
       if (slot < 0) {
@@ -297,6 +303,7 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
         return false;
       }
       entry.slots[i] = static_cast<uint8_t>(slot);
+      entry.slotMask |= 1u << slot;
     }
     entries.push_back(entry);
   }
