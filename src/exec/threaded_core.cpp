@@ -261,12 +261,15 @@ bool waveOperandsOnly() {
 // In the chip models: how many cycles into a run that began at base the
 // next event falls due, the run being `cycles` in. An event already due
 // counts as due now, and one more than 2^30 cycles off as 2^30 away: the
-// interpreter counts up to it in 32 bits, and a service before anything is
-// due changes nothing.
+// interpreter counts up to it in 32 bits (modulo 2^32, as the run's cycles
+// are kept), and a service before anything is due changes nothing.
 uint32_t eventInto(uint64_t base, uint32_t cycles) {
   const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
-  return static_cast<uint32_t>(std::clamp<uint64_t>(next, cycles, uint64_t{cycles} + (1u << 30)));
+  if (next <= cycles) return cycles;
+  return cycles + static_cast<uint32_t>(std::min<uint64_t>(next - cycles, 1u << 30));
 }
+// Whether the run, `cycles` in, has reached the event eventIn cycles in.
+bool eventDue(uint32_t cycles, uint32_t eventIn) { return static_cast<int32_t>(cycles - eventIn) >= 0; }
 
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
@@ -1266,7 +1269,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWav
           }
           if constexpr (kChip) {
             takeNextEvent();
-            if (s.cycles >= s.eventIn || chipHalted()) break;
+            if (eventDue(s.cycles, s.eventIn) || chipHalted()) break;
             // The polls that end before the event run alike: counted, not run.
             const uint32_t quiet = quietPolls(static_cast<uint16_t>(s.pc), opcode, step.cycles, s.eventIn - s.cycles, s.remaining);
             s.cycles += quiet * step.cycles;
@@ -1278,7 +1281,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWav
           // An event the body brought due (RETI, a write to SBUF) is served
           // here, before the interpreter looks at the instruction's end.
           takeNextEvent();
-          if (s.cycles >= s.eventIn) {
+          if (eventDue(s.cycles, s.eventIn)) {
             exit = Exit::kService;
             continue;
           }
