@@ -21,13 +21,7 @@ korvel=$(realpath "${1:-build/korvel}")
 outer=${2:-FF}
 runs=${3:-3}
 rounds=${4:-04}
-work=$(mktemp -d)
-s51_pid=""
-cleanup() {
-  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/side_by_side.sh"
 
 vectors="02 01 00"
 timer0Vector="02 02 00"
@@ -36,18 +30,6 @@ main+=" 7E 00 F5 99 30 99 FD C2 99 04 DE F6 DF F2 DD EE 80 FE"
 handler="75 8C FC 75 8A 1E 05 30 32"
 stop=012D
 
-hexRecord() {
-  local address=$1
-  shift
-  local sum=$(($# + (address >> 8) + (address & 255)))
-  local line
-  line=$(printf ':%02X%04X00' $# "$address")
-  for byte in "$@"; do
-    line+=$byte
-    sum=$((sum + 0x$byte))
-  done
-  printf '%s%02X\n' "$line" $(((256 - sum % 256) % 256))
-}
 {
   # shellcheck disable=SC2086
   hexRecord 0 $vectors
@@ -83,30 +65,15 @@ for ((i = 0; i < runs; i++)); do
   takeTimes
 done
 korvelWall=$(median "${walls[@]}") korvelCpu=$(median "${cpus[@]}")
-read -r sec ms us <<<"$(sed -n 's/.*Time=\([0-9]*\)s \([0-9]*\)ms \([0-9]*\)mks.*/\1 \2 \3/p' "$work/korvel.out" | tail -1)"
-korvelCycles=$((sec * 1000000 + ms * 1000 + us))
+korvelCycles=$(korvelCycles "$work/korvel.out")
 
 walls=() cpus=()
 for ((i = 0; i < runs; i++)); do
-  rm -f "$work/s51.fifo"
-  mkfifo "$work/s51.fifo"
-  timed s51 -t 8051 -S out=/dev/null -b "$work/prog.ihx" <"$work/s51.fifo" >"$work/s51.out" 2>&1 &
-  s51_pid=$!
-  exec 3>"$work/s51.fifo"
-  printf 'break 0x%s\nrun\n' "$stop" >&3
-  until grep -q "Stop at" "$work/s51.out"; do
-    sleep 0.005
-    kill -0 "$s51_pid" 2>/dev/null || { echo "s51 ended early" >&2; exit 1; }
-  done
-  printf 'dump iram 0x30 0x30\nquit\n' >&3
-  exec 3>&-
-  wait "$s51_pid" || true
-  s51_pid=""
+  s51ToStop "$work" "$work/prog.ihx" "$stop" "0x30 0x30" -S out=/dev/null
   takeTimes
 done
 s51Wall=$(median "${walls[@]}") s51Cpu=$(median "${cpus[@]}")
-s51Ticks=$(sed -n 's/^Simulated \([0-9]*\) ticks.*/\1/p' "$work/s51.out" | tail -1)
-s51Cycles=$((s51Ticks / 12))
+s51Cycles=$(s51Cycles "$work/s51.out")
 
 printf 'program: %d machine cycles in KORVEL (s51: %d), %d bytes sent\n' "$korvelCycles" "$s51Cycles" \
   $((0x$rounds * 0x$outer * 256))

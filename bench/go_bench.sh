@@ -17,31 +17,12 @@ korvel=${1:-build/korvel}
 outer=${2:-10}
 runs=${3:-3}
 setup=${4:-}
-work=$(mktemp -d)
-s51_pid=""
-cleanup() {
-  if [ -n "$s51_pid" ]; then kill "$s51_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/side_by_side.sh"
 
 main="90 40 00 75 30 00 75 31 00 7A $outer 79 00 78 00 12 00 20 D8 FB D9 F7 DA F3 80 FE"
 body="E8 35 30 F5 30 33 62 31 B2 00 F0 22"
 instructions=$((6 + 0x$outer * 655874))
 
-# One Intel HEX data record.
-hexRecord() {
-  local address=$1
-  shift
-  local sum=$(($# + (address >> 8) + (address & 255)))
-  local line
-  line=$(printf ':%02X%04X00' $# "$address")
-  for byte in "$@"; do
-    line+=$byte
-    sum=$((sum + 0x$byte))
-  done
-  printf '%s%02X\n' "$line" $(((256 - sum % 256) % 256))
-}
 {
   # shellcheck disable=SC2086
   hexRecord 0 $main
@@ -76,33 +57,15 @@ for ((i = 0; i < runs; i++)); do
   takeTimes
 done
 korvelWall=$wallBest korvelCpu=$cpuBest
-korvelTime=$(sed -n 's/.*Time=\([0-9]*\)s \([0-9]*\)ms \([0-9]*\)mks.*/\1 \2 \3/p' "$work/korvel.out" | tail -1)
-read -r sec ms us <<<"$korvelTime"
-korvelCycles=$((sec * 1000000 + ms * 1000 + us))
+korvelCycles=$(korvelCycles "$work/korvel.out")
 
-# s51 takes its commands from a pipe that stays open until it is told to
-# quit; "run" returns at once, so the script waits for the stop message.
 wallBest="" cpuBest=""
 for ((i = 0; i < runs; i++)); do
-  rm -f "$work/s51.fifo"
-  mkfifo "$work/s51.fifo"
-  timed s51 -t 8051 -b "$work/prog.ihx" <"$work/s51.fifo" >"$work/s51.out" 2>&1 &
-  s51_pid=$!
-  exec 3>"$work/s51.fifo"
-  printf 'break 0x18\nrun\n' >&3
-  until grep -q "Stop at" "$work/s51.out"; do
-    sleep 0.005
-    kill -0 "$s51_pid" 2>/dev/null || { echo "s51 ended early" >&2; exit 1; }
-  done
-  printf 'dump iram 0x30 0x31\nquit\n' >&3
-  exec 3>&-
-  wait "$s51_pid" || true
-  s51_pid=""
+  s51ToStop "$work" "$work/prog.ihx" 18 "0x30 0x31"
   takeTimes
 done
 s51Wall=$wallBest s51Cpu=$cpuBest
-s51Ticks=$(sed -n 's/^Simulated \([0-9]*\) ticks.*/\1/p' "$work/s51.out" | tail -1)
-s51Cycles=$((s51Ticks / 12))
+s51Cycles=$(s51Cycles "$work/s51.out")
 
 printf 'program: %d instructions, %d machine cycles (s51: %d)\n' "$instructions" "$korvelCycles" "$s51Cycles"
 rate() { echo "$instructions / $1 / 1000000" | bc -l; }

@@ -32,6 +32,11 @@ constexpr uint32_t kHaltedStepCycles = 4096;
 // Events served in one halted step before the run loop gets control back.
 constexpr int kHaltedStepEvents = 4096;
 
+// Whether a baud clock may have changed since the serial port last worked
+// out when its transfers end (see nextSerialEvent): an SFR write, a pin's
+// change or a new run may change one; a service alone does not.
+bool clocksChanged = true;
+
 // When the next event falls due: the earliest of the peripherals' own.
 void schedule(uint64_t now) {
   if (!chipModelActive()) {
@@ -39,7 +44,8 @@ void schedule(uint64_t now) {
     return;
   }
   uint64_t next = nextTimerEvent(now);
-  const uint64_t serial = nextSerialEvent(now);
+  const uint64_t serial = nextSerialEvent(now, clocksChanged);
+  clocksChanged = false;
   if (serial < next) next = serial;
   const uint64_t interrupt = nextInterruptCheck(now);
   if (interrupt < next) next = interrupt;
@@ -61,12 +67,19 @@ struct LeftOff {
   uint8_t drive[4];
   size_t driveChanges;
   size_t nextDrive;
+  uint64_t nextEvent;  // chipNextEvent, which a restored snapshot sets aside
 };
 LeftOff leftOff;
 
+void applyDueDriveChanges(uint64_t now) {
+  if (nextDriveChange() > now) return;
+  applyDriveChanges(now);
+  clocksChanged = true;
+}
+
 bool unchangedSinceLeft(uint64_t now) {
   if (!leftOff.valid || now != leftOff.at || driveSchedule.count != leftOff.driveChanges ||
-      chip.nextDrive != leftOff.nextDrive)
+      chip.nextDrive != leftOff.nextDrive || chipNextEvent != leftOff.nextEvent)
     return false;
   for (size_t i = 0; i < sizeof kBroughtInSfrs; ++i)
     if (target.directSpace[kBroughtInSfrs[i]] != leftOff.sfrs[i]) return false;
@@ -131,6 +144,7 @@ void resetChip() {
 
 
 void chipEnterRun(uint64_t now) {
+  clocksChanged = true;
   if (unchangedSinceLeft(now)) return;
   startTimers(now);
   // Scheduled changes the time has passed (set at the prompt) count now.
@@ -148,6 +162,7 @@ void chipLeaveRun(uint64_t now) {
   for (int port = 0; port < 4; ++port) leftOff.drive[port] = chip.pinDrive[port];
   leftOff.driveChanges = driveSchedule.count;
   leftOff.nextDrive = chip.nextDrive;
+  leftOff.nextEvent = chipNextEvent;
 }
 
 void chipBringTimerBytesUpTo(uint64_t now) { syncTimers(now); }
@@ -159,7 +174,7 @@ void chipBeforeAccess(uint8_t address, uint64_t now, bool writes) {
   // ends. Before the next event only the timers' counts move (the flags
   // change at events): a loop that polls TI or TF reads them as they are.
   if (!writes && now < chipNextEvent && !chip_detail::timerCount(address)) return;
-  if (nextDriveChange() <= now) applyDriveChanges(now);
+  applyDueDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
 }
@@ -196,6 +211,7 @@ void chipAfterWrite(uint8_t address, uint64_t end) {
   }
   timerSfrWritten(address, end);
   interruptFlagsWritten(address, scratch.byteBeforeWrite, end);
+  clocksChanged = true;
   schedule(end);
 }
 
@@ -208,13 +224,10 @@ bool chipPortPinsRead(uint8_t address) {
 
 void chipPortReadDone(uint8_t address) { target.directSpace[address] = scratch.latchDuringRead; }
 
-void chipReturnFromInterrupt(uint64_t end) {
-  endInterruptLevel(end);
-  schedule(end);
-}
+void chipReturnFromInterrupt(uint64_t end) { returnFromInterrupt(end); }
 
 ChipStep chipService(uint16_t pc, uint64_t now) {
-  if (nextDriveChange() <= now) applyDriveChanges(now);
+  applyDueDriveChanges(now);
   syncTimers(now);
   syncSerialPort(now);
   const ChipStep step = serveInterrupts(pc, now);

@@ -9,31 +9,8 @@ uint8_t& sfrByte(uint8_t address) { return target.directSpace[address]; }
 
 constexpr uint8_t kTf0 = 0x20, kTf1 = 0x80, kIe0 = 0x02, kIe1 = 0x08, kIt0 = 0x01, kIt1 = 0x04;
 constexpr uint8_t kTi = 0x02, kRi = 0x01, kTf2 = 0x80, kExf2 = 0x40;
-constexpr uint8_t kEa = 0x80;
-
-// The sources whose flags are set, one bit each in polling order (bit 0
-// INT0 ... bit 5 timer 2, which only the 8052 has).
-unsigned requestedSources() {
-  const unsigned tcon = sfrByte(sfr::TCON);
-  unsigned sources = (tcon >> 1 & 0x01) | (tcon >> 4 & 0x02) | (tcon >> 1 & 0x04) | (tcon >> 4 & 0x08);
-  if (sfrByte(sfr::SCON) & (kTi | kRi)) sources |= 0x10;
-  if (chip.model == ChipModel::k8052 && (sfrByte(chip_sfr::T2CON) & (kTf2 | kExf2))) sources |= 0x20;
-  return sources;
-}
-
-// The source that would be taken once its request is ready, or -1: enabled,
-// requesting, admitted by the level in progress (a high handler keeps every
-// request out, a low one the low ones), high level first, then the polling
-// order.
-int candidateSource() {
-  const unsigned ie = sfrByte(sfr::IE);
-  if (!(ie & kEa)) return -1;
-  if (chip.inProgress & 0x02) return -1;
-  const unsigned pending = ie & requestedSources();
-  const unsigned high = pending & sfrByte(sfr::IP);
-  const unsigned admitted = high ? high : (chip.inProgress & 0x01) ? 0 : pending;
-  return admitted ? __builtin_ctz(admitted) : -1;
-}
+using interrupts_detail::candidateSource;
+using interrupts_detail::holdOffAt;
 
 // The vector clears TF0, TF1 and an edge-triggered IE0 or IE1; TI, RI, TF2,
 // EXF2 and a level-triggered request stay for the handler.
@@ -46,12 +23,6 @@ void clearFlagOnVector(int source) {
     case kTimer1: tcon &= static_cast<uint8_t>(~kTf1); break;
     default: break;
   }
-}
-
-// No interrupt at the boundary at cycle end: one more instruction runs.
-void holdOffAt(uint64_t end) {
-  chip.holdOff = true;
-  chip.holdOffAt = end;
 }
 
 void pushByte(uint8_t value) {
@@ -111,16 +82,6 @@ void interruptFlagsWritten(uint8_t address, uint8_t before, uint64_t end) {
   }
 }
 
-void endInterruptLevel(uint64_t end) {
-  // The higher level in progress is the one whose handler returns.
-  if (chip.inProgress & 0x02) {
-    chip.inProgress &= static_cast<uint8_t>(~0x02);
-  } else {
-    chip.inProgress &= static_cast<uint8_t>(~0x01);
-  }
-  holdOffAt(end);
-}
-
 ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
   ChipStep step{pc, 0};
   if (chip.holdOff) {
@@ -149,14 +110,6 @@ ChipStep serveInterrupts(uint16_t pc, uint64_t now) {
     }
   }
   return step;
-}
-
-uint64_t nextInterruptCheck(uint64_t now) {
-  const int source = candidateSource();
-  if (source < 0) return kNoChipEvent;
-  uint64_t ready = chip.requestReady[source];
-  if (chip.holdOff && ready <= chip.holdOffAt) ready = chip.holdOffAt + 1;
-  return ready > now ? ready : now;
 }
 
 const char* interruptNameAt(uint16_t vector) {

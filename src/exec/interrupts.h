@@ -29,15 +29,65 @@ void interruptControlWritten(uint64_t end);
 // An instruction that ended at end wrote the byte at address, which held
 // before: the request flags it set count from the poll after it.
 void interruptFlagsWritten(uint8_t address, uint8_t before, uint64_t end);
-// RETI, which ends at end: the level in progress ends, and one more
-// instruction runs first.
-void endInterruptLevel(uint64_t end);
 // At an instruction boundary: enters the interrupt to be taken now, if any
 // (the 2-cycle LCALL to its vector), and wakes an idle CPU.
 ChipStep serveInterrupts(uint16_t pc, uint64_t now);
+
+// What follows is inline: the fast run loops take RETI without leaving
+// their interpreter.
+namespace interrupts_detail {
+
+// The sources whose flags are set, one bit each in polling order (bit 0
+// INT0 ... bit 5 timer 2, which only the 8052 has).
+inline unsigned requestedSources() {
+  const uint8_t* const d = target.directSpace;
+  const unsigned tcon = d[sfr::TCON];
+  unsigned sources = (tcon >> 1 & 0x01) | (tcon >> 4 & 0x02) | (tcon >> 1 & 0x04) | (tcon >> 4 & 0x08);
+  if (d[sfr::SCON] & 0x03) sources |= 0x10;                                      // TI, RI
+  if (chip.model == ChipModel::k8052 && (d[chip_sfr::T2CON] & 0xC0)) sources |= 0x20;  // TF2, EXF2
+  return sources;
+}
+
+// The source that would be taken once its request is ready, or -1: enabled,
+// requesting, admitted by the level in progress (a high handler keeps every
+// request out, a low one the low ones), high level first, then the polling
+// order.
+inline int candidateSource() {
+  const unsigned ie = target.directSpace[sfr::IE];
+  if (!(ie & 0x80) || (chip.inProgress & 0x02)) return -1;  // EA
+  const unsigned pending = ie & requestedSources();
+  const unsigned high = pending & target.directSpace[sfr::IP];
+  const unsigned admitted = high ? high : (chip.inProgress & 0x01) ? 0 : pending;
+  return admitted ? __builtin_ctz(admitted) : -1;
+}
+
+// No interrupt at the boundary at cycle end: one more instruction runs.
+inline void holdOffAt(uint64_t end) {
+  chip.holdOff = true;
+  chip.holdOffAt = end;
+}
+
+}  // namespace interrupts_detail
+
 // The first cycle at or after now at which serveInterrupts could enter an
 // interrupt; kNoChipEvent when none can come without an SFR change.
-uint64_t nextInterruptCheck(uint64_t now);
+[[gnu::always_inline]] inline uint64_t nextInterruptCheck(uint64_t now) {
+  const int source = interrupts_detail::candidateSource();
+  if (source < 0) return kNoChipEvent;
+  uint64_t ready = chip.requestReady[source];
+  if (chip.holdOff && ready <= chip.holdOffAt) ready = chip.holdOffAt + 1;
+  return ready > now ? ready : now;
+}
+
+// RETI, which ends at end: the level in progress ends (the higher one, if
+// both are), and one more instruction runs first. A request the end lets in
+// is the only thing that can bring the next event forward.
+[[gnu::always_inline]] inline void returnFromInterrupt(uint64_t end) {
+  chip.inProgress &= static_cast<uint8_t>((chip.inProgress & 0x02) ? ~0x02 : ~0x01);
+  interrupts_detail::holdOffAt(end);
+  const uint64_t check = nextInterruptCheck(end);
+  if (check < chipNextEvent) chipNextEvent = check;
+}
 
 // The source whose vector is at address ("TIMER0"), or "?".
 const char* interruptNameAt(uint16_t vector);

@@ -496,8 +496,11 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   // While the run goes on, the timer model notes the count bytes.
+  // The file reaches the run's start first: after the history took the
+  // model back, it goes on from the time it had reached.
   if (flags & runflag::kWaveform) {
     sampleWatchedBytes();
+    writeWaveformChanges();
     waveformRunBegins(chipModelActive());
   }
   historyBeginRun();

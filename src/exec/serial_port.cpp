@@ -215,15 +215,18 @@ void syncSerialPort(uint64_t now) {
   startReceiving(now);
 }
 
-uint64_t nextSerialEvent(uint64_t now) {
+uint64_t nextSerialEvent(uint64_t now, bool clocksChanged) {
   uint64_t next = kNoChipEvent;
-  // Worked out afresh: the baud timer may have changed since the write.
+  // Worked out afresh when the baud timer may have changed since the
+  // write; a timer that only counts on brings its count to the same cycle.
   if (chip.transmitting) {
-    chip.transmitDone = cycleOfCount(static_cast<SerialClock>(chip.transmitClock), chip.transmitCount);
+    if (clocksChanged)
+      chip.transmitDone = cycleOfCount(static_cast<SerialClock>(chip.transmitClock), chip.transmitCount);
     if (chip.transmitDone != kNoChipEvent) next = chip.transmitDone + 1;
   }
   if (chip.receiving) {
-    chip.receiveDone = cycleOfCount(static_cast<SerialClock>(chip.receiveClock), chip.receiveCount);
+    if (clocksChanged)
+      chip.receiveDone = cycleOfCount(static_cast<SerialClock>(chip.receiveClock), chip.receiveCount);
     if (chip.receiveDone != kNoChipEvent && chip.receiveDone + 1 < next) next = chip.receiveDone + 1;
   }
   // An enabled receiver with nothing to take looks again now and then: the

@@ -27,7 +27,9 @@ void serialSfrWritten(uint8_t address, uint64_t end);
 // Completes the transfers due by now (TI, RI).
 void syncSerialPort(uint64_t now);
 // The next cycle a transfer completes or the receiver looks for input.
-uint64_t nextSerialEvent(uint64_t now);
+// clocksChanged: a baud timer may have been written, started, stopped or
+// gated, or counted a pin, since the transfers' ends were last worked out.
+uint64_t nextSerialEvent(uint64_t now, bool clocksChanged);
 
 // The bit time in machine cycles of the current mode and baud source, as
 // a rounded figure for the overview; 0 when the baud source stands still.

@@ -20,6 +20,8 @@ struct FileSignal {
   std::string id;
   uint8_t slots[2];
   uint32_t written;  // the value the file shows now
+  uint32_t slotMask;  // bit per slot of its bytes
+  bool line;          // TXD or RXD
 };
 
 struct Recording {
@@ -27,7 +29,11 @@ struct Recording {
   std::string name;
   std::vector<FileSignal> signals;
   uint8_t image[kMaxWatchedBytes] = {};  // the watched bytes as the file has them
-  uint64_t startCycle = 0;
+  // A file's time runs on from where it is when the history takes the
+  // model back to an earlier cycle: its time is cycle + timeShift, and
+  // latestCycle the latest cycle the file has reached.
+  int64_t timeShift = 0;
+  uint64_t latestCycle = 0;
   uint64_t lastTime = 0;
   uint64_t changes = 0;
   std::string problem;  // the first write that failed
@@ -42,6 +48,10 @@ struct Recording {
   std::vector<Edge> edges;  // by cycle
   bool framesLost = false;
   std::vector<uint32_t> unitNotes[kCountUnits];  // the timer notes of each unit, kept for their room
+  // The signals on each slot and those on a line, a bit per signal in
+  // words of 64: a cycle's changes reach only their own signals.
+  std::vector<uint64_t> signalsOfSlot[kMaxWatchedBytes];
+  std::vector<uint64_t> lineSignals;
 };
 Recording recording;
 
@@ -140,22 +150,38 @@ void takeFrames() {
                    [](const Recording::Edge& a, const Recording::Edge& b) { return a.cycle < b.cycle; });
 }
 
+uint64_t fileTime(uint64_t cycle) { return static_cast<uint64_t>(static_cast<int64_t>(cycle) + recording.timeShift); }
+
+// The model is at cycle: when the history took it back, the file goes on
+// from the time it has reached, and the line edges noted for the moments
+// the history forgot are dropped.
+void reachCycle(uint64_t cycle) {
+  if (cycle >= recording.latestCycle) return;
+  recording.timeShift = static_cast<int64_t>(fileTime(recording.latestCycle)) - static_cast<int64_t>(cycle);
+  recording.latestCycle = cycle;
+  recording.edges.clear();
+}
+
 // Writes the values that changed at cycle: the signals on a touched slot,
 // and the lines when lineTouched.
 void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
-  const uint64_t time = cycle - recording.startCycle;
-  for (FileSignal& entry : recording.signals) {
-    const bool onSlot = (touched >> entry.slots[0] & 1) || (entry.signal.bytes[1] && (touched >> entry.slots[1] & 1));
-    if (!onSlot && !(lineTouched && isLine(entry.signal))) continue;
-    const uint32_t value = currentValue(entry);
-    if (value == entry.written) continue;
-    if (time != recording.lastTime) {
-      putTime(time);
-      recording.lastTime = time;
+  const uint64_t time = fileTime(cycle);
+  for (size_t word = 0; word < recording.lineSignals.size(); ++word) {
+    uint64_t which = lineTouched ? recording.lineSignals[word] : 0;
+    for (uint32_t slots = touched; slots != 0; slots &= slots - 1)
+      which |= recording.signalsOfSlot[__builtin_ctz(slots)][word];
+    for (; which != 0; which &= which - 1) {
+      FileSignal& entry = recording.signals[64 * word + static_cast<size_t>(__builtin_ctzll(which))];
+      const uint32_t value = currentValue(entry);
+      if (value == entry.written) continue;
+      if (time != recording.lastTime) {
+        putTime(time);
+        recording.lastTime = time;
+      }
+      entry.written = value;
+      putValue(entry, value);
+      ++recording.changes;
     }
-    entry.written = value;
-    putValue(entry, value);
-    ++recording.changes;
   }
 }
 
@@ -214,14 +240,18 @@ class CountCursor {
 // together: an instruction that writes both bytes of a word changes the
 // word once.
 void writeChangesUpTo(uint64_t limit) {
+  reachCycle(limit);
   takeFrames();
   CountCursor counts[kCountUnits];
+  CountCursor* live[kCountUnits];  // the cursors with counts still to spell out
+  int liveCount = 0;
   for (int unit = 0; unit < kCountUnits; ++unit) {
     std::vector<uint32_t>& notes = recording.unitNotes[unit];
     notes.clear();
     for (uint32_t n = 0; n < waveform.countNoteCount; ++n)
       if (waveform.countNotes[n].unit == unit) notes.push_back(n);
     counts[unit].begin(std::move(notes));
+    if (!counts[unit].done()) live[liveCount++] = &counts[unit];
   }
   uint32_t i = 0;
   size_t edge = 0;
@@ -230,23 +260,27 @@ void writeChangesUpTo(uint64_t limit) {
     const uint64_t byteCycle = i < waveform.changeCount ? waveform.changes[i].cycle : UINT64_MAX;
     const uint64_t edgeCycle = edge < edges.size() && edges[edge].cycle <= limit ? edges[edge].cycle : UINT64_MAX;
     uint64_t cycle = std::min(byteCycle, edgeCycle);
-    for (const CountCursor& count : counts)
-      if (!count.done()) cycle = std::min(cycle, count.cycle());
+    for (int c = 0; c < liveCount; ++c) cycle = std::min(cycle, live[c]->cycle());
     if (cycle == UINT64_MAX) break;
     uint32_t touched = 0;  // bit per slot
     for (; i < waveform.changeCount && waveform.changes[i].cycle == cycle; ++i) {
       recording.image[waveform.changes[i].slot] = waveform.changes[i].value;
       touched |= 1u << waveform.changes[i].slot;
     }
-    for (CountCursor& count : counts)
+    for (int c = 0; c < liveCount; ++c) {
+      CountCursor& count = *live[c];
       while (!count.done() && count.cycle() == cycle) touched |= count.take(recording.image);
+      if (count.done()) live[c--] = live[--liveCount];
+    }
     bool lineTouched = false;
     for (; edge < edges.size() && edges[edge].cycle == cycle; ++edge) {
       recording.lineLevel[edges[edge].transmit] = edges[edge].level;
       lineTouched = true;
     }
+    recording.latestCycle = std::max(recording.latestCycle, cycle);
     writeValuesAt(cycle, touched, lineTouched);
   }
+  recording.latestCycle = std::max(recording.latestCycle, limit);
   for (int unit = 0; unit < kCountUnits; ++unit) recording.unitNotes[unit] = counts[unit].release();
   edges.erase(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(edge));
   waveform.changeCount = 0;
@@ -269,7 +303,7 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   closeFile();
   std::vector<FileSignal> entries;
   for (const WaveSignal& signal : signals) {
-    FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0};
+    FileSignal entry{signal, identifierCode(entries.size()), {0, 0}, 0, 0, isLine(signal)};
     for (int i = 0; i < (signal.bytes[1] ? 2 : 1); ++i) {
       const int slot = watchByte(signal.bytes[i]);
       if (slot < 0) {
@@ -278,6 +312,7 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
         return false;
       }
       entry.slots[i] = static_cast<uint8_t>(slot);
+      entry.slotMask |= 1u << slot;
     }
     entries.push_back(entry);
   }
@@ -293,7 +328,18 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   recording.file = file;
   recording.name = name;
   recording.signals = std::move(entries);
-  recording.startCycle = target.machineCycles;
+  const size_t words = (recording.signals.size() + 63) / 64;
+  for (std::vector<uint64_t>& bits : recording.signalsOfSlot) bits.assign(words, 0);
+  recording.lineSignals.assign(words, 0);
+  for (size_t i = 0; i < recording.signals.size(); ++i) {
+    const FileSignal& entry = recording.signals[i];
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    for (int slot = 0; slot < kMaxWatchedBytes; ++slot)
+      if (entry.slotMask >> slot & 1) recording.signalsOfSlot[slot][i / 64] |= bit;
+    if (entry.line) recording.lineSignals[i / 64] |= bit;
+  }
+  recording.timeShift = -static_cast<int64_t>(target.machineCycles);
+  recording.latestCycle = target.machineCycles;
   for (int slot = 0; slot < waveform.count; ++slot) recording.image[slot] = lastWatchedValue(slot);
 
   put("$version KORVEL $end\n$timescale 1 us $end\n$scope module target $end\n");
@@ -338,7 +384,8 @@ void reportWaveformProblem() {
 bool stopWaveformFile(std::string& problem) {
   if (!recording.file) return true;
   writeWaveformChanges();
-  const uint64_t end = target.machineCycles - recording.startCycle;
+  reachCycle(target.machineCycles);
+  const uint64_t end = fileTime(target.machineCycles);
   if (end != recording.lastTime) putTime(end);
   flushPending();
   problem = recording.problem;

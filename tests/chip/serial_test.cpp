@@ -46,6 +46,14 @@ TEST(SerialPort, TransmitFlagAfterTheFrame) {
       {"mode 0: a bit a cycle", std::vector<uint8_t>{0x75, 0x98, 0x00} + sendA, 14},
       // State 24 at the write; the 11th rollover of 32 states at state 352.
       {"mode 2: the state clock halved", std::vector<uint8_t>{0x75, 0x98, 0x80} + sendA, 60},
+      // Timer 1 reloads FAh (6 cycles an overflow) from cycle 7; the write
+      // ends in cycle 11, a delay to 52, and MOV TH1,#FDh at 54 makes the
+      // rest of the frame 3 cycles an overflow: 7 overflows by 53, the 8th
+      // in 54, the 320th in 54 + 312 * 3 = 990, seen by the poll ending 992.
+      {"mode 1, its baud timer made faster in the frame",
+       std::vector<uint8_t>{0x75, 0x89, 0x20, 0x75, 0x8D, 0xFA, 0x75, 0x8B, 0xFA, 0xD2, 0x8E, 0x75, 0x98, 0x50,
+                            0x75, 0x99, 0x41, 0x7F, 0x14, 0xDF, 0xFE, 0x75, 0x8D, 0xFD, 0x30, 0x99, 0xFD},
+       992},
   };
   for (const FrameCase& c : cases) {
     EXPECT_EQ(runProgram("8051", c.program), c.cycles) << c.what;

@@ -172,6 +172,18 @@ TEST_F(VcdTest, EveryKindOfSignalAndStep) {
   EXPECT_EQ(dump.changes.at("X_1234"), (Changes{{0, "1110111"}, {7, "10000000"}}));
 }
 
+// The history takes the model back to an earlier cycle; the file's time
+// goes on from where it was, with the values restored at that moment.
+TEST_F(VcdTest, AfterAStepBackTheFileGoesOn) {
+  placeCode(0x0000, {0x05, 0x90, 0x05, 0x90, 0x05, 0x90, 0x80, 0xF8});  // INC P1 three times, SJMP 0000
+  output("HISTORY ON\nVCD H.VCD P1\nPC=0\nSTEP COUNT 6\nSTEP BACK 4\nSTEP COUNT 3\nVCD OFF\n");
+  const Dump dump = parseVcd(readFile(workDirectory() + "/H.VCD"));
+  using Changes = std::vector<Change>;
+  EXPECT_EQ(dump.changes.at("P1"), (Changes{{0, "11111111"}, {1, "0"}, {2, "1"}, {3, "10"}, {6, "11"}, {7, "100"},
+                                            {7, "1"}, {8, "10"}, {11, "11"}}));
+  EXPECT_EQ(dump.lastTime, 11u);
+}
+
 TEST(VcdSignals, NamesAndWidths) {
   korvel_test::startSession();
   const struct {
@@ -510,15 +522,21 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecordsInTheChipModels) {
   for (unsigned i = 0; i < 400; ++i)
     schedule += std::to_string(i * 23 + i % 7) + ", " + (const char*[]){"T0", "INT0", "P1.0", "P1.1"}[i % 4] + ", " +
                 std::to_string(i / 4 % 2) + "\n";
+  // A sender that polls TI (JNB TI,$), which GO counts without running
+  // while nothing is due.
+  const std::vector<uint8_t> sender = {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0xD2, 0x8E, 0x75, 0x98, 0x40,
+                                       0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x04, 0x80, 0xF6};
   const struct {
     const char* model;
     const char* signals;
     bool driven;
+    const std::vector<uint8_t>* code;  // nullptr: random
   } sets[] = {
-      {"8051", "TL0 TH0 TL1 TH1 TCON TMOD", false},
-      {"8051", "TL0 P3 SP 30 TXD SCON IE PCON", false},
-      {"8052", "TL2 TH2 T2CON RCAP2L TL1 TH0", false},
-      {"8052", "PIN3 PIN1 TL0 TH0 TL2 TCON T2CON P1", true},
+      {"8051", "TL0 TH0 TL1 TH1 TCON TMOD", false, nullptr},
+      {"8051", "TL0 P3 SP 30 TXD SCON IE PCON", false, nullptr},
+      {"8052", "TL2 TH2 T2CON RCAP2L TL1 TH0", false, nullptr},
+      {"8052", "PIN3 PIN1 TL0 TH0 TL2 TCON T2CON P1", true, nullptr},
+      {"8051", "SCON TI TXD ACC TL1 TCON", false, &sender},
   };
   for (const auto& set : sets) {
     size_t changes = 0;
@@ -527,6 +545,7 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecordsInTheChipModels) {
       const std::array<std::string, 2> files =
           recordBothWays(seed, setup, set.signals, 10000, [seed, &set, &schedule] {
             if (set.driven) korvel_test::writeFile(workDirectory() + "/D.TXT", schedule);
+            if (set.code) std::copy(set.code->begin(), set.code->end(), target.codeMemory);
             target.directSpace[sfr::TMOD] = static_cast<uint8_t>(seed * 37);
             target.directSpace[sfr::TCON] = 0x50;
             target.directSpace[chip_sfr::T2CON] = seed % 2 ? 0x04 : 0x34;
