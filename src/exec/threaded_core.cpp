@@ -3,13 +3,12 @@
 // chip models' event check with each), holds the whole instruction set:
 // each opcode's handler ends by jumping straight to the handler of the next
 // opcode through a table of label addresses (computed goto, a GCC and Clang
-// extension; the build requires one of them). With the trace on, the
-// handlers share one copy of the recording and the jump after it.
+// extension; the build requires one of them). With the trace on, each
+// handler records its entry as one packed word (heldTrace) before it jumps.
 //
 // What lives in host registers for the length of a run:
 //   pc               the PC (the address of the instruction just run,
-//                    lastPc, is set only where the interpreter leaves or
-//                    records the trace)
+//                    lastPc, is set only where the interpreter leaves)
 //   cycles           machine cycles since the run began
 //   remaining        instructions left before the run must return
 //   a                the accumulator
@@ -203,6 +202,8 @@ constexpr std::array<Writes, 256> kWrites = [] {
 
 // The direct bytes a waveform recording watches, for the run.
 std::array<bool, 256> waveDirect{};
+// The direct bytes of the trace's columns, for the run.
+std::array<bool, 256> traceColumnAt{};
 
 // Where the trace and the value breakpoint read a register: the address of
 // a byte of the direct space, worked out at the start of a run and again
@@ -230,6 +231,26 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   return address;
 }
 
+// What a waveform recording's looks follow (the kWave parameter of the
+// loops): no recording; only the instructions that write a direct byte or
+// bit, or that the handlers leave to the simulator's body (a recording of
+// SFRs and ports alone, the common case, which then tests nothing after the
+// other instructions); or every class of writes.
+constexpr unsigned kNoWave = 0, kWaveOperands = 1, kWaveAll = 2;
+
+// Whether the recording watches nothing but SFR bytes other than ACC, PSW
+// and SP, and the pins' outside drive (see pointWaveSources).
+bool waveOperandsOnly() {
+  for (int slot = 0; slot < waveform.count; ++slot) {
+    const uint8_t* const byte = waveform.watched[slot];
+    if (byte >= chip.pinDrive && byte < chip.pinDrive + 4) continue;
+    if (byte < target.directSpace || byte >= target.directSpace + 256) return false;
+    const unsigned address = static_cast<unsigned>(byte - target.directSpace);
+    if (address < 0x80 || address == sfr::SP || address == sfr::ACC || address == sfr::PSW) return false;
+  }
+  return true;
+}
+
 // A run's state between the interpreter and its driver. The interpreter
 // holds it in registers and calls nothing: whatever needs a call (the
 // simulator's body, the chip's service and sleep) it leaves to the driver,
@@ -240,12 +261,15 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 // In the chip models: how many cycles into a run that began at base the
 // next event falls due, the run being `cycles` in. An event already due
 // counts as due now, and one more than 2^30 cycles off as 2^30 away: the
-// interpreter counts up to it in 32 bits, and a service before anything is
-// due changes nothing.
+// interpreter counts up to it in 32 bits (modulo 2^32, as the run's cycles
+// are kept), and a service before anything is due changes nothing.
 uint32_t eventInto(uint64_t base, uint32_t cycles) {
   const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
-  return static_cast<uint32_t>(std::clamp<uint64_t>(next, cycles, uint64_t{cycles} + (1u << 30)));
+  if (next <= cycles) return cycles;
+  return cycles + static_cast<uint32_t>(std::min<uint64_t>(next - cycles, 1u << 30));
 }
+// Whether the run, `cycles` in, has reached the event eventIn cycles in.
+bool eventDue(uint32_t cycles, uint32_t eventIn) { return static_cast<int32_t>(cycles - eventIn) >= 0; }
 
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
@@ -308,9 +332,11 @@ void pointSources(RunState& s) {
   s.needsAcc = s.needsPsw = false;
   if constexpr (kTrace) {
     s.accColumns = s.pswColumns = 0;
+    traceColumnAt.fill(false);
     for (int column = 0; column < 4; ++column) {
       bool acc = false, psw = false;
       s.columnAddress[column] = registerAddress(trace.traceColumns[column], acc, psw);
+      traceColumnAt[s.columnAddress[column]] = true;
       s.accColumns |= static_cast<uint8_t>(acc << column);
       s.pswColumns |= static_cast<uint8_t>(psw << column);
     }
@@ -330,7 +356,7 @@ enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
 enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
@@ -412,6 +438,15 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // runs outside the interpreter, which reads them again when it enters.
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
+  // Whether the instruction just run could have written a column's byte;
+  // the register a handler of Rn writes is Rn of its opcode's low bits.
+#define COLUMN_REACHED()                                                                           \
+  (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false           \
+   : kWrites[kOpcode] == Writes::kRegister ? traceColumnAt[static_cast<unsigned>(bank - d) + (kOpcode & 7)] \
+   : kWrites[kOpcode] == Writes::kDirect1  ? traceColumnAt[o1]                                     \
+   : kWrites[kOpcode] == Writes::kDirect2  ? traceColumnAt[o2]                                     \
+   : kWrites[kOpcode] == Writes::kBit      ? traceColumnAt[kBitByte[o1]]                           \
+                                           : true)
 #define COLUMN_BYTES() \
   (d[column0] | d[column1] << 8 | d[column2] << 16 | static_cast<uint32_t>(d[column3]) << 24)
   [[maybe_unused]] uint32_t columnBytes = kTrace ? COLUMN_BYTES() : 0;
@@ -440,6 +475,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect2)) || waveDirect[o2])     \
    : kWrites[kOpcode] == Writes::kBit                                                          \
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kBit)) || waveDirect[kBitByte[o1]]) \
+       : kWave == kWaveOperands ? kWrites[kOpcode] == Writes::kAnything                          \
        : (waveClasses & 1u << static_cast<unsigned>(kWrites[kOpcode])) != 0)
   // The same for the value breakpoint's register. Whatever it could be is
   // looked at after every instruction, and ACC and PSW too; a run that
@@ -458,7 +494,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
                                            : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
-    if constexpr (kWave) {                                                                       \
+    if constexpr (kWave != kNoWave) {                                                            \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
       if (first != waveform.last[0]) [[unlikely]]                                                \
@@ -481,8 +517,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // handler. After the simulator's body or the chip's own code the CPU may
   // have gone to sleep (idle, power-down): AWAKE_DISPATCH looks. pc
   // becomes nextPc, and lastPc the address of the instruction just run,
-  // only on the paths that leave or record the trace: the hot path carries
-  // one PC.
+  // only on the paths that leave: the hot path carries one PC.
 #define DISPATCH(newPc)                                                                \
   do {                                                                                 \
     const unsigned nextPc = (newPc);                                                   \
@@ -490,15 +525,13 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kChip) {                                                             \
       if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
-    if constexpr (kWave) {                                                             \
+    if constexpr (kWave != kNoWave) {                                                  \
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
-      if constexpr (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal) \
-        LEAVE_AFTER(traced);                                                           \
-      LEAVE_AFTER(tracedAfterWrite);                                                   \
+      if (COLUMN_REACHED()) columnBytes = COLUMN_BYTES();                              \
     }                                                                                  \
-    WATCH(nextPc, LEAVE_AFTER, VALUE_REACHED());                                       \
+    WATCH(pc, nextPc, LEAVE_AFTER, VALUE_REACHED());                                   \
     if (remaining == 0 || nextPc == stopAddress) LEAVE_AFTER(finish);                  \
     pc = nextPc;                                                                       \
     goto* kHandlers[code[pc]];                                                         \
@@ -513,22 +546,22 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
 #define AWAKE_DISPATCH()                                                               \
   do {                                                                                 \
     WAVE_LOOK();                                                                       \
-    WATCH(pc, LEAVE_NOW, true);                                                        \
+    WATCH(lastPc, pc, LEAVE_NOW, true);                                                \
     if (remaining == 0 || pc == stopAddress) goto finish;                              \
     if constexpr (kChip) {                                                             \
       if (chipHalted()) [[unlikely]] goto halted;                                      \
     }                                                                                  \
     goto* kHandlers[code[pc]];                                                         \
   } while (0)
-  // The trace entry of the instruction at lastPc, and the breakpoints at
+  // The trace entry of the instruction at last, and the breakpoints at
   // now, the address of the next instruction; leave(label) leaves the
   // interpreter. The value breakpoint looks only where `reached` says the
   // instruction could have written its register.
-#define WATCH(now, leave, reached)                                                     \
+#define WATCH(last, now, leave, reached)                                               \
   do {                                                                                 \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
-      trace.tracePc[slot] = static_cast<uint16_t>(lastPc);                             \
+      trace.tracePc[slot] = static_cast<uint16_t>(last);                               \
       heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
                                     << kHeldAShift;                                    \
     }                                                                                  \
@@ -695,7 +728,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     case Entry::kAfterService:
       AWAKE_DISPATCH();
     case Entry::kAfterWake:
-      WATCH(pc, LEAVE_NOW, true);
+      WATCH(lastPc, pc, LEAVE_NOW, true);
       if (remaining == 0 || pc == stopAddress) goto finish;
       if constexpr (kChip) {
         if (chipHalted()) goto halted;
@@ -1042,19 +1075,6 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   // F6-F7 MOV @Ri,A, F8-FF MOV Rn,A
   REGISTER_COLUMNS(F, { X = static_cast<uint8_t>(a); NEXT(); })
 
-  // With the trace on, the handlers share one copy of the recording and
-  // the dispatch after it: 256 copies would crowd the host's caches.
-tracedAfterWrite:
-  __attribute__((unused));
-  if constexpr (kTrace) columnBytes = COLUMN_BYTES();
-traced:
-  __attribute__((unused));
-  if constexpr (kTrace) {
-    WATCH(pc, LEAVE_NOW, true);
-    if (remaining == 0 || pc == stopAddress) goto finish;
-    goto* kHandlers[code[pc]];
-  }
-
   // The exits: the held registers go back to their bytes, the rest of the
   // run's state to the driver.
 general:
@@ -1119,6 +1139,7 @@ save:
 #undef AWAKE_DISPATCH
 #undef WATCH
 #undef COLUMN_BYTES
+#undef COLUMN_REACHED
 #undef LEAVE_AFTER
 #undef LEAVE_NOW
 #undef WAVE_LOOK
@@ -1182,7 +1203,7 @@ uint32_t quietPolls(uint16_t pc, uint8_t opcode, uint32_t cycles, uint64_t event
 }
 
 // The driver of a run: the interpreter, and what it hands back.
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
   RunState s{};
@@ -1202,7 +1223,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     s.route = kNoRoute;
   };
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
-  pointSources<kTrace, kValue, kWave>(s);
+  pointSources<kTrace, kValue, kWave != kNoWave>(s);
   Exit exit = Exit::kHalted;
   bool firstByBody = false;
   if constexpr (kChip) {
@@ -1212,7 +1233,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     // Drive changes the time had passed, applied as the run begins: a
     // recording sees them after the first instruction, as STEP does, and
     // every instruction of the body is followed by a look.
-    firstByBody = kWave && chip.nextDrive != drivesDue;
+    firstByBody = kWave != kNoWave && chip.nextDrive != drivesDue;
   }
   if (firstByBody && !chipHalted()) {
     exit = Exit::kGeneral;
@@ -1238,13 +1259,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          // A recording looks after every instruction the body runs, but a
+          // poll (JB, JNB) writes nothing: what its read brings up is due
+          // at an event, which ends the loop before the look.
+          const bool looked = kWave != kNoWave && opcode != 0x20 && opcode != 0x30;
+          if (kTrace || kValue || looked || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }
           if constexpr (kChip) {
             takeNextEvent();
-            if (s.cycles >= s.eventIn || chipHalted()) break;
+            if (eventDue(s.cycles, s.eventIn) || chipHalted()) break;
             // The polls that end before the event run alike: counted, not run.
             const uint32_t quiet = quietPolls(static_cast<uint16_t>(s.pc), opcode, step.cycles, s.eventIn - s.cycles, s.remaining);
             s.cycles += quiet * step.cycles;
@@ -1256,7 +1281,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           // An event the body brought due (RETI, a write to SBUF) is served
           // here, before the interpreter looks at the instruction's end.
           takeNextEvent();
-          if (s.cycles >= s.eventIn) {
+          if (eventDue(s.cycles, s.eventIn)) {
             exit = Exit::kService;
             continue;
           }
@@ -1283,7 +1308,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           ++sleptSteps;
           const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
           s.cycles += step.cycles;
-          if constexpr (kWave) sampleWatchedBytes(s.cycles);
+          if constexpr (kWave != kNoWave) sampleWatchedBytes(s.cycles);
           if (step.pc != s.pc) {
             s.pc = step.pc;
             entry = Entry::kAfterWake;
@@ -1323,7 +1348,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
         return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
       }
     }
-    pointSources<kTrace, kValue, kWave>(s);
+    pointSources<kTrace, kValue, kWave != kNoWave>(s);
     if constexpr (kChip) takeNextEvent();
     exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, entry);
   }
@@ -1346,8 +1371,12 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
   if (watch.waveform) {
-    return chipModelActive() ? runLoop<false, false, false, true, true>(stopAddress, limit, nullptr)
-                             : runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+    if (waveOperandsOnly()) {
+      return chipModelActive() ? runLoop<false, false, false, true, kWaveOperands>(stopAddress, limit, nullptr)
+                               : runLoop<false, false, false, false, kWaveOperands>(stopAddress, limit, nullptr);
+    }
+    return chipModelActive() ? runLoop<false, false, false, true, kWaveAll>(stopAddress, limit, nullptr)
+                             : runLoop<false, false, false, false, kWaveAll>(stopAddress, limit, nullptr);
   }
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }
