@@ -231,6 +231,26 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   return address;
 }
 
+// What a waveform recording's looks follow (the kWave parameter of the
+// loops): no recording; only the instructions that write a direct byte or
+// bit, or that the handlers leave to the simulator's body (a recording of
+// SFRs and ports alone, the common case, which then tests nothing after the
+// other instructions); or every class of writes.
+constexpr unsigned kNoWave = 0, kWaveOperands = 1, kWaveAll = 2;
+
+// Whether the recording watches nothing but SFR bytes other than ACC, PSW
+// and SP, and the pins' outside drive (see pointWaveSources).
+bool waveOperandsOnly() {
+  for (int slot = 0; slot < waveform.count; ++slot) {
+    const uint8_t* const byte = waveform.watched[slot];
+    if (byte >= chip.pinDrive && byte < chip.pinDrive + 4) continue;
+    if (byte < target.directSpace || byte >= target.directSpace + 256) return false;
+    const unsigned address = static_cast<unsigned>(byte - target.directSpace);
+    if (address < 0x80 || address == sfr::SP || address == sfr::ACC || address == sfr::PSW) return false;
+  }
+  return true;
+}
+
 // A run's state between the interpreter and its driver. The interpreter
 // holds it in registers and calls nothing: whatever needs a call (the
 // simulator's body, the chip's service and sleep) it leaves to the driver,
@@ -241,12 +261,15 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
 // In the chip models: how many cycles into a run that began at base the
 // next event falls due, the run being `cycles` in. An event already due
 // counts as due now, and one more than 2^30 cycles off as 2^30 away: the
-// interpreter counts up to it in 32 bits, and a service before anything is
-// due changes nothing.
+// interpreter counts up to it in 32 bits (modulo 2^32, as the run's cycles
+// are kept), and a service before anything is due changes nothing.
 uint32_t eventInto(uint64_t base, uint32_t cycles) {
   const uint64_t next = chipNextEvent > base ? chipNextEvent - base : 0;
-  return static_cast<uint32_t>(std::clamp<uint64_t>(next, cycles, uint64_t{cycles} + (1u << 30)));
+  if (next <= cycles) return cycles;
+  return cycles + static_cast<uint32_t>(std::min<uint64_t>(next - cycles, 1u << 30));
 }
+// Whether the run, `cycles` in, has reached the event eventIn cycles in.
+bool eventDue(uint32_t cycles, uint32_t eventIn) { return static_cast<int32_t>(cycles - eventIn) >= 0; }
 
 struct RunState {
   uint32_t pc, lastPc, cycles, remaining, route;
@@ -334,7 +357,7 @@ enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
 enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
@@ -453,6 +476,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect2)) || waveDirect[o2])     \
    : kWrites[kOpcode] == Writes::kBit                                                          \
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kBit)) || waveDirect[kBitByte[o1]]) \
+       : kWave == kWaveOperands ? kWrites[kOpcode] == Writes::kAnything                          \
        : (waveClasses & 1u << static_cast<unsigned>(kWrites[kOpcode])) != 0)
   // The same for the value breakpoint's register. Whatever it could be is
   // looked at after every instruction, and ACC and PSW too; a run that
@@ -471,7 +495,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
                                            : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
-    if constexpr (kWave) {                                                                       \
+    if constexpr (kWave != kNoWave) {                                                            \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
       if (first != waveform.last[0]) [[unlikely]]                                                \
@@ -502,7 +526,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kChip) {                                                             \
       if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
-    if constexpr (kWave) {                                                             \
+    if constexpr (kWave != kNoWave) {                                                  \
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
@@ -1181,7 +1205,7 @@ uint32_t quietPolls(uint16_t pc, uint8_t opcode, uint32_t cycles, uint64_t event
 }
 
 // The driver of a run: the interpreter, and what it hands back.
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
   RunState s{};
@@ -1201,7 +1225,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     s.route = kNoRoute;
   };
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
-  pointSources<kTrace, kValue, kWave>(s);
+  pointSources<kTrace, kValue, kWave != kNoWave>(s);
   Exit exit = Exit::kHalted;
   bool firstByBody = false;
   if constexpr (kChip) {
@@ -1211,7 +1235,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     // Drive changes the time had passed, applied as the run begins: a
     // recording sees them after the first instruction, as STEP does, and
     // every instruction of the body is followed by a look.
-    firstByBody = kWave && chip.nextDrive != drivesDue;
+    firstByBody = kWave != kNoWave && chip.nextDrive != drivesDue;
   }
   if (firstByBody && !chipHalted()) {
     exit = Exit::kGeneral;
@@ -1237,13 +1261,17 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           s.lastPc = s.pc;
           s.pc = step.pc;
           --s.remaining;
-          if (kTrace || kValue || kWave || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
+          // A recording looks after every instruction the body runs, but a
+          // poll (JB, JNB) writes nothing: what its read brings up is due
+          // at an event, which ends the loop before the look.
+          const bool looked = kWave != kNoWave && opcode != 0x20 && opcode != 0x30;
+          if (kTrace || kValue || looked || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
           }
           if constexpr (kChip) {
             takeNextEvent();
-            if (s.cycles >= s.eventIn || chipHalted()) break;
+            if (eventDue(s.cycles, s.eventIn) || chipHalted()) break;
             // The polls that end before the event run alike: counted, not run.
             const uint32_t quiet = quietPolls(static_cast<uint16_t>(s.pc), opcode, step.cycles, s.eventIn - s.cycles, s.remaining);
             s.cycles += quiet * step.cycles;
@@ -1255,7 +1283,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           // An event the body brought due (RETI, a write to SBUF) is served
           // here, before the interpreter looks at the instruction's end.
           takeNextEvent();
-          if (s.cycles >= s.eventIn) {
+          if (eventDue(s.cycles, s.eventIn)) {
             exit = Exit::kService;
             continue;
           }
@@ -1282,7 +1310,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           ++sleptSteps;
           const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
           s.cycles += step.cycles;
-          if constexpr (kWave) sampleWatchedBytes(s.cycles);
+          if constexpr (kWave != kNoWave) sampleWatchedBytes(s.cycles);
           if (step.pc != s.pc) {
             s.pc = step.pc;
             entry = Entry::kAfterWake;
@@ -1322,7 +1350,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
         return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
       }
     }
-    pointSources<kTrace, kValue, kWave>(s);
+    pointSources<kTrace, kValue, kWave != kNoWave>(s);
     if constexpr (kChip) takeNextEvent();
     exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, entry);
   }
@@ -1345,8 +1373,12 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
   if (watch.waveform) {
-    return chipModelActive() ? runLoop<false, false, false, true, true>(stopAddress, limit, nullptr)
-                             : runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+    if (waveOperandsOnly()) {
+      return chipModelActive() ? runLoop<false, false, false, true, kWaveOperands>(stopAddress, limit, nullptr)
+                               : runLoop<false, false, false, false, kWaveOperands>(stopAddress, limit, nullptr);
+    }
+    return chipModelActive() ? runLoop<false, false, false, true, kWaveAll>(stopAddress, limit, nullptr)
+                             : runLoop<false, false, false, false, kWaveAll>(stopAddress, limit, nullptr);
   }
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }

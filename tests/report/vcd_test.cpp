@@ -522,23 +522,30 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecordsInTheChipModels) {
   for (unsigned i = 0; i < 400; ++i)
     schedule += std::to_string(i * 23 + i % 7) + ", " + (const char*[]){"T0", "INT0", "P1.0", "P1.1"}[i % 4] + ", " +
                 std::to_string(i / 4 % 2) + "\n";
+  // A sender that polls TI (JNB TI,$), which GO counts without running
+  // while nothing is due.
+  const std::vector<uint8_t> sender = {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0xD2, 0x8E, 0x75, 0x98, 0x40,
+                                       0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x04, 0x80, 0xF6};
   const struct {
     const char* model;
     const char* signals;
     bool driven;
+    const std::vector<uint8_t>* code;  // nullptr: random
   } sets[] = {
-      {"8051", "TL0 TH0 TL1 TH1 TCON TMOD", false},
-      {"8051", "TL0 P3 SP 30 TXD SCON IE PCON", false},
-      {"8052", "TL2 TH2 T2CON RCAP2L TL1 TH0", false},
-      {"8052", "PIN3 PIN1 TL0 TH0 TL2 TCON T2CON P1", true},
+      {"8051", "TL0 TH0 TL1 TH1 TCON TMOD", false, nullptr},
+      {"8051", "TL0 P3 SP 30 TXD SCON IE PCON", false, nullptr},
+      {"8052", "TL2 TH2 T2CON RCAP2L TL1 TH0", false, nullptr},
+      {"8052", "PIN3 PIN1 TL0 TH0 TL2 TCON T2CON P1", true, nullptr},
+      {"8051", "SCON TI TXD ACC TL1 TCON", false, &sender},
   };
   for (const auto& set : sets) {
     size_t changes = 0;
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (unsigned seed = 1; seed <= (set.code ? 3u : 30u); ++seed) {
       const std::string setup = std::string("CHIP ") + set.model + (set.driven ? "\nDRIVE FILE D.TXT\n" : "\n");
       const std::array<std::string, 2> files =
           recordBothWays(seed, setup, set.signals, 10000, [seed, &set, &schedule] {
             if (set.driven) korvel_test::writeFile(workDirectory() + "/D.TXT", schedule);
+            if (set.code) std::copy(set.code->begin(), set.code->end(), target.codeMemory);
             target.directSpace[sfr::TMOD] = static_cast<uint8_t>(seed * 37);
             target.directSpace[sfr::TCON] = 0x50;
             target.directSpace[chip_sfr::T2CON] = seed % 2 ? 0x04 : 0x34;
