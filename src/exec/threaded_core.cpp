@@ -320,11 +320,12 @@ void pointWaveSources(RunState& s) {
 
 // The trace entries as the interpreter records them, by slot, one store
 // each: the four column bytes (column j in bits 8j to 8j+7), then A (bits
-// 32-39), CY (bit 40) and the carries word (bits 41-49). When the
+// 32-39), CY (bit 40), bits 4-8 of the carries word, which hold AC and OV
+// (bits 41-45), and the instruction's address (bits 46-61). When the
 // interpreter returns they go to the trace buffer, the columns of ACC and
 // PSW made of A and the flags: the run writes neither byte after every
 // instruction.
-constexpr unsigned kHeldAShift = 32, kHeldCyShift = 40, kHeldCarriesShift = 41;
+constexpr unsigned kHeldAShift = 32, kHeldCyShift = 40, kHeldCarriesShift = 41, kHeldPcShift = 46;
 uint64_t heldTrace[256];
 
 template <bool kTrace, bool kValue, bool kWave>
@@ -561,9 +562,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWav
   do {                                                                                 \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
-      trace.tracePc[slot] = static_cast<uint16_t>(last);                               \
-      heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
-                                    << kHeldAShift;                                    \
+      heldTrace[slot] = columnBytes |                                                  \
+                        static_cast<uint64_t>(a | cy << 8 | (carries >> 4 & 0x1F) << 9) << kHeldAShift | \
+                        static_cast<uint64_t>(last) << kHeldPcShift;                   \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[now]) leave(breakpoint);                                             \
@@ -1112,7 +1113,8 @@ save:
     for (unsigned n = 0; n < recorded; ++n) {
       const unsigned slot = (traceSerial - n) & 0xFF;
       const uint64_t held = heldTrace[slot];
-      const unsigned heldA = held >> kHeldAShift & 0xFF, heldCarries = held >> kHeldCarriesShift & 0x1FF;
+      const unsigned heldA = held >> kHeldAShift & 0xFF, heldCarries = (held >> kHeldCarriesShift & 0x1F) << 4;
+      trace.tracePc[slot] = static_cast<uint16_t>(held >> kHeldPcShift);
       const uint8_t psw = static_cast<uint8_t>(rest | (held >> kHeldCyShift & 1) << 7 | (heldCarries & 0x10) << 2 |
                                                ((heldCarries ^ heldCarries >> 1) >> 5 & kOverflow) |
                                                (__builtin_parity(heldA) ? 1 : 0));
