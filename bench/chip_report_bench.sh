@@ -25,6 +25,7 @@ trap 'rm -rf "$work"' EXIT
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c "${KORVEL_BENCH_CPU:-3}"); fi
 
+TIMEFORMAT='%3U %3S'
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
 # cpuSeconds LIMIT SETUP: the median CPU seconds of GO 0 after SETUP.
@@ -32,10 +33,11 @@ cpuSeconds() {
   local limit=$1 setup=$2 times=()
   printf 'CHIP 8051\nLOAD %s\n%s\nGO 0\nVCD OFF\nEXIT\n' "$program" "$setup" >"$work/korvel.in"
   for ((i = 0; i < runs; i++)); do
-    # The run limit ends the session with status 3: expected here.
-    (cd "$work" && "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/time" "$korvel" --max-cycles "$limit" \
-      <"$work/korvel.in" >"$work/korvel.out") || true
-    read -r user system < <(tail -1 "$work/time")
+    # Bash's time reads the kernel's accounting to the millisecond. The run
+    # limit ends the session with status 3: expected here.
+    (cd "$work" && { time "${pin[@]}" "$korvel" --max-cycles "$limit" <"$work/korvel.in" >"$work/korvel.out" 2>&3; } \
+      3>&2 2>"$work/time") || true
+    read -r user system <"$work/time"
     times+=("$(echo "$user + $system" | bc -l)")
   done
   median "${times[@]}"

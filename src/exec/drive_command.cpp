@@ -131,10 +131,11 @@ bool readScheduleLine(const std::string& line, DriveChange& change, std::string&
 }
 
 Status loadSchedule(const std::string& name) {
-  FILE* file = platform::openRegularFile(platform::hostPath(name), "r");
+  const std::string path = platform::hostPath(name);
+  FILE* file = platform::openRegularFile(path, "r");
   if (!file) {
     reportError(Error::FileNotFound);
-    writeText(name + ": not found");
+    writeText(name + ": " + platform::unreadableReason(path));
     newLine();
     return Status::Failed;
   }

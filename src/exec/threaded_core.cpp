@@ -231,6 +231,26 @@ uint8_t registerAddress(uint8_t code, bool& needsAcc, bool& needsPsw) {
   return address;
 }
 
+// What a waveform recording's looks follow (the kWave parameter of the
+// loops): no recording; only the instructions that write a direct byte or
+// bit, or that the handlers leave to the simulator's body (a recording of
+// SFRs and ports alone, the common case, which then tests nothing after the
+// other instructions); or every class of writes.
+constexpr unsigned kNoWave = 0, kWaveOperands = 1, kWaveAll = 2;
+
+// Whether the recording watches nothing but SFR bytes other than ACC, PSW
+// and SP, and the pins' outside drive (see pointWaveSources).
+bool waveOperandsOnly() {
+  for (int slot = 0; slot < waveform.count; ++slot) {
+    const uint8_t* const byte = waveform.watched[slot];
+    if (byte >= chip.pinDrive && byte < chip.pinDrive + 4) continue;
+    if (byte < target.directSpace || byte >= target.directSpace + 256) return false;
+    const unsigned address = static_cast<unsigned>(byte - target.directSpace);
+    if (address < 0x80 || address == sfr::SP || address == sfr::ACC || address == sfr::PSW) return false;
+  }
+  return true;
+}
+
 // A run's state between the interpreter and its driver. The interpreter
 // holds it in registers and calls nothing: whatever needs a call (the
 // simulator's body, the chip's service and sleep) it leaves to the driver,
@@ -300,11 +320,12 @@ void pointWaveSources(RunState& s) {
 
 // The trace entries as the interpreter records them, by slot, one store
 // each: the four column bytes (column j in bits 8j to 8j+7), then A (bits
-// 32-39), CY (bit 40) and the carries word (bits 41-49). When the
+// 32-39), CY (bit 40), bits 4-8 of the carries word, which hold AC and OV
+// (bits 41-45), and the instruction's address (bits 46-61). When the
 // interpreter returns they go to the trace buffer, the columns of ACC and
 // PSW made of A and the flags: the run writes neither byte after every
 // instruction.
-constexpr unsigned kHeldAShift = 32, kHeldCyShift = 40, kHeldCarriesShift = 41;
+constexpr unsigned kHeldAShift = 32, kHeldCyShift = 40, kHeldCarriesShift = 41, kHeldPcShift = 46;
 uint64_t heldTrace[256];
 
 template <bool kTrace, bool kValue, bool kWave>
@@ -336,7 +357,7 @@ enum class Entry : uint8_t { kStart, kAfterStep, kAfterService, kAfterWake };
 // Why it returns.
 enum class Exit : uint8_t { kFinish, kBreakpoint, kGeneral, kService, kHalted };
 
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] Exit interpret(RunState& s, Entry entry) {
   uint8_t* const d = target.directSpace;
   const uint8_t* const code = target.codeMemory;
@@ -455,6 +476,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kDirect2)) || waveDirect[o2])     \
    : kWrites[kOpcode] == Writes::kBit                                                          \
        ? ((waveClasses & 1u << static_cast<unsigned>(Writes::kBit)) || waveDirect[kBitByte[o1]]) \
+       : kWave == kWaveOperands ? kWrites[kOpcode] == Writes::kAnything                          \
        : (waveClasses & 1u << static_cast<unsigned>(kWrites[kOpcode])) != 0)
   // The same for the value breakpoint's register. Whatever it could be is
   // looked at after every instruction, and ACC and PSW too; a run that
@@ -473,7 +495,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
                                            : true)
 #define WAVE_LOOK()                                                                              \
   do {                                                                                           \
-    if constexpr (kWave) {                                                                       \
+    if constexpr (kWave != kNoWave) {                                                            \
       UPDATE_HELD();                                                                             \
       const uint64_t first = waveform_detail::packedGroup(0);                                    \
       if (first != waveform.last[0]) [[unlikely]]                                                \
@@ -504,7 +526,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     if constexpr (kChip) {                                                             \
       if (static_cast<int32_t>(cycles) >= 0) [[unlikely]] LEAVE_AFTER(service);      \
     }                                                                                  \
-    if constexpr (kWave) {                                                             \
+    if constexpr (kWave != kNoWave) {                                                  \
       if (WAVE_REACHED()) WAVE_LOOK();                                                 \
     }                                                                                  \
     if constexpr (kTrace) {                                                            \
@@ -540,9 +562,9 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
   do {                                                                                 \
     if constexpr (kTrace) {                                                            \
       const unsigned slot = ++traceSerial & 0xFF;                                      \
-      trace.tracePc[slot] = static_cast<uint16_t>(last);                               \
-      heldTrace[slot] = columnBytes | static_cast<uint64_t>(a | cy << 8 | (carries & 0x1FF) << 9) \
-                                    << kHeldAShift;                                    \
+      heldTrace[slot] = columnBytes |                                                  \
+                        static_cast<uint64_t>(a | cy << 8 | (carries >> 4 & 0x1F) << 9) << kHeldAShift | \
+                        static_cast<uint64_t>(last) << kHeldPcShift;                   \
     }                                                                                  \
     if constexpr (kBreakpoints) {                                                      \
       if (stopsAt[now]) leave(breakpoint);                                             \
@@ -1091,7 +1113,8 @@ save:
     for (unsigned n = 0; n < recorded; ++n) {
       const unsigned slot = (traceSerial - n) & 0xFF;
       const uint64_t held = heldTrace[slot];
-      const unsigned heldA = held >> kHeldAShift & 0xFF, heldCarries = held >> kHeldCarriesShift & 0x1FF;
+      const unsigned heldA = held >> kHeldAShift & 0xFF, heldCarries = (held >> kHeldCarriesShift & 0x1F) << 4;
+      trace.tracePc[slot] = static_cast<uint16_t>(held >> kHeldPcShift);
       const uint8_t psw = static_cast<uint8_t>(rest | (held >> kHeldCyShift & 1) << 7 | (heldCarries & 0x10) << 2 |
                                                ((heldCarries ^ heldCarries >> 1) >> 5 & kOverflow) |
                                                (__builtin_parity(heldA) ? 1 : 0));
@@ -1182,7 +1205,7 @@ uint32_t quietPolls(uint16_t pc, uint8_t opcode, uint32_t cycles, uint64_t event
 }
 
 // The driver of a run: the interpreter, and what it hands back.
-template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = false>
+template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWave = kNoWave>
 [[gnu::noinline]] DemoRun runLoop(uint16_t stopAddress, uint32_t limit, const BreakPlan* plan) {
   if (limit == 0 || target.pc == stopAddress) return {0, target.pc, false};
   RunState s{};
@@ -1202,7 +1225,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     s.route = kNoRoute;
   };
   uint32_t sleptSteps = 0, sleptUnrecorded = 0;  // halted steps; those that recorded no trace entry
-  pointSources<kTrace, kValue, kWave>(s);
+  pointSources<kTrace, kValue, kWave != kNoWave>(s);
   Exit exit = Exit::kHalted;
   bool firstByBody = false;
   if constexpr (kChip) {
@@ -1212,7 +1235,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
     // Drive changes the time had passed, applied as the run begins: a
     // recording sees them after the first instruction, as STEP does, and
     // every instruction of the body is followed by a look.
-    firstByBody = kWave && chip.nextDrive != drivesDue;
+    firstByBody = kWave != kNoWave && chip.nextDrive != drivesDue;
   }
   if (firstByBody && !chipHalted()) {
     exit = Exit::kGeneral;
@@ -1241,7 +1264,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           // A recording looks after every instruction the body runs, but a
           // poll (JB, JNB) writes nothing: what its read brings up is due
           // at an event, which ends the loop before the look.
-          const bool looked = kWave && opcode != 0x20 && opcode != 0x30;
+          const bool looked = kWave != kNoWave && opcode != 0x20 && opcode != 0x30;
           if (kTrace || kValue || looked || s.pc != s.lastPc || s.remaining == 0 || s.pc == stopAddress) break;
           if constexpr (kBreakpoints) {
             if (plan->stopsAt[s.pc]) break;
@@ -1287,7 +1310,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
           ++sleptSteps;
           const ChipStep step = chipHaltedStep(static_cast<uint16_t>(s.pc), base + s.cycles);
           s.cycles += step.cycles;
-          if constexpr (kWave) sampleWatchedBytes(s.cycles);
+          if constexpr (kWave != kNoWave) sampleWatchedBytes(s.cycles);
           if (step.pc != s.pc) {
             s.pc = step.pc;
             entry = Entry::kAfterWake;
@@ -1327,7 +1350,7 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, bool kWave = 
         return {executed, static_cast<uint16_t>(s.lastPc), exit == Exit::kBreakpoint};
       }
     }
-    pointSources<kTrace, kValue, kWave>(s);
+    pointSources<kTrace, kValue, kWave != kNoWave>(s);
     if constexpr (kChip) takeNextEvent();
     exit = interpret<kBreakpoints, kValue, kTrace, kChip, kWave>(s, entry);
   }
@@ -1350,8 +1373,12 @@ DemoRun runModel(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
 
 DemoRun run(uint16_t stopAddress, uint32_t limit, const Watch& watch) {
   if (watch.waveform) {
-    return chipModelActive() ? runLoop<false, false, false, true, true>(stopAddress, limit, nullptr)
-                             : runLoop<false, false, false, false, true>(stopAddress, limit, nullptr);
+    if (waveOperandsOnly()) {
+      return chipModelActive() ? runLoop<false, false, false, true, kWaveOperands>(stopAddress, limit, nullptr)
+                               : runLoop<false, false, false, false, kWaveOperands>(stopAddress, limit, nullptr);
+    }
+    return chipModelActive() ? runLoop<false, false, false, true, kWaveAll>(stopAddress, limit, nullptr)
+                             : runLoop<false, false, false, false, kWaveAll>(stopAddress, limit, nullptr);
   }
   return chipModelActive() ? runModel<true>(stopAddress, limit, watch) : runModel<false>(stopAddress, limit, watch);
 }

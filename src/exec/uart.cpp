@@ -261,7 +261,7 @@ Status openIn(const std::string& name) {
     return Status::Done;
   }
   FILE* file = platform::openRegularFile(path, "rb");
-  if (!file) return fileRefused(name, "not found");
+  if (!file) return fileRefused(name, platform::unreadableReason(path));
   std::string bytes;
   char buffer[4096];
   size_t got;

@@ -112,6 +112,13 @@ FILE* openRegularFile(const std::string& path, const char* mode) {
   return file;
 }
 
+const char* unreadableReason(const std::string& path) {
+  struct stat info;
+  if (!usableName(path) || stat(path.c_str(), &info) != 0) return "not found";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return "cannot be read";
+}
+
 WriteStart FileReplacement::begin(const std::string& path) {
   abandon();
   failure = 0;

@@ -23,6 +23,9 @@ namespace platform {
 // nullptr for a missing file and for anything that is not a regular file.
 // Opening never blocks, whatever the name is.
 FILE* openRegularFile(const std::string& path, const char* mode);
+// Why openRegularFile gave nullptr, in words for the user: "not found",
+// "not a regular file" (a FIFO, a device, a directory) or "cannot be read".
+const char* unreadableReason(const std::string& path);
 
 enum class WriteStart {
   Ready,         // the temporary file is open

@@ -19,7 +19,9 @@
 namespace {
 
 constexpr uint32_t kContextLines = 3;  // before and after the line
-constexpr size_t kTextWidth = 72;      // of a source line after its number
+// Of a source line after its 9 columns of mark and number: a row that
+// reached the 80th column would push the cursor on to an empty row.
+constexpr size_t kTextWidth = 70;
 
 // Tabs to the next multiple of 8, and the line cut to the screen.
 std::string screenText(const std::string& line) {

@@ -48,6 +48,10 @@ struct Recording {
   std::vector<Edge> edges;  // by cycle
   bool framesLost = false;
   std::vector<uint32_t> unitNotes[kCountUnits];  // the timer notes of each unit, kept for their room
+  // The signals on each slot and those on a line, a bit per signal in
+  // words of 64: a cycle's changes reach only their own signals.
+  std::vector<uint64_t> signalsOfSlot[kMaxWatchedBytes];
+  std::vector<uint64_t> lineSignals;
 };
 Recording recording;
 
@@ -162,17 +166,22 @@ void reachCycle(uint64_t cycle) {
 // and the lines when lineTouched.
 void writeValuesAt(uint64_t cycle, uint32_t touched, bool lineTouched) {
   const uint64_t time = fileTime(cycle);
-  for (FileSignal& entry : recording.signals) {
-    if (!(entry.slotMask & touched) && !(lineTouched && entry.line)) continue;
-    const uint32_t value = currentValue(entry);
-    if (value == entry.written) continue;
-    if (time != recording.lastTime) {
-      putTime(time);
-      recording.lastTime = time;
+  for (size_t word = 0; word < recording.lineSignals.size(); ++word) {
+    uint64_t which = lineTouched ? recording.lineSignals[word] : 0;
+    for (uint32_t slots = touched; slots != 0; slots &= slots - 1)
+      which |= recording.signalsOfSlot[__builtin_ctz(slots)][word];
+    for (; which != 0; which &= which - 1) {
+      FileSignal& entry = recording.signals[64 * word + static_cast<size_t>(__builtin_ctzll(which))];
+      const uint32_t value = currentValue(entry);
+      if (value == entry.written) continue;
+      if (time != recording.lastTime) {
+        putTime(time);
+        recording.lastTime = time;
+      }
+      entry.written = value;
+      putValue(entry, value);
+      ++recording.changes;
     }
-    entry.written = value;
-    putValue(entry, value);
-    ++recording.changes;
   }
 }
 
@@ -319,6 +328,16 @@ bool startWaveformFile(const std::string& name, const std::string& hostPath, con
   recording.file = file;
   recording.name = name;
   recording.signals = std::move(entries);
+  const size_t words = (recording.signals.size() + 63) / 64;
+  for (std::vector<uint64_t>& bits : recording.signalsOfSlot) bits.assign(words, 0);
+  recording.lineSignals.assign(words, 0);
+  for (size_t i = 0; i < recording.signals.size(); ++i) {
+    const FileSignal& entry = recording.signals[i];
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    for (int slot = 0; slot < kMaxWatchedBytes; ++slot)
+      if (entry.slotMask >> slot & 1) recording.signalsOfSlot[slot][i / 64] |= bit;
+    if (entry.line) recording.lineSignals[i / 64] |= bit;
+  }
   recording.timeShift = -static_cast<int64_t>(target.machineCycles);
   recording.latestCycle = target.machineCycles;
   for (int slot = 0; slot < waveform.count; ++slot) recording.image[slot] = lastWatchedValue(slot);

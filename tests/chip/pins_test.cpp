@@ -2,6 +2,8 @@
 // peripherals' SFRs, and the new words' places in the dispatch table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "chip_fixture.h"
 #include "console/commands.h"
 #include "console/handlers.h"
@@ -103,6 +105,11 @@ TEST_F(Pins, BadInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(driveSchedule.count, 1u) << f.content;
   }
   EXPECT_EQ(output("DRIVE FILE NONE.TXT\n"), "ERROR 30: File error\nNONE.TXT: not found\n");
+  // A name that is there but is no file says so, and waits for no writer.
+  ASSERT_EQ(mkfifo((korvel_test::workDirectory() + "/PIPE").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((korvel_test::workDirectory() + "/SUB").c_str(), 0755), 0);
+  EXPECT_EQ(output("DRIVE FILE PIPE\n"), "ERROR 30: File error\nPIPE: not a regular file\n");
+  EXPECT_EQ(output("DRIVE FILE SUB\n"), "ERROR 30: File error\nSUB: not a regular file\n");
   EXPECT_NE(output("DRIVE P3.2 = 5\n").find("a pin's drive is 0 or 1"), std::string::npos);
   EXPECT_NE(output("DRIVE P5 = 1\n").find("no such pin"), std::string::npos);
   EXPECT_NE(output("DRIVE P1 = 100\n").find("a port's drive is a byte"), std::string::npos);

@@ -125,6 +125,8 @@ TEST_F(UartCommand, BadFormsAndFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(output("UART LIVE MAYBE\n"), "ERROR 80: Syntax error\nUART LIVE takes ON or OFF\n");
   EXPECT_EQ(output("UART OUT\n"), "ERROR 80: Syntax error\nUART OUT takes a file name or OFF\n");
   EXPECT_EQ(output("UART IN NOFILE.TXT\n"), "ERROR 30: File error\nNOFILE.TXT: not found\n");
+  ASSERT_EQ(mkdir((korvel_test::workDirectory() + "/SUB").c_str(), 0755), 0);
+  EXPECT_EQ(output("UART IN SUB\n"), "ERROR 30: File error\nSUB: not a regular file\n");
   EXPECT_EQ(output("UART OUT NODIR\\X.TXT\n"), "ERROR 30: File error\nNODIR\\X.TXT: cannot be written\n");
   // A FIFO with nobody reading it.
   const std::string fifo = korvel_test::workDirectory() + "/line";

@@ -115,6 +115,22 @@ TEST(Source, OnShowsTheLineAfterEveryRunAndOffStops) {
   EXPECT_EQ(output("STEP 100\n").find("prog.c"), std::string::npos);
 }
 
+// A line as wide as the screen is cut one column short of its edge: a row
+// written to the last column would push the cursor to an empty row.
+TEST(Source, AWideLineKeepsToItsRow) {
+  korvel_test::startSession();
+  const std::string wide(70, 'a'), wider(71, 'b');
+  writeFile(workDirectory() + "/prog.c", "\n\n\n" + wide + "\n" + wider + "\n");
+  loadProgram();
+  EXPECT_EQ(output("SOURCE 100\n"),
+            "prog.c:4   0100H main\n"
+            "      1\n"
+            "      2\n"
+            "      3\n"
+            " >    4  " + wide + "\n"
+            "      5  " + wider.substr(0, 70) + "\n");
+}
+
 // Where no C line holds the address, the line of the module's assembler
 // listing is shown: start-up code, modules written in assembler.
 TEST(Source, FallsBackOnTheAssemblerLine) {

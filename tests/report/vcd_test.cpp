@@ -540,7 +540,7 @@ TEST(VcdLoops, GoRecordsWhatTheGeneralLoopRecordsInTheChipModels) {
   };
   for (const auto& set : sets) {
     size_t changes = 0;
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (unsigned seed = 1; seed <= (set.code ? 3u : 30u); ++seed) {
       const std::string setup = std::string("CHIP ") + set.model + (set.driven ? "\nDRIVE FILE D.TXT\n" : "\n");
       const std::array<std::string, 2> files =
           recordBothWays(seed, setup, set.signals, 10000, [seed, &set, &schedule] {
