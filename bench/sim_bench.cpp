@@ -11,7 +11,7 @@
 // REFERENCES.md), so its cycle count differs there.
 //
 // --only runs just that setting (0 GO, 1 BR0, 2 BRV, 3 TRACE, 4 WATCH,
-// 5 HISTORY) N times (--runs), without s51: for perf or callgrind on one
+// 5 HISTORY, 6 BRV ISP) N times (--runs), without s51: for perf or callgrind on one
 // loop.
 //
 // Each program must end in a jump to itself (SJMP $): both simulators stop
@@ -214,6 +214,9 @@ const Setting kSettings[] = {
     {"GO, TRACE ON, 4 columns", {"TRACE ON"}},
     {"GO, WATCH set, not met", {"WATCH SFR C0"}},
     {"GO, HISTORY ON", {"HISTORY ON"}},
+    // The byte at SP is a register the fast loops leave to the simulator's
+    // own run: this row measures that loop (in the chip model, its chip run).
+    {"GO, BRV ISP, not met", {"BRV ISP", "BRV MORE", "BRV=FF", "BRV ON"}},
 };
 
 // The plain run of one setting, for a profiler: the instructions counted by

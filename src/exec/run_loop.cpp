@@ -304,116 +304,33 @@ RunResult runGeneralLoop(uint16_t stopAddress, unsigned flags, const BreakPlan& 
   return result;
 }
 
-// GO in demo mode with watchpoints: the simulator's demo run with the look
-// at each instruction's accesses before it. A watched instruction still
-// runs and is traced; the run ends after it.
-template <typename AfterEach>
-[[gnu::noinline]] DemoRun runWatchedInstructions(uint16_t stopAddress, uint32_t limit, AfterEach afterEach,
-                                                 bool& watchStopped) {
-  using namespace simulator_detail;
-  const uint8_t* const code = target.codeMemory;
-  uint16_t pc = target.pc;
-  uint16_t lastPc = pc;
-  unsigned cycles = 0;
-  uint32_t remaining = limit;
-  bool ended = false;
-  while (remaining != 0 && pc != stopAddress) {
-    lastPc = pc;
-    const uint8_t opcode = code[pc];
-    const bool watched = watchBefore(pc, opcode);
-    const RunStep step = runExecutors[opcode](pc);
-    pc = step.pc;
-    cycles += step.cycles;
-    --remaining;
-    const bool hit = simulator_detail::callAfterEach(afterEach, lastPc, pc, cycles);
-    if (watched) [[unlikely]] {
-      watchAfter();
-      watchStopped = true;
-      ended = true;
-      break;
-    }
-    if (hit) {
-      ended = true;
-      break;
-    }
-  }
-  target.pc = pc;
-  addMachineCycles(cycles);
-  return {limit - remaining, lastPc, ended};
-}
-
-// The same in the 8051 and 8052 models, after the simulator's chip run:
-// the chip's events after each instruction, and time running while the
-// CPU is halted.
-template <typename AfterEach>
-[[gnu::noinline]] DemoRun runWatchedChipInstructions(uint16_t stopAddress, uint32_t limit, AfterEach afterEach,
-                                                     bool& watchStopped) {
-  using namespace simulator_detail;
-  const uint8_t* const code = target.codeMemory;
-  const uint64_t base = target.machineCycles;
-  uint16_t pc = target.pc;
-  uint16_t lastPc = pc;
-  uint32_t cycles = 0;
-  uint32_t remaining = limit;
-  bool ended = false;
-  chipEnterRun(base);
-  while (remaining != 0 && pc != stopAddress) {
-    --remaining;
-    bool watched = false;
-    if (chipHalted()) [[unlikely]] {
-      const ChipStep step = chipHaltedStep(pc, base + cycles);
-      cycles += step.cycles;
-      if (step.pc == pc) {
-        sampleAfterHaltedStep(cycles);
-        continue;
-      }
-      pc = step.pc;
-    } else {
-      lastPc = pc;
-      const uint8_t opcode = code[pc];
-      watched = watchBefore(pc, opcode);
-      if (watched) [[unlikely]] {
-        // The timer counts live in the chip state while the run goes on:
-        // the old value is the byte's as the instruction begins.
-        chipBringTimerBytesUpTo(base + cycles);
-        watchRereadOldValue();
-      }
-      const RunStep step = chipRunExecutors[opcode](pc, base + cycles);
-      pc = step.pc;
-      cycles += step.cycles;
-      if (base + cycles >= chipNextEvent) [[unlikely]] {
-        const ChipStep service = chipService(pc, base + cycles);
-        pc = service.pc;
-        cycles += service.cycles;
-      }
-    }
-    const bool hit = simulator_detail::callAfterEach(afterEach, lastPc, pc, cycles);
-    if (watched) [[unlikely]] {
-      watchAfter();
-      watchStopped = true;
-      ended = true;
-      break;
-    }
-    if (hit) {
-      ended = true;
-      break;
-    }
-  }
-  chipLeaveRun(base + cycles);
-  target.pc = pc;
-  addMachineCycles(cycles);
-  return {limit - remaining, lastPc, ended};
-}
-
+// GO in demo mode with watchpoints: the simulator's demo run, with the
+// look at each instruction's accesses before it. A watched instruction
+// still runs and is traced; the run ends after it.
 template <bool recording, typename AfterEach>
 RunResult runWatchedLoop(uint16_t stopAddress, AfterEach afterEach) {
   bool watchStopped = false;
-  const bool chipRun = chipModelActive();
-  RunResult result =
-      runStretches<recording>(stopAddress, [afterEach, chipRun, &watchStopped](uint16_t stop, uint32_t limit) {
-        return chipRun ? runWatchedChipInstructions(stop, limit, afterEach, watchStopped)
-                       : runWatchedInstructions(stop, limit, afterEach, watchStopped);
-      });
+  RunResult result = runStretches<recording>(stopAddress, [afterEach, &watchStopped](uint16_t stop, uint32_t limit) {
+    bool watched = false;
+    const auto look = [&watched](uint16_t pc, uint8_t opcode, uint64_t now) {
+      watched = watchBefore(pc, opcode);
+      if (watched && chipModelActive()) [[unlikely]] {
+        // The timer counts live in the chip state while the run goes on:
+        // the old value is the byte's as the instruction begins.
+        chipBringTimerBytesUpTo(now);
+        watchRereadOldValue();
+      }
+    };
+    const auto afterLook = [&afterEach, &watched, &watchStopped](uint16_t lastPc, uint16_t pc, unsigned cycles) {
+      const bool hit = simulator_detail::callAfterEach(afterEach, lastPc, pc, cycles);
+      if (!watched) [[likely]]
+        return hit;
+      watchAfter();
+      watchStopped = true;
+      return true;
+    };
+    return runDemoInstructions(stop, limit, afterLook, look);
+  });
   if (watchStopped) {
     result.hit = false;
     result.watchHit = true;

@@ -76,6 +76,11 @@ template <typename AfterEach>
   else
     return afterEach(lastPc, pc);
 }
+
+// The look before each instruction of a caller that has none.
+struct NoLook {
+  void operator()(uint16_t, uint8_t, uint64_t) const {}
+};
 }  // namespace simulator_detail
 
 // In demo mode: executes from target.pc until limit instructions have run,
@@ -90,15 +95,21 @@ template <typename AfterEach>
 // run's instructions so far as well: the time of the instruction's end is
 // then target.machineCycles plus that, without a count of its own.
 //
+// beforeEach(pc, opcode, now), when given, looks at each instruction before
+// it runs; now is the machine cycle it starts at. A halted step of the chip
+// models runs no instruction and gets no look. The look cannot end the run:
+// one that wants the run to end after the instruction has its afterEach
+// say so.
+//
 // Inline, so that each caller gets a loop of its own with its afterEach in
 // it: few values live across the call of the body, and all of them stay in
 // registers.
 // The run of the 8051 and 8052 models (see exec/chip.h): the event test
 // after every instruction, and no instruction while the CPU is halted. A
 // halted step counts as one of the limit, so the caller's ESC poll goes on.
-template <typename AfterEach>
+template <typename AfterEach, typename BeforeEach = simulator_detail::NoLook>
 [[gnu::always_inline]] inline DemoRun runChipInstructions(uint16_t stopAddress, uint32_t limit,
-                                                          AfterEach&& afterEach) {
+                                                          AfterEach&& afterEach, BeforeEach&& beforeEach = {}) {
   using namespace simulator_detail;
   const uint8_t* const code = target.codeMemory;
   const uint64_t base = target.machineCycles;
@@ -123,7 +134,9 @@ template <typename AfterEach>
       pc = step.pc;
     } else {
       lastPc = pc;
-      const RunStep step = chipRunExecutors[code[pc]](pc, base + cycles);
+      const uint8_t opcode = code[pc];
+      beforeEach(pc, opcode, base + cycles);
+      const RunStep step = chipRunExecutors[opcode](pc, base + cycles);
       pc = step.pc;
       cycles += step.cycles;
       if (base + cycles >= chipNextEvent) [[unlikely]] {
@@ -144,12 +157,12 @@ template <typename AfterEach>
   return {limit - remaining, lastPc, ended};
 }
 
-template <typename AfterEach>
+template <typename AfterEach, typename BeforeEach = simulator_detail::NoLook>
 [[gnu::always_inline]] inline DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit,
-                                                          AfterEach&& afterEach) {
+                                                          AfterEach&& afterEach, BeforeEach&& beforeEach = {}) {
   using namespace simulator_detail;
   if (chipModelActive()) [[unlikely]]
-    return runChipInstructions(stopAddress, limit, afterEach);
+    return runChipInstructions(stopAddress, limit, afterEach, beforeEach);
   const uint8_t* const code = target.codeMemory;
   uint16_t pc = target.pc;
   uint16_t lastPc = pc;
@@ -158,7 +171,9 @@ template <typename AfterEach>
   bool ended = false;
   while (remaining != 0 && pc != stopAddress) {
     lastPc = pc;
-    const RunStep step = runExecutors[code[pc]](pc);
+    const uint8_t opcode = code[pc];
+    beforeEach(pc, opcode, target.machineCycles + cycles);
+    const RunStep step = runExecutors[opcode](pc);
     pc = step.pc;
     cycles += step.cycles;
     --remaining;
