@@ -17,8 +17,6 @@ bool fileNameUsable(std::string_view name) {
   return false;
 }
 
-namespace {
-
 // Shown even while the screen is off: the start-up script runs unseen.
 void reportOutsideWrite(const std::string& path) {
   reportError(Error::WriteOutsideStartDirectory);
@@ -27,8 +25,6 @@ void reportOutsideWrite(const std::string& path) {
   writeLine("KORVEL.INI writes only inside its own directory, not to " + path);
   setColour(kNormalColour);
 }
-
-}  // namespace
 
 bool beginFileWrite(platform::FileReplacement& file, std::string_view name) {
   if (!fileNameUsable(name)) return false;

@@ -21,6 +21,9 @@ bool beginFileWrite(platform::FileReplacement& file, std::string_view name);
 // command has failed) when it could not be written in full (the old file
 // then stays).
 bool commitFileWrite(platform::FileReplacement& file);
+// While the start-up script runs: reports 33h and the name, shown although
+// the screen is off, for a write outside the current directory.
+void reportOutsideWrite(const std::string& path);
 
 // The first directory entry matching name (wildcards allowed). Reports 31h
 // when the directory is missing (or nothing matches a name ending in "*.*"),

@@ -225,6 +225,13 @@ bool isStream(const std::string& path) {
 Status openOut(const std::string& name) {
   if (!fileNameUsable(name)) return Status::Failed;
   const std::string path = platform::hostPath(name);
+  // The start-up script may write inside its own directory only: a FIFO or
+  // a terminal elsewhere is as much outside as a file.
+  const std::string written = isStream(path) ? path : platform::newFilePath(name);
+  if (platform::writeOutsideConfinement(written)) {
+    reportOutsideWrite(written);
+    return Status::Failed;
+  }
   int fd = -1;
   if (isStream(path)) {
     // A FIFO with no reader refuses at once instead of waiting for one.

@@ -212,4 +212,13 @@ WriteConfinement::~WriteConfinement() { confinementRoot = previous; }
 
 bool writesConfined() { return !confinementRoot.empty(); }
 
+bool writeOutsideConfinement(const std::string& path) {
+  if (confinementRoot.empty()) return false;
+  if (path.empty() || path.front() == '/' || hasParentComponent(path)) return true;
+  const std::string resolved = followLinks(path);
+  if (resolved.empty()) return true;
+  const std::string directory = realPathOf(directoryOf(resolved));
+  return directory.empty() || !insideConfinement(resolved, directory);
+}
+
 }  // namespace platform

@@ -80,5 +80,9 @@ class WriteConfinement {
   std::string previous;
 };
 bool writesConfined();
+// Whether a write to path, an existing FIFO or device as well as a file,
+// is outside the confinement of a WriteConfinement in force (false when
+// none is).
+bool writeOutsideConfinement(const std::string& path);
 
 }  // namespace platform

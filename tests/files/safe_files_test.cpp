@@ -83,6 +83,38 @@ TEST(StartupScript, WritesOnlyInsideItsDirectory) {
   EXPECT_EQ(readFile(victim + "/LATER.MAC"), "DEFINE :X\nR0=1\n");
 }
 
+// The serial output's file is written while a program runs: korvel.ini may
+// no more tie it to a file, a FIFO or a terminal outside its directory.
+TEST(StartupScript, TiesTheSerialOutputOnlyInsideItsDirectory) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string victim = scratch.path + "/victim";
+  const std::string project = scratch.path + "/proj";
+  fs::create_directories(victim);
+  fs::create_directories(project);
+  fs::create_directory_symlink("../victim", project + "/out");
+  ASSERT_EQ(mkfifo((victim + "/line").c_str(), 0600), 0);
+  // A reader on the FIFO, so that a writer could open it.
+  const int reader = open((victim + "/line").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& line : std::vector<std::string>{"UART OUT ..\\victim\\u.txt", "UART OUT OUT\\u.txt", "UART OUT ..\\victim\\line",
+                                  "UART OUT OUT\\line", "UART OUT " + victim + "/line"}) {
+    writeFile(project + "/korvel.ini", "DEFINE :KORVEL\n" + line + "\n");
+    std::string shown = runBatchIn(project, "R0\n");
+    EXPECT_NE(shown.find("ERROR 33: File error\nKORVEL.INI writes only inside its own directory, not to "),
+              std::string::npos)
+        << line << "\n" << shown;
+    EXPECT_EQ(entries(victim), std::vector<std::string>{"line"}) << line;
+  }
+  close(reader);
+  // Inside the project it works, and so does the user's own command later.
+  writeFile(project + "/korvel.ini", "DEFINE :KORVEL\nUART OUT U.TXT\n");
+  std::string shown = runBatchIn(project, "UART OUT OUT\\LATER.TXT\n");
+  EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+  EXPECT_TRUE(fs::exists(project + "/U.TXT"));
+  EXPECT_TRUE(fs::exists(victim + "/LATER.TXT"));
+}
+
 // SAVE, PUT and LIST on a name that is no regular file (a FIFO, a
 // directory, a device) give a file error at once, and so do the readers.
 TEST(SpecialFiles, AreRefusedWithoutWaiting) {
