@@ -204,32 +204,29 @@ void logAnswer(uint8_t question, bool yes, uint8_t byte) {
   history.serialPosition = history.serialLog.size();
 }
 
-bool historyNextInput(uint8_t& byte) {
+// One question to the serial host: the log's answer where it has one;
+// else, unless re-running, the host's own (askHost), logged with byte.
+template <typename AskHost>
+bool askSerialHost(uint8_t question, uint8_t& byte, AskHost askHost) {
   bool yes = false;
-  if (answerFromLog(kNext, byte, yes)) return yes;
+  if (answerFromLog(question, byte, yes)) return yes;
   if (history.replaying) return false;
-  yes = history.live.nextInput && history.live.nextInput(byte);
-  logAnswer(kNext, yes, byte);
+  yes = askHost();
+  logAnswer(question, yes, byte);
   return yes;
+}
+
+bool historyNextInput(uint8_t& byte) {
+  return askSerialHost(kNext, byte, [&byte] { return history.live.nextInput && history.live.nextInput(byte); });
 }
 
 bool historyInputWaiting() {
-  bool yes = false;
-  uint8_t byte = 0;
-  if (answerFromLog(kWaiting, byte, yes)) return yes;
-  if (history.replaying) return false;
-  yes = history.live.inputWaiting && history.live.inputWaiting();
-  logAnswer(kWaiting, yes, 0);
-  return yes;
+  uint8_t byte = 0;  // logged as 0: the question has no byte
+  return askSerialHost(kWaiting, byte, [] { return history.live.inputWaiting && history.live.inputWaiting(); });
 }
 
 bool historyPeekInput(uint8_t& byte) {
-  bool yes = false;
-  if (answerFromLog(kPeek, byte, yes)) return yes;
-  if (history.replaying) return false;
-  yes = history.live.peekInput && history.live.peekInput(byte);
-  logAnswer(kPeek, yes, byte);
-  return yes;
+  return askSerialHost(kPeek, byte, [&byte] { return history.live.peekInput && history.live.peekInput(byte); });
 }
 
 void historyTransmitted(uint8_t byte) {

@@ -20,6 +20,15 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Of lines kept by address, the last that starts at or below address, or
+// nullptr.
+template <typename Line>
+const Line* lastStartingBy(const std::vector<Line>& lines, uint16_t address) {
+  auto after = std::upper_bound(lines.begin(), lines.end(), address,
+                                [](uint16_t a, const Line& line) { return a < line.address; });
+  return after == lines.begin() ? nullptr : &*(after - 1);
+}
+
 // Each line's code runs up to the next line that starts above it, and never
 // past the end of the function it starts in.
 void fillLineEnds(ProgramSymbols& symbols) {
@@ -145,12 +154,8 @@ std::string codeAddressName(uint16_t address) {
 }
 
 const SourceLine* sourceLineAt(uint16_t address) {
-  const std::vector<SourceLine>& lines = programSymbols.sourceLines;
-  auto after = std::upper_bound(lines.begin(), lines.end(), address,
-                                [](uint16_t a, const SourceLine& l) { return a < l.address; });
-  if (after == lines.begin()) return nullptr;
-  const SourceLine& line = *(after - 1);
-  return address < line.end ? &line : nullptr;
+  const SourceLine* line = lastStartingBy(programSymbols.sourceLines, address);
+  return line && address < line->end ? line : nullptr;
 }
 
 std::vector<AddressRange> addressesOfLine(std::string_view file, uint32_t line) {
@@ -171,12 +176,8 @@ const AsmLine* asmLineAt(uint16_t address) {
 }
 
 const AsmLine* asmLineHolding(uint16_t address) {
-  const std::vector<AsmLine>& lines = programSymbols.asmLines;
-  auto after = std::upper_bound(lines.begin(), lines.end(), address,
-                                [](uint16_t a, const AsmLine& l) { return a < l.address; });
-  if (after == lines.begin()) return nullptr;
-  const AsmLine& line = *(after - 1);
-  return address - line.address <= 2 ? &line : nullptr;
+  const AsmLine* line = lastStartingBy(programSymbols.asmLines, address);
+  return line && address - line->address <= 2 ? line : nullptr;
 }
 
 std::string asmFileName(const AsmLine& line) { return programSymbols.modules.at(line.module) + ".asm"; }
