@@ -197,3 +197,13 @@ bool refuseUnusableArguments() {
   reportError(Error::Syntax);
   return true;
 }
+
+std::string leadingWord(std::string_view head, size_t& position) {
+  position = 0;
+  std::string word = nextToken(commandLine, position);
+  if (parseSuppressed && word.size() > head.size() && word.compare(0, head.size(), head) == 0) {
+    word.resize(head.size());
+    position = commandLine.find_first_not_of(" \t") + head.size();
+  }
+  return word;
+}

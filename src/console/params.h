@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/scoped_setting.h"
 #include "console/state.h"
@@ -65,6 +66,12 @@ struct SplitSuppression : ScopedSetting<bool> {
 // split has reported its own error): the caller then does nothing and
 // fails.
 bool refuseUnusableArguments();
+
+// The first word of commandLine for a handler that reads its operands as
+// words. A macro line runs without its blanks, which join the word and its
+// operand ("PROFILEON"): there a word that begins with head is cut to it.
+// position is left where the operand begins.
+std::string leadingWord(std::string_view head, size_t& position);
 
 // The parameters of no line (resetDefaults).
 void resetParameters();

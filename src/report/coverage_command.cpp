@@ -5,6 +5,7 @@
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
+#include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "exec/profile.h"
@@ -28,7 +29,7 @@ std::string listingName(const std::string& name) {
 
 Status handleCoverage(const CommandRow&) {
   size_t position = 0;
-  const std::string word = nextToken(commandLine, position);
+  const std::string word = leadingWord("COVERAGE", position);
   // The name as typed: in batch mode it keeps its case.
   size_t nameStart = commandLine.find_first_not_of(" \t,", position);
   const std::string name = nextToken(commandLine, position);

@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
+#include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "dasm/disassembler.h"
@@ -67,7 +68,7 @@ void listProfile() {
 
 Status handleProfile(const CommandRow&) {
   size_t position = 0;
-  const std::string word = nextToken(commandLine, position);
+  const std::string word = leadingWord("PROFILE", position);
   const std::string operand = nextToken(commandLine, position);
   const bool more = !nextToken(commandLine, position).empty();
   if (word != "PROFILE" || more) return fail(Error::Syntax);

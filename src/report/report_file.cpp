@@ -6,10 +6,18 @@
 #include <filesystem>
 
 #include "console/errors.h"
+#include "console/file_test.h"
 #include "console/output.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "platform/files.h"
+
+namespace {
+
+// The reason of a write refused while the start-up script runs.
+constexpr char kOutsideProblem[] = "KORVEL.INI writes only inside its own directory";
+
+}  // namespace
 
 std::string reportPath(const std::string& dosName, std::string& problem) {
   // A name the line's length limit cut short is not the name typed.
@@ -41,13 +49,19 @@ bool beginReportFile(platform::FileReplacement& file, const std::string& hostPat
   switch (file.begin(hostPath)) {
     case platform::WriteStart::Ready: return true;
     case platform::WriteStart::NotRegular: problem = "not a regular file"; return false;
-    case platform::WriteStart::Outside: problem = "KORVEL.INI writes only inside its own directory"; return false;
+    case platform::WriteStart::Outside: problem = kOutsideProblem; return false;
     case platform::WriteStart::Failed: problem = file.problem(); return false;
   }
   return false;
 }
 
 Status reportUnwritableFile(const std::string& dosName, const std::string& problem) {
+  // The start-up script runs with the screen off: this one is shown all the
+  // same, with the error that SAVE and PUT give there.
+  if (problem == kOutsideProblem) {
+    reportOutsideWrite(dosName);
+    return Status::Failed;
+  }
   setColour(kErrorColour);
   writeLine("Cannot write " + dosName + ": " + problem);
   setColour(kNormalColour);

@@ -83,9 +83,10 @@ TEST(StartupScript, WritesOnlyInsideItsDirectory) {
   EXPECT_EQ(readFile(victim + "/LATER.MAC"), "DEFINE :X\nR0=1\n");
 }
 
-// The serial output's file is written while a program runs: korvel.ini may
-// no more tie it to a file, a FIFO or a terminal outside its directory.
-TEST(StartupScript, TiesTheSerialOutputOnlyInsideItsDirectory) {
+// The serial output's file is written while a program runs, the coverage
+// report after it: korvel.ini may no more tie the one to a file, a FIFO or
+// a terminal outside its directory than write the other there.
+TEST(StartupScript, TiesTheSerialOutputAndWritesReportsOnlyInsideItsDirectory) {
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   const std::string victim = scratch.path + "/victim";
@@ -107,6 +108,15 @@ TEST(StartupScript, TiesTheSerialOutputOnlyInsideItsDirectory) {
     EXPECT_EQ(entries(victim), std::vector<std::string>{"line"}) << line;
   }
   close(reader);
+  // The coverage report and its listing, written from a macro too.
+  for (const char* name : {"..\\victim\\c.info", "OUT\\c.info"}) {
+    writeFile(project + "/korvel.ini", std::string("DEFINE :KORVEL\nPROFILE ON\nSTEP\nCOVERAGE ") + name + "\n");
+    std::string shown = runBatchIn(project, "R0\n");
+    EXPECT_NE(shown.find("ERROR 33: File error\nKORVEL.INI writes only inside its own directory, not to "),
+              std::string::npos)
+        << name << "\n" << shown;
+    EXPECT_EQ(entries(victim), std::vector<std::string>{"line"}) << name;
+  }
   // Inside the project it works, and so does the user's own command later.
   writeFile(project + "/korvel.ini", "DEFINE :KORVEL\nUART OUT U.TXT\n");
   std::string shown = runBatchIn(project, "UART OUT OUT\\LATER.TXT\n");

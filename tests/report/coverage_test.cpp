@@ -82,6 +82,14 @@ TEST_F(CoverageTest, AFileThatCannotBeWrittenLosesNoCounts) {
   EXPECT_EQ(output("COVERAGE COV.INFO\n"), "COVERAGE=COV.INFO  5 of 6 lines, 4 of 6 branches\n");
 }
 
+// A macro line has lost its blanks: the name still follows the word.
+TEST_F(CoverageTest, WritesFromAMacro) {
+  output("PROFILE ON\nGO 100 TO 10C\nDEFINE :REPORT\nCOVERAGE MAC.INFO\nEM\n");
+  EXPECT_EQ(output(":REPORT\n"), "COVERAGE=MAC.INFO  5 of 6 lines, 4 of 6 branches\n");
+  EXPECT_TRUE(std::filesystem::exists(workDirectory() + "/MAC.INFO"));
+  EXPECT_TRUE(std::filesystem::exists(workDirectory() + "/MAC.INFO.DASM"));
+}
+
 TEST_F(CoverageTest, BadForms) {
   for (const char* line : {"COVERAGE\n", "COVERAGE A.INFO B\n", "COVERAGEX A\n", "COVER A\n"})
     EXPECT_EQ(output(line), "ERROR 80: Syntax error\n") << line;

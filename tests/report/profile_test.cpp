@@ -74,6 +74,15 @@ TEST_F(ProfileTest, ListsTheHottestAddressesWithTheirShare) {
             "           1             1   11.1%  0100H   7803    MOV R0,#03\n");
 }
 
+// A macro line runs without its blanks: PROFILEON is PROFILE ON there.
+TEST_F(ProfileTest, EveryFormWorksInAMacro) {
+  output("DEFINE :COUNT\nPROFILE ON\nGO 100 TO 106\nPROFILE OFF\nEM\n:COUNT\n");
+  expectCounts();
+  EXPECT_FALSE(profile.on);
+  output("DEFINE :EMPTY\nPROFILE CLEAR\nEM\n");
+  EXPECT_EQ(output(":EMPTY\n"), "PROFILE=off  0 instructions, 0 cycles at 0 addresses\n");
+}
+
 TEST_F(ProfileTest, BadFormsAreRefused) {
   for (const char* line : {"PROFILE X\n", "PROFILE ON OFF\n", "PROFILEON\n", "PROF\n"})
     EXPECT_EQ(output(line), "ERROR 80: Syntax error\n") << line;
