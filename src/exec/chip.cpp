@@ -2,7 +2,6 @@
 // loops: entering and leaving a run, the SFR accesses, the event service.
 #include "exec/chip.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "console/state.h"
@@ -15,7 +14,6 @@
 ChipState chip;
 uint8_t chipLostByte;
 uint64_t chipNextEvent = kNoChipEvent;
-uint64_t chipHaltHorizon = kNoChipEvent;
 
 namespace {
 
@@ -242,21 +240,16 @@ namespace simulator_detail {
 // Time runs from event to event until an interrupt wakes the CPU, the step's
 // events are used up or no event is in sight (then a bounded stretch).
 ChipStep chipHaltedStep(uint16_t pc, uint64_t now) {
-  const uint64_t horizon = chipHaltHorizon;
   uint64_t at = now;
-  for (int events = 0; events < kHaltedStepEvents && at < horizon; ++events) {
+  for (int events = 0; events < kHaltedStepEvents; ++events) {
     schedule(at);
     if (chipNextEvent == kNoChipEvent || chip.powerDown) {
-      at = std::min(at + kHaltedStepCycles, horizon);
+      at += kHaltedStepCycles;
       break;
     }
     if (chipNextEvent > at) {
       if (chipNextEvent - now > kHaltedStepCycles * 256u) {
-        at = std::min(at + kHaltedStepCycles, horizon);
-        break;
-      }
-      if (chipNextEvent > horizon) {
-        at = horizon;
+        at += kHaltedStepCycles;
         break;
       }
       at = chipNextEvent;

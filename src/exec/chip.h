@@ -117,10 +117,6 @@ extern uint8_t chipLostByte;
 // when nothing is scheduled (always so in the CORE model).
 extern uint64_t chipNextEvent;
 constexpr uint64_t kNoChipEvent = std::numeric_limits<uint64_t>::max();
-// The cycle a halted CPU's time may not run past in one run: the run
-// limit's (--max-cycles), so that a run asleep stops at it as a running one
-// does; kNoChipEvent without a limit. Set by the run for its length.
-extern uint64_t chipHaltHorizon;
 
 inline bool chipModelActive() { return chip.model != ChipModel::kCore; }
 inline bool chipHalted() { return chip.idle || chip.powerDown; }

@@ -410,7 +410,6 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   const BreakPlan& plan = currentBreakPlan();
   runStartCycles = target.machineCycles;
   stoppedAtLimit = false;
-  chipHaltHorizon = runLimit.maxCycles != 0 ? runStartCycles + runLimit.maxCycles : kNoChipEvent;
   const uint32_t interruptsBefore = chip.interruptsTaken;
   // What the commands changed since the last run is a change from now.
   // While the run goes on, the timer model notes the count bytes.
@@ -423,7 +422,6 @@ RunResult runProgram(uint16_t stopAddress, unsigned flags, const RunGoal& goal) 
   }
   historyBeginRun();
   RunResult result = runChosenLoop(stopAddress, flags, plan, goal);
-  chipHaltHorizon = kNoChipEvent;
   // The chip models bring the count bytes up to date as the run ends; a
   // count the last instruction set stands in its byte.
   if (flags & runflag::kWaveform) {
