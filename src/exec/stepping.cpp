@@ -168,6 +168,15 @@ Status handleUntil(const CommandRow&) {
       p.secondGiven || p.valueCount != 0 || tokenCount() > 2) {
     return fail(Error::Syntax);
   }
+  // The split keeps the low 16 bits of a number: an address above FFFFh
+  // would be a goal the user did not name.
+  if (!parseSuppressed) {
+    size_t position = 0;
+    nextToken(commandLine, position);
+    const std::string operand = nextToken(commandLine, position);
+    uint16_t address = 0;
+    if (isNumber(operand) && !parseNumberWord(operand, address)) return Status::Failed;  // 81h reported
+  }
   RunGoal goal;
   goal.kind = RunGoal::kReach;
   goal.address = p.firstAddress;

@@ -150,6 +150,9 @@ TEST_F(SteppingTest, BadFormsAreSyntaxErrors) {
     EXPECT_EQ(target.pc, 0x0100) << line;
   }
   EXPECT_EQ(output("STEP COUNT 10000\n"), "ERROR 81: Syntax error\n");
+  // An address above FFFFh is refused, not run to as its low 16 bits.
+  EXPECT_EQ(output("UNTIL 10105\n"), "ERROR 81: Syntax error\n");
+  EXPECT_EQ(target.pc, 0x0100);
 }
 
 // The new words reach their handlers; the lines around them that reached a
