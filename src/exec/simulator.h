@@ -83,30 +83,10 @@ struct NoLook {
 };
 }  // namespace simulator_detail
 
-// In demo mode: executes from target.pc until limit instructions have run,
-// the PC reaches stopAddress (whose instruction is not executed) or
-// afterEach(lastPc, pc), asked after every instruction with its address and
-// the new PC, returns true. Opcodes are read from the model as they are, and
-// PC, registers, time and branchTaken end as executeInstruction would have
-// left them. While the run goes on, target.pc and the time stand where the
-// run began; afterEach sees every other part of the target as it is.
-//
-// An afterEach that takes a third argument gets the machine cycles of the
-// run's instructions so far as well: the time of the instruction's end is
-// then target.machineCycles plus that, without a count of its own.
-//
-// beforeEach(pc, opcode, now), when given, looks at each instruction before
-// it runs; now is the machine cycle it starts at. A halted step of the chip
-// models runs no instruction and gets no look. The look cannot end the run:
-// one that wants the run to end after the instruction has its afterEach
-// say so.
-//
-// Inline, so that each caller gets a loop of its own with its afterEach in
-// it: few values live across the call of the body, and all of them stay in
-// registers.
-// The run of the 8051 and 8052 models (see exec/chip.h): the event test
-// after every instruction, and no instruction while the CPU is halted. A
-// halted step counts as one of the limit, so the caller's ESC poll goes on.
+// runDemoInstructions (below) in the 8051 and 8052 models (see
+// exec/chip.h): the event test after every instruction, and no instruction
+// while the CPU is halted. A halted step counts as one of the limit, so the
+// caller's ESC poll goes on.
 template <typename AfterEach, typename BeforeEach = simulator_detail::NoLook>
 [[gnu::always_inline]] inline DemoRun runChipInstructions(uint16_t stopAddress, uint32_t limit,
                                                           AfterEach&& afterEach, BeforeEach&& beforeEach = {}) {
@@ -157,6 +137,27 @@ template <typename AfterEach, typename BeforeEach = simulator_detail::NoLook>
   return {limit - remaining, lastPc, ended};
 }
 
+// In demo mode: executes from target.pc until limit instructions have run,
+// the PC reaches stopAddress (whose instruction is not executed) or
+// afterEach(lastPc, pc), asked after every instruction with its address and
+// the new PC, returns true. Opcodes are read from the model as they are, and
+// PC, registers, time and branchTaken end as executeInstruction would have
+// left them. While the run goes on, target.pc and the time stand where the
+// run began; afterEach sees every other part of the target as it is.
+//
+// An afterEach that takes a third argument gets the machine cycles of the
+// run's instructions so far as well: the time of the instruction's end is
+// then target.machineCycles plus that, without a count of its own.
+//
+// beforeEach(pc, opcode, now), when given, looks at each instruction before
+// it runs; now is the machine cycle it starts at. A halted step of the chip
+// models runs no instruction and gets no look. The look cannot end the run:
+// one that wants the run to end after the instruction has its afterEach
+// say so.
+//
+// Inline, so that each caller gets a loop of its own with its afterEach in
+// it: few values live across the call of the body, and all of them stay in
+// registers.
 template <typename AfterEach, typename BeforeEach = simulator_detail::NoLook>
 [[gnu::always_inline]] inline DemoRun runDemoInstructions(uint16_t stopAddress, uint32_t limit,
                                                           AfterEach&& afterEach, BeforeEach&& beforeEach = {}) {

@@ -246,7 +246,9 @@ void syncTimers(uint64_t now) {
   const uint64_t from = chip.timersSyncedTo;
   if (now <= from) return;
   chip.timersSyncedTo = now;
-  if (!chipModelActive()) return;
+  // In power-down the oscillator stands: the counts keep what they had
+  // when PCON was written (the write brought them up to its cycle).
+  if (!chipModelActive() || chip.powerDown) return;
   if (waveform.watchesCounts) [[unlikely]] noteCounts(from, now);
   if (unit0Runs()) syncUnit(unit0(), from, now, kTf0, kTimer0);
   if (unit0HighRuns()) syncUnit(unit0High(), from, now, kTf1, kTimer1);
@@ -273,6 +275,7 @@ void timerSfrWritten(uint8_t, uint64_t) {
 }
 
 void countPinEdges(uint8_t fallen, uint64_t at) {
+  if (chip.powerDown) return;  // no clock samples the pins
   // T0 (P3.4) and T1 (P3.5) count their 1-to-0 transitions in counter mode.
   const uint8_t tcon = reg(sfr::TCON);
   if ((fallen & 0x10) && counterMode(0) && (tcon & kTr0) && (!gated(0) || pinLevel(3, 2))) {
@@ -288,7 +291,7 @@ void countPinEdges(uint8_t fallen, uint64_t at) {
 }
 
 void timer2PinsFell(uint8_t fallen, uint64_t at) {
-  if (!timer2Present()) return;
+  if (!timer2Present() || chip.powerDown) return;
   uint8_t& t2con = reg(chip_sfr::T2CON);
   // T2 (P1.0) in counter mode.
   if ((fallen & 0x01) && (t2con & kTr2) && (t2con & kCt2)) {

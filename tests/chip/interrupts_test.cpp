@@ -9,6 +9,7 @@
 
 #include "chip_fixture.h"
 #include "exec/chip.h"
+#include "exec/run_limit.h"
 
 using chip_test::place;
 using chip_test::runProgram;
@@ -152,6 +153,29 @@ TEST(Interrupts, IdleWaitsForTheInterruptAndPowerDownForNothing) {
   EXPECT_EQ(output("STEP 100\nSTEP\n").find("Power-down: only a reset wakes the CPU") != std::string::npos, true);
   EXPECT_EQ(target.pc, 0x0103);
   EXPECT_TRUE(chip.powerDown);
+}
+
+TEST(Interrupts, PowerDownStopsTheTimers) {
+  // MOV TMOD,#02; MOV TH0,#9C; MOV TL0,#00; SETB TR0; ORL PCON,#02; NOP:
+  // the oscillator stops with the PCON write, and with it timer 0.
+  for (const char* model : {"CHIP 8051\n", "CHIP 8052\n"}) {
+    SCOPED_TRACE(model);
+    korvel_test::startSession();
+    output(model);
+    place(0x0100, {0x75, 0x89, 0x02, 0x75, 0x8C, 0x9C, 0x75, 0x8A, 0x00, 0xD2, 0x8C, 0x43, 0x87, 0x02, 0x00});
+    output("GO 100 TO 10E\n");
+    ASSERT_TRUE(chip.powerDown);
+    const uint8_t countAsleep = sfrByte(0x8A);
+    const uint64_t asleepAt = target.machineCycles;
+    runLimit.maxCycles = 10000;
+    const std::string shown = output("GO\n");
+    runLimit.maxCycles = 0;
+    EXPECT_NE(shown.find("Stop at the run limit of 10000 machine cycles"), std::string::npos) << shown;
+    EXPECT_GE(target.machineCycles - asleepAt, 10000u);  // time runs on while the CPU sleeps
+    EXPECT_EQ(sfrByte(0x8A), countAsleep);
+    EXPECT_EQ(sfrByte(0x88) & 0x20, 0);  // no overflow while asleep
+    EXPECT_EQ(target.pc, 0x010E);
+  }
 }
 
 TEST(Interrupts, StepStopsAtTheVectorAndSaysSo) {
