@@ -14,6 +14,19 @@
 SymbolTable symbolTable;
 bool lineNamesEmptySymbol = false;
 
+namespace {
+
+std::vector<VariableInLine> lineVariables;
+std::string substitutedLine;  // the line as substituteSymbols left it
+
+}  // namespace
+
+const std::vector<VariableInLine>& variablesInLine() {
+  // A line that was not substituted (a macro's) names none.
+  static const std::vector<VariableInLine> none;
+  return commandLine == substitutedLine ? lineVariables : none;
+}
+
 void clearSymbols() {
   symbolTable.clear();
   lineNamesEmptySymbol = false;
@@ -34,8 +47,12 @@ void substituteProgramSymbol(size_t dot) {
   size_t end = dot + 1;
   while (end < commandLine.size() && isNameCharacter(commandLine[end])) ++end;
   if (end == dot + 1) return;
-  std::optional<uint16_t> address = addressOfName(std::string_view(commandLine).substr(dot + 1, end - dot - 1));
+  const std::string_view name = std::string_view(commandLine).substr(dot + 1, end - dot - 1);
+  std::optional<uint16_t> address = addressOfName(name);
   if (!address) return;
+  if (!functionNamed(name))
+    if (const ProgramVariable* variable = variableNamed(name))
+      lineVariables.push_back({variable->space, variable->address, variable->size});
   commandLine.replace(dot, end - dot, hexWordText(*address) + "H");
   cutCommandLine();
 }
@@ -44,6 +61,7 @@ void substituteProgramSymbol(size_t dot) {
 
 void substituteSymbols() {
   lineNamesEmptySymbol = false;
+  lineVariables.clear();
   for (size_t i = 0; i < commandLine.size(); ++i) {
     if (commandLine[i] != '.') continue;
     size_t end = commandLine.find(' ', i);
@@ -71,6 +89,7 @@ void substituteSymbols() {
       substituteProgramSymbol(i);
     }
   }
+  substitutedLine = commandLine;
 }
 
 void includeSymbolFile(const std::string& name) {

@@ -6,12 +6,14 @@
 //
 // The line is read without its blanks, as a macro line reaches the handler,
 // so both read alike: WATCH XRAM 100 LEN 10 WRITE is XRAM100LEN10WRITE.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "console/handlers.h"
 #include "console/output.h"
 #include "console/state.h"
+#include "console/symbols.h"
 #include "console/tokens.h"
 #include "exec/watchpoints.h"
 
@@ -28,6 +30,20 @@ constexpr SpaceWord kSpaces[] = {
     {"BIT", WatchSpace::kBit, 0x00, 0xFF},   {"XRAM", WatchSpace::kXram, 0x0000, 0xFFFF},
     {"CODE", WatchSpace::kCode, 0x0000, 0xFFFF},
 };
+
+// Where a program variable of a space lives.
+const SpaceWord& spaceOf(MemorySpace space) {
+  switch (space) {
+    case MemorySpace::Code: return kSpaces[4];
+    case MemorySpace::Xdata: return kSpaces[3];
+    case MemorySpace::Bit:
+    case MemorySpace::SfrBit: return kSpaces[2];
+    case MemorySpace::Sfr: return kSpaces[1];
+    case MemorySpace::Data:
+    case MemorySpace::Idata: break;
+  }
+  return kSpaces[0];
+}
 
 bool takeHead(std::string& text, std::string_view head) {
   if (!text.starts_with(head)) return false;
@@ -82,12 +98,22 @@ Status handleWatch(const CommandRow&) {
   }
   if (takeHead(rest, "REMOVE") || takeHead(rest, "CLEAR")) return removeWatchpoints(rest);
 
-  const SpaceWord* space = &kSpaces[0];
+  const SpaceWord* space = nullptr;
   for (const SpaceWord& candidate : kSpaces)
     if (takeHead(rest, candidate.word)) {
       space = &candidate;
       break;
     }
+  // A program variable named without a space word is watched where it
+  // lives, all its bytes.
+  const VariableInLine* variable = nullptr;
+  if (!space) {
+    space = &kSpaces[0];
+    if (!variablesInLine().empty()) {
+      variable = &variablesInLine().front();
+      space = &spaceOf(variable->space);
+    }
+  }
   uint8_t access = watchaccess::kBoth;
   if (takeTail(rest, "READ"))
     access = watchaccess::kRead;
@@ -109,6 +135,8 @@ Status handleWatch(const CommandRow&) {
     if (location.second == 0) return fail(Error::Syntax);
     if (!lengthRangeEnd(location.first, location.second, last)) return Status::Failed;
   }
+  if (variable && location.form == RangeForm::Single && location.first == variable->address && variable->size > 1)
+    last = std::min<int>(location.first + variable->size - 1, space->highest);
   const uint16_t first = location.first;
   if (last < first || first < space->lowest || last > space->highest) return fail(Error::AddressOutOfRange);
 

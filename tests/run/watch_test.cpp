@@ -216,6 +216,37 @@ TEST_F(WatchTest, ListRemoveAndErrors) {
   EXPECT_FALSE(watchpointsSet());
 }
 
+// A program variable named alone is watched in its own memory, all its
+// bytes; a space word, a range or the symbol table's own name keeps the
+// address as typed.
+TEST_F(WatchTest, AProgramVariableIsWatchedWhereItLives) {
+  korvel_test::writeFile(korvel_test::workDirectory() + "/PROG.CDB",
+                         "M:prog\n"
+                         "S:G$count$0_0$0({2}SI:U),F,0,0\n"
+                         "S:G$buf$0_0$0({4}DA4d,SC:U),F,0,0\n"
+                         "S:G$ticks$0_0$0({1}SC:U),E,0,0\n"
+                         "S:G$table$0_0$0({3}DA3d,SC:U),D,0,0\n"
+                         "L:G$count$0_0$0:5\n"
+                         "L:G$buf$0_0$0:1\n"
+                         "L:G$ticks$0_0$0:30\n"
+                         "L:G$table$0_0$0:13F\n");
+  output("LOAD PROG.CDB\n");
+  output("WATCH .count WRITE\nWATCH .ticks\nWATCH .table READ\nWATCH IRAM .count\nWATCH .buf TO 2\n");
+  EXPECT_EQ(output("WATCH\n"),
+            "Watch 1: XRAM 0005H TO 0006H write\n"
+            "Watch 2: IRAM 30H read/write\n"
+            "Watch 3: CODE 013FH TO 0141H read\n"
+            "Watch 4: IRAM 05H read/write\n"
+            "Watch 5: XRAM 0001H TO 0002H read/write\n");
+  // MOV DPTR,#0006; MOVX @DPTR,A; SJMP $: the count's high byte.
+  placeCode(0x0200, {0x90, 0x00, 0x06, 0xF0, 0x80, 0xFE});
+  EXPECT_NE(output("GO 200 TO 204\n").find("Watch 1: 0203H writes XRAM 0006H"), std::string::npos);
+  // A name of the symbol table is looked up first and has no memory space.
+  korvel_test::writeFile(korvel_test::workDirectory() + "/PROG.SYT", ".COUNT=40\n");
+  output("WATCH REMOVE\nINCLUDE PROG.SYT SYMBOL\nWATCH .COUNT\n");
+  EXPECT_EQ(output("WATCH\n"), "Watch 1: IRAM 40H read/write\n");
+}
+
 TEST_F(WatchTest, MacroLinesAndTheTable) {
   placeCode(0x0200, {0x75, 0x30, 0x12, 0x80, 0xFE});
   output("DEFINE :W\nWATCH 30 WRITE\nGO 200\nEM\n");
