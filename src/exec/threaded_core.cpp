@@ -440,9 +440,19 @@ template <bool kBreakpoints, bool kValue, bool kTrace, bool kChip, unsigned kWav
   [[maybe_unused]] const unsigned column0 = s.columnAddress[0], column1 = s.columnAddress[1],
                                   column2 = s.columnAddress[2], column3 = s.columnAddress[3];
   // Whether the instruction just run could have written a column's byte;
-  // the register a handler of Rn writes is Rn of its opcode's low bits.
+  // the register a handler of Rn writes is Rn of its opcode's low bits. B
+  // and the stack's bytes are told apart from the rest by opcode: MUL and
+  // DIV write B; PUSH, POP, the calls and the returns SP and the bytes at
+  // SP (after the instruction).
 #define COLUMN_REACHED()                                                                           \
-  (kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false           \
+  (kOpcode == 0x84 || kOpcode == 0xA4   ? traceColumnAt[sfr::B]                                    \
+   : kOpcode == 0xC0                    ? (traceColumnAt[sfr::SP] || traceColumnAt[d[sfr::SP]])    \
+   : kOpcode == 0xD0                    ? (traceColumnAt[sfr::SP] || traceColumnAt[o1])            \
+   : kOpcode == 0x22 || kOpcode == 0x32 ? traceColumnAt[sfr::SP]                                   \
+   : kOpcode == 0x12 || (kOpcode & 0x1F) == 0x11                                                   \
+       ? (traceColumnAt[sfr::SP] || traceColumnAt[d[sfr::SP]] ||                                   \
+          traceColumnAt[static_cast<uint8_t>(d[sfr::SP] - 1)])                                     \
+   : kWrites[kOpcode] == Writes::kNothing || kWrites[kOpcode] == Writes::kExternal ? false         \
    : kWrites[kOpcode] == Writes::kRegister ? traceColumnAt[static_cast<unsigned>(bank - d) + (kOpcode & 7)] \
    : kWrites[kOpcode] == Writes::kDirect1  ? traceColumnAt[o1]                                     \
    : kWrites[kOpcode] == Writes::kDirect2  ? traceColumnAt[o2]                                     \

@@ -110,7 +110,10 @@ class FastRun : public ::testing::Test {
       case 2:
         if (!chipModel) return static_cast<uint8_t>(regcode::kPort0 + below(4));
         [[fallthrough]];
-      default: return static_cast<uint8_t>(below(0x80));
+      default:
+        // A direct byte; in the core model the SFRs' too (DPL, DPH, B,
+        // SP by address), which no peripheral changes behind the run.
+        return static_cast<uint8_t>(below(chipModel ? 0x80 : 0xC0));
     }
   }
 
