@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/handlers.h"
 #include "console/output.h"
+#include "console/params.h"
 #include "console/state.h"
 #include "console/tokens.h"
 #include "report/report_file.h"
@@ -38,7 +39,9 @@ Status refuse(const std::string& message) {
 
 Status handleVcd(const CommandRow&) {
   size_t position = 0;
-  const std::string word = nextToken(commandLine, position);
+  // In a macro the line has lost its blanks: VCD OFF and VCD alone still
+  // work there, the start form cannot tell its signals apart.
+  const std::string word = leadingWord("VCD", position);
   if (word != "VCD") return fail(Error::Syntax);
   const size_t nameStart = commandLine.find_first_not_of(" \t,", position);
   const std::string name = nextToken(commandLine, position);
@@ -51,9 +54,13 @@ Status handleVcd(const CommandRow&) {
 
   if (name.empty()) return showRecording();
   if (name == "OFF" && signalNames.empty()) {
-    const std::string recorded = waveformStatus().name;
+    const WaveformStatus ended = waveformStatus();
     std::string problem;
-    if (!stopWaveformFile(problem)) return reportUnwritableFile(recorded, problem);
+    if (!stopWaveformFile(problem)) return reportUnwritableFile(ended.name, problem);
+    writeLabel("VCD=");
+    writeText(ended.recording ? "off  " + ended.name + " written, " + std::to_string(ended.changes) + " changes"
+                              : "off");
+    newLine();
     return Status::Done;
   }
   if (signalNames.empty()) return refuse("VCD needs a file name and the signals to record");

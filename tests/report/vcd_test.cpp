@@ -14,6 +14,7 @@
 
 #include "console/commands.h"
 #include "console/handlers.h"
+#include "report/waveform_file.h"
 #include "report/waveform_signals.h"
 #include "run/program.h"
 #include "support/session.h"
@@ -237,6 +238,19 @@ TEST_F(VcdTest, BadInputGetsAClearErrorAndTheRunGoesOn) {
       << shown;
   EXPECT_EQ(target.pc, 0x000A);
   EXPECT_EQ(output("VCD\n"), "VCD=off\n");
+}
+
+TEST_F(VcdTest, OffSaysWhatItWroteAndWorksInAMacro) {
+  // CPL P1.0 twice: two changes of P1.
+  for (uint8_t i = 0; i < 4; ++i) target.codeMemory[0x200 + i] = i % 2 ? 0x90 : 0xB2;
+  output("VCD W.VCD P1\nGO 200 TO 204\n");
+  EXPECT_EQ(output("VCD OFF\n"), "VCD=off  W.VCD written, 2 changes\n");
+  std::fill_n(target.codeMemory + 0x200, 4, 0);
+  EXPECT_EQ(output("VCD OFF\n"), "VCD=off\n");
+  // A macro line has lost its blanks: VCDOFF and VCD still work.
+  output("VCD W.VCD P1\nDEFINE :STOP\nVCD\nVCD OFF\nEM\n");
+  EXPECT_EQ(output(":STOP\n"), "VCD=W.VCD  P1  0 changes\nVCD=off  W.VCD written, 0 changes\n");
+  EXPECT_FALSE(waveformStatus().recording);
 }
 
 TEST(VcdDispatch, TheWordReachesItsHandler) {
