@@ -33,6 +33,19 @@ struct Scratch {
   }
 };
 
+// A project directory beside the user's own files ("victim"), with a
+// symbolic link "out" from the project to them: what korvel.ini must not reach.
+struct ProjectBesideVictim : Scratch {
+  std::string victim = path + "/victim";
+  std::string project = path + "/proj";
+  ProjectBesideVictim() {
+    if (path.empty()) return;
+    fs::create_directories(victim);
+    fs::create_directories(project);
+    fs::create_directory_symlink("../victim", project + "/out");
+  }
+};
+
 // The names in a directory, dot files included (a temporary file left
 // behind would be one).
 std::vector<std::string> entries(const std::string& directory) {
@@ -48,13 +61,10 @@ std::vector<std::string> entries(const std::string& directory) {
 // with a clear error on the screen although the script runs unseen; a
 // write inside the project works; the user's own commands later are free.
 TEST(StartupScript, WritesOnlyInsideItsDirectory) {
-  Scratch scratch;
+  const ProjectBesideVictim scratch;
   ASSERT_FALSE(scratch.path.empty());
-  const std::string victim = scratch.path + "/victim";
-  const std::string project = scratch.path + "/proj";
-  fs::create_directories(victim);
-  fs::create_directories(project);
-  fs::create_directory_symlink("../victim", project + "/out");
+  const std::string& victim = scratch.victim;
+  const std::string& project = scratch.project;
   std::string dosVictim = "A:" + victim + "\\.profile";
   std::replace(dosVictim.begin(), dosVictim.end(), '/', '\\');
   const std::string lines[] = {
@@ -87,13 +97,10 @@ TEST(StartupScript, WritesOnlyInsideItsDirectory) {
 // report after it: korvel.ini may no more tie the one to a file, a FIFO or
 // a terminal outside its directory than write the other there.
 TEST(StartupScript, TiesTheSerialOutputAndWritesReportsOnlyInsideItsDirectory) {
-  Scratch scratch;
+  const ProjectBesideVictim scratch;
   ASSERT_FALSE(scratch.path.empty());
-  const std::string victim = scratch.path + "/victim";
-  const std::string project = scratch.path + "/proj";
-  fs::create_directories(victim);
-  fs::create_directories(project);
-  fs::create_directory_symlink("../victim", project + "/out");
+  const std::string& victim = scratch.victim;
+  const std::string& project = scratch.project;
   ASSERT_EQ(mkfifo((victim + "/line").c_str(), 0600), 0);
   // A reader on the FIFO, so that a writer could open it.
   const int reader = open((victim + "/line").c_str(), O_RDONLY | O_NONBLOCK);
